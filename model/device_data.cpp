@@ -1,0 +1,202 @@
+#include "device_data.h"
+
+#include "model_log.h"
+#include "param_dictionary.h"
+#include "settings_blob.h"
+#include "settings_signature.h"
+
+#include <cstring>
+
+DeviceData::DeviceData()
+    : store_(size_t(state_store_size()), 0), image_(size_t(settings_image_size()), 0)
+{
+}
+
+TDeviceCaps DeviceData::caps() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return caps_;
+}
+
+bool DeviceData::apply_device_type(int code)
+{
+    TDeviceCaps next;
+    if (!::apply_device_type(next, code))
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    caps_ = next;
+    return true;
+}
+
+quint8 DeviceData::device_type() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return device_type_;
+}
+
+void DeviceData::set_device_type(quint8 code)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    device_type_ = code;
+}
+
+bool DeviceData::store_param_value(quint16 id, const QByteArray &value)
+{
+    const TParamInfo *p = find_param(id);
+    if (!p || value.size() != p->size)
+        return false;
+    if (id == kParamDeviceType) {
+        set_device_type(quint8(value.at(0)));
+        return true;
+    }
+    if (p->slot < 0)
+        return false;
+    write_slot(p->slot, value.constData(), p->size);
+    return true;
+}
+
+QByteArray DeviceData::param_value(quint16 id) const
+{
+    const TParamInfo *p = find_param(id);
+    if (!p)
+        return QByteArray();
+    if (id == kParamDeviceType)
+        return QByteArray(1, char(device_type()));
+    if (id == kParamProtoVer)
+        return QByteArray(1, char(proto_ver));
+    QByteArray out(p->size, '\0');
+    read_slot(p->slot, out.data(), p->size);
+    return out;
+}
+
+void DeviceData::read_slot(int slot, void *dst, int size) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (slot < 0 || size < 0 || size_t(slot) + size_t(size) > store_.size()) {
+        std::memset(dst, 0, size_t(qMax(size, 0)));
+        return;
+    }
+    std::memcpy(dst, store_.data() + slot, size_t(size));
+}
+
+void DeviceData::write_slot(int slot, const void *src, int size)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (slot < 0 || size < 0 || size_t(slot) + size_t(size) > store_.size())
+        return;
+    std::memcpy(store_.data() + slot, src, size_t(size));
+}
+
+TCan_boot_inf DeviceData::can_boot_info() const
+{
+    TCan_boot_inf info;
+    read_slot(find_param(kParamCanBootInfo)->slot, &info, sizeof info);
+    return info;
+}
+
+void DeviceData::clear_can_boot_info()
+{
+    const TCan_boot_inf zero{};
+    write_slot(find_param(kParamCanBootInfo)->slot, &zero, sizeof zero);
+}
+
+std::vector<quint8> &DeviceData::area(SpanArea a)
+{
+    return a == SpanArea::Store ? store_ : image_;
+}
+
+const std::vector<quint8> &DeviceData::area(SpanArea a) const
+{
+    return a == SpanArea::Store ? store_ : image_;
+}
+
+TSettingSpan DeviceData::find_setting(quint16 id, quint16 sub) const
+{
+    return ::find_setting(caps(), id, sub);
+}
+
+TSettingAt DeviceData::setting_at(quint16 index) const
+{
+    return ::setting_at(caps(), index);
+}
+
+bool DeviceData::parameter_applicable(quint16 id) const
+{
+    return ::parameter_applicable(caps(), id);
+}
+
+QByteArray DeviceData::read_setting(const TSettingSpan &span) const
+{
+    if (!span.found())
+        return QByteArray();
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto &a = area(span.area);
+    return QByteArray(reinterpret_cast<const char *>(a.data()) + span.offset, span.size);
+}
+
+bool DeviceData::write_setting(const TSettingSpan &span, const QByteArray &bytes)
+{
+    if (!span.found() || bytes.size() != span.size)
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::memcpy(area(span.area).data() + span.offset, bytes.constData(), span.size);
+    return true;
+}
+
+QByteArray DeviceData::setting(quint16 id, quint16 sub) const
+{
+    return read_setting(find_setting(id, sub));
+}
+
+bool DeviceData::set_setting(quint16 id, quint16 sub, const QByteArray &bytes)
+{
+    return write_setting(find_setting(id, sub), bytes);
+}
+
+void DeviceData::clear_settings_image()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::fill(image_.begin(), image_.end(), 0);
+}
+
+QByteArray DeviceData::build_settings_blob() const
+{
+    QByteArray records;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int index = 0; index < kMaxSettingIndexes; ++index) {
+            const TSettingAt at = ::setting_at(caps_, quint16(index));
+            if (at.kind == SettingAtKind::End)
+                break;
+            if (at.kind == SettingAtKind::Skip)
+                continue;
+            const auto &a = area(at.span.area);
+            append_setting_record(records, at.id, at.sub,
+                                  reinterpret_cast<const char *>(a.data()) + at.span.offset,
+                                  at.span.size);
+        }
+    }
+    return sign_settings_records(records);
+}
+
+TApplyReport DeviceData::apply_setting_records(const QByteArray &records)
+{
+    TApplyReport report;
+    for_each_setting_record(records, &report.truncated,
+                            [&](quint16 id, quint16 sub, const QByteArray &data) {
+        const TSettingSpan span = find_setting(id, sub);
+        if (!span.found()) {
+            report.log << QString::asprintf("Setting id=%d, subid=%d not found\n", id, sub);
+        } else if (span.size != data.size()) {
+            report.log << QString::asprintf("Error setting %d recv size: %d, while real_size is: %d\n",
+                                            id, int(data.size()), span.size);
+        } else {
+            write_setting(span, data);
+            ++report.applied;
+            return;
+        }
+        ++report.rejected;
+        qCDebug(lcModel).noquote() << report.log.constLast().trimmed();
+    });
+    return report;
+}

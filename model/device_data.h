@@ -1,0 +1,74 @@
+// The process-wide device data: the state store with the device type byte, the
+// settings image and the capability block. The engine's worker thread and the
+// interface thread share one instance; every copy into or out of it happens
+// under one small lock, never held across an exchange.
+#pragma once
+
+#include "can_boot_info.h"
+#include "device_caps.h"
+#include "settings_catalogue.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <mutex>
+#include <vector>
+
+// What applying downloaded records or loading a file did.
+struct TApplyReport {
+    int applied = 0;
+    int rejected = 0;      // unknown id/sub-id or wrong size: skipped
+    bool truncated = false; // the last record ran past the end of the data
+    QStringList log;        // one line per rejected record
+};
+
+class DeviceData
+{
+public:
+    DeviceData();
+    DeviceData(const DeviceData &) = delete;
+    DeviceData &operator=(const DeviceData &) = delete;
+
+    // Capabilities.
+    TDeviceCaps caps() const;
+    bool apply_device_type(int code);
+
+    // State store.
+    quint8 device_type() const;
+    void set_device_type(quint8 code);
+    // Stores a received value when the id is known and the size matches; id 1
+    // sets the device type byte, id 12 (a constant of ours) is refused.
+    bool store_param_value(quint16 id, const QByteArray &value);
+    QByteArray param_value(quint16 id) const;
+    void read_slot(int slot, void *dst, int size) const;
+    void write_slot(int slot, const void *src, int size);
+    TCan_boot_inf can_boot_info() const;
+    void clear_can_boot_info();
+
+    // Settings image.
+    TSettingSpan find_setting(quint16 id, quint16 sub) const;
+    TSettingAt setting_at(quint16 index) const;
+    bool parameter_applicable(quint16 id) const;
+    QByteArray read_setting(const TSettingSpan &span) const;
+    bool write_setting(const TSettingSpan &span, const QByteArray &bytes);
+    // Convenience for (id, sub-id) addressing; empty / false when not found.
+    QByteArray setting(quint16 id, quint16 sub) const;
+    bool set_setting(quint16 id, quint16 sub, const QByteArray &bytes);
+    void clear_settings_image();
+
+    // The signed blob the upload sends and settings files hold, built from one
+    // consistent snapshot of the image.
+    QByteArray build_settings_blob() const;
+    // Writes a run of records (no tag, no header) into the image.
+    TApplyReport apply_setting_records(const QByteArray &records);
+
+private:
+    std::vector<quint8> &area(SpanArea a);
+    const std::vector<quint8> &area(SpanArea a) const;
+
+    mutable std::mutex mutex_;
+    std::vector<quint8> store_;
+    std::vector<quint8> image_;
+    quint8 device_type_ = 0;
+    TDeviceCaps caps_;
+};

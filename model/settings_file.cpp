@@ -1,0 +1,64 @@
+#include "settings_file.h"
+
+#include "model_log.h"
+#include "settings_blob.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+bool write_settings_blob(QIODevice &device, const QByteArray &blob)
+{
+    return device.write(blob) == blob.size();
+}
+
+TApplyReport read_settings_records(QIODevice &device, DeviceData &data)
+{
+    TApplyReport report;
+    const QByteArray all = device.readAll();
+    if (all.size() <= kSettingsHeaderSize)
+        return report;
+    for_each_setting_record(all.mid(kSettingsHeaderSize), &report.truncated,
+                            [&](quint16 id, quint16 sub, const QByteArray &bytes) {
+        if (data.set_setting(id, sub, bytes)) {
+            ++report.applied;
+            return;
+        }
+        ++report.rejected;
+        report.log << QStringLiteral("Error setting size, ID = %1 SIZE = %2").arg(id).arg(bytes.size());
+        qCDebug(lcModel).noquote() << report.log.constLast();
+    });
+    return report;
+}
+
+bool save_settings_file(const QString &path, const QByteArray &blob, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCDebug(lcModel) << "Error file opening";
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (!write_settings_blob(file, blob) || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool load_settings_file(const QString &path, DeviceData &data, TApplyReport *report, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcModel) << "Error file opening";
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const TApplyReport r = read_settings_records(file, data);
+    if (report)
+        *report = r;
+    return true;
+}

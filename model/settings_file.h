@@ -1,0 +1,20 @@
+// Settings files (*.psf): exactly the settings blob, signature included.
+#pragma once
+
+#include "device_data.h"
+
+#include <QIODevice>
+#include <QString>
+
+// Writes the blob to an open device; false when the device took less than all of it.
+bool write_settings_blob(QIODevice &device, const QByteArray &blob);
+// Reads records from an open device into the image. The 24-byte tag and header
+// are skipped unchecked: only records matter, and only those that exist with
+// the same size for the connected device type are written.
+TApplyReport read_settings_records(QIODevice &device, DeviceData &data);
+
+// File-level operations. Saving replaces the old file only once the new one is
+// completely written; loading opens the file for reading only.
+bool save_settings_file(const QString &path, const QByteArray &blob, QString *error = nullptr);
+bool load_settings_file(const QString &path, DeviceData &data, TApplyReport *report = nullptr,
+                        QString *error = nullptr);

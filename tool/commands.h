@@ -1,0 +1,7 @@
+// pexo-tool's subcommands. Each takes the arguments after its name and returns
+// the process exit status; errors are one line on standard error.
+#pragma once
+
+#include <QStringList>
+
+int run_psf_command(const QStringList &args);
