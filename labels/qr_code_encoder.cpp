@@ -201,25 +201,65 @@ constexpr long version_bits(int version)
 
 // ---- Packed lines --------------------------------------------------------------
 
-struct Bits {
-    uint64_t a, b, c;  // modules 0..63, 64..127, 128..191
+// W words of a packed line: W = 1 up to version 11, 2 up to version 27, else 3,
+// so that small symbols do no work for the words they do not have.
+template <int W> struct Bits {
+    uint64_t w[W];
 };
-inline Bits load(const uint64_t *w) { return {w[0], w[1], w[2]}; }
-inline Bits operator&(Bits x, Bits y) { return {x.a & y.a, x.b & y.b, x.c & y.c}; }
-inline Bits operator|(Bits x, Bits y) { return {x.a | y.a, x.b | y.b, x.c | y.c}; }
-inline Bits operator^(Bits x, Bits y) { return {x.a ^ y.a, x.b ^ y.b, x.c ^ y.c}; }
-inline Bits operator~(Bits x) { return {~x.a, ~x.b, ~x.c}; }
-inline bool any(Bits x) { return (x.a | x.b | x.c) != 0; }
+template <int W> inline Bits<W> load(const uint64_t *p)
+{
+    Bits<W> r;
+    for (int i = 0; i < W; ++i)
+        r.w[i] = p[i];
+    return r;
+}
+template <int W> inline Bits<W> operator&(Bits<W> x, Bits<W> y)
+{
+    for (int i = 0; i < W; ++i)
+        x.w[i] &= y.w[i];
+    return x;
+}
+template <int W> inline Bits<W> operator|(Bits<W> x, Bits<W> y)
+{
+    for (int i = 0; i < W; ++i)
+        x.w[i] |= y.w[i];
+    return x;
+}
+template <int W> inline Bits<W> operator^(Bits<W> x, Bits<W> y)
+{
+    for (int i = 0; i < W; ++i)
+        x.w[i] ^= y.w[i];
+    return x;
+}
+template <int W> inline Bits<W> operator~(Bits<W> x)
+{
+    for (int i = 0; i < W; ++i)
+        x.w[i] = ~x.w[i];
+    return x;
+}
+template <int W> inline bool any(Bits<W> x)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < W; ++i)
+        v |= x.w[i];
+    return v != 0;
+}
 
 // Bit i of the result is module i + k (ahead) or i - k (behind); modules
 // beyond either end read as light.
-template <int k> inline Bits ahead(Bits x)
+template <int k, int W> inline Bits<W> ahead(Bits<W> x)
 {
-    return {x.a >> k | x.b << (64 - k), x.b >> k | x.c << (64 - k), x.c >> k};
+    Bits<W> r;
+    for (int i = 0; i < W; ++i)
+        r.w[i] = x.w[i] >> k | (i + 1 < W ? x.w[i + 1] << (64 - k) : 0);
+    return r;
 }
-template <int k> inline Bits behind(Bits x)
+template <int k, int W> inline Bits<W> behind(Bits<W> x)
 {
-    return {x.a << k, x.b << k | x.a >> (64 - k), x.c << k | x.b >> (64 - k)};
+    Bits<W> r;
+    for (int i = 0; i < W; ++i)
+        r.w[i] = x.w[i] << k | (i > 0 ? x.w[i - 1] >> (64 - k) : 0);
+    return r;
 }
 
 inline int popcount(uint64_t v)
@@ -229,34 +269,75 @@ inline int popcount(uint64_t v)
     v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
     return static_cast<int>((v * 0x0101010101010101ULL) >> 56);
 }
-inline int count(Bits x) { return popcount(x.a) + popcount(x.b) + popcount(x.c); }
-
-inline Bits first_bits(int n)
+template <int W> inline int count(Bits<W> x)
 {
-    auto word = [n](int base) -> uint64_t {
-        const int k = n - base;
-        return k <= 0 ? 0 : k >= 64 ? ~uint64_t(0) : (uint64_t(1) << k) - 1;
-    };
-    return {word(0), word(64), word(128)};
+    int c = 0;
+    for (int i = 0; i < W; ++i)
+        c += popcount(x.w[i]);
+    return c;
+}
+
+inline uint64_t low_bits(int n, int base)
+{
+    const int k = n - base;
+    return k <= 0 ? 0 : k >= 64 ? ~uint64_t(0) : (uint64_t(1) << k) - 1;
+}
+template <int W> inline Bits<W> first_bits(int n)
+{
+    Bits<W> r;
+    for (int i = 0; i < W; ++i)
+        r.w[i] = low_bits(n, 64 * i);
+    return r;
 }
 
 // Penalty rules 1 (runs of five or more) and 3 (finder-like pattern) on one
 // row or column. `pairs` holds the positions i whose module i + 1 is inside.
-inline int line_penalty(Bits d, Bits pairs)
+template <int W> inline int line_penalty(Bits<W> d, Bits<W> pairs)
 {
-    const Bits same = ~(d ^ ahead<1>(d)) & pairs;
-    const Bits five = same & ahead<1>(same) & ahead<2>(same) & ahead<3>(same);
+    const Bits<W> same = ~(d ^ ahead<1>(d)) & pairs;
+    const Bits<W> five = same & ahead<1>(same) & ahead<2>(same) & ahead<3>(same);
     // A run of n >= 5 has n - 4 windows of five and scores n - 2.
     int score = count(five) + 2 * count(five & ~behind<1>(five));
 
     // Dark-light-dark-dark-dark-light-dark with a light module (or the edge)
     // directly on both sides.
-    const Bits core = d & ~ahead<1>(d) & ahead<2>(d) & ahead<3>(d) & ahead<4>(d) & ~ahead<5>(d)
-                      & ahead<6>(d) & ~ahead<7>(d) & ~behind<1>(d);
+    const Bits<W> core = d & ~ahead<1>(d) & ahead<2>(d) & ahead<3>(d) & ahead<4>(d) & ~ahead<5>(d)
+                         & ahead<6>(d) & ~ahead<7>(d) & ~behind<1>(d);
     if (any(core)) {
-        const Bits left = ~(behind<1>(d) | behind<2>(d) | behind<3>(d) | behind<4>(d));
-        const Bits right = ~(ahead<7>(d) | ahead<8>(d) | ahead<9>(d) | ahead<10>(d));
+        const Bits<W> left = ~(behind<1>(d) | behind<2>(d) | behind<3>(d) | behind<4>(d));
+        const Bits<W> right = ~(ahead<7>(d) | ahead<8>(d) | ahead<9>(d) | ahead<10>(d));
         score += 40 * count(core & (left | right));
+    }
+    return score;
+}
+
+// Penalty score of a symbol of n modules a side given by rows and by columns;
+// stops early once it reaches `give_up_at`, as it can then no longer win.
+template <int W> int symbol_penalty(const uint64_t (*rows)[3], const uint64_t (*cols)[3], int n, int give_up_at)
+{
+    const Bits<W> pairs = first_bits<W>(n - 1);
+
+    int dark = 0;
+    for (int y = 0; y < n; ++y)
+        dark += count(load<W>(rows[y]));
+    const int light_percent = (n * n - dark) * 100 / (n * n);
+    int score = 10 * (std::abs(50 - light_percent) / 5);
+
+    Bits<W> above = load<W>(rows[0]);
+    score += line_penalty(above, pairs);
+    for (int y = 1; y < n; ++y) {
+        const Bits<W> row = load<W>(rows[y]);
+        const Bits<W> vertical = ~(above ^ row);
+        const Bits<W> block = vertical & ahead<1>(vertical) & ~(row ^ ahead<1>(row)) & pairs;
+        score += line_penalty(row, pairs) + 3 * count(block);
+        above = row;
+    }
+    if (score >= give_up_at)
+        return score;
+    for (int x = 0; x < n; ++x) {
+        score += line_penalty(load<W>(cols[x]), pairs);
+        if (score >= give_up_at)
+            return score;
     }
     return score;
 }
@@ -616,13 +697,10 @@ void QrCodeEncoder::set_function(int x, int y, bool dark)
 void QrCodeEncoder::build_function_patterns()
 {
     const int n = symbol_size;
-    const Bits outside = ~first_bits(n);
+    const Bits<3> outside = ~first_bits<3>(n);
     for (int i = 0; i < n; ++i) {
-        for (Line *lines : {function_rows_, function_cols_}) {
-            lines[i][0] = outside.a;
-            lines[i][1] = outside.b;
-            lines[i][2] = outside.c;
-        }
+        for (Line *lines : {function_rows_, function_cols_})
+            std::memcpy(lines[i], outside.w, sizeof(Line));
         std::memset(base_rows_[i], 0, sizeof(Line));
         std::memset(base_cols_[i], 0, sizeof(Line));
     }
@@ -748,29 +826,9 @@ void QrCodeEncoder::apply_mask(int m)
 int QrCodeEncoder::penalty(int give_up_at) const
 {
     const int n = symbol_size;
-    const Bits pairs = first_bits(n - 1);
-
-    int dark = 0;
-    for (int y = 0; y < n; ++y)
-        dark += count(load(trial_rows_[y]));
-    const int light_percent = (n * n - dark) * 100 / (n * n);
-    int score = 10 * (std::abs(50 - light_percent) / 5);
-
-    Bits above = load(trial_rows_[0]);
-    score += line_penalty(above, pairs);
-    for (int y = 1; y < n; ++y) {
-        const Bits row = load(trial_rows_[y]);
-        const Bits vertical = ~(above ^ row);
-        const Bits block = vertical & ahead<1>(vertical) & ~(row ^ ahead<1>(row)) & pairs;
-        score += line_penalty(row, pairs) + 3 * count(block);
-        above = row;
-    }
-    if (score >= give_up_at)
-        return score;
-    for (int x = 0; x < n; ++x) {
-        score += line_penalty(load(trial_cols_[x]), pairs);
-        if (score >= give_up_at)
-            return score;
-    }
-    return score;
+    if (n <= 64)
+        return symbol_penalty<1>(trial_rows_, trial_cols_, n, give_up_at);
+    if (n <= 128)
+        return symbol_penalty<2>(trial_rows_, trial_cols_, n, give_up_at);
+    return symbol_penalty<3>(trial_rows_, trial_cols_, n, give_up_at);
 }
