@@ -763,8 +763,10 @@ void QrCodeEncoder::build_function_patterns()
 void QrCodeEncoder::place_codewords()
 {
     const int n = symbol_size;
-    const int total = kTotalCodewords[version] * 8;
-    int i = 0;
+    const int total = kTotalCodewords[version];
+    int next = 0;
+    unsigned current = 0;
+    int left = 0;  // bits of `current` not yet placed
     for (int right = n - 1; right >= 1; right -= 2) {
         if (right == 6)
             right = 5;  // the vertical timing pattern
@@ -774,11 +776,14 @@ void QrCodeEncoder::place_codewords()
             for (int x = right; x >= right - 1; --x) {
                 if (function_rows_[y][x >> 6] >> (x & 63) & 1)
                     continue;
-                if (i < total && (codewords_[i >> 3] >> (7 - (i & 7)) & 1)) {
-                    base_rows_[y][x >> 6] |= uint64_t(1) << (x & 63);
-                    base_cols_[x][y >> 6] |= uint64_t(1) << (y & 63);
+                if (left == 0) {
+                    current = next < total ? codewords_[next++] : 0;
+                    left = 8;
                 }
-                ++i;
+                // Without a branch on the bit: data bits are random to the predictor.
+                const uint64_t bit = current >> --left & 1;
+                base_rows_[y][x >> 6] |= bit << (x & 63);
+                base_cols_[x][y >> 6] |= bit << (y & 63);
             }
         }
     }
