@@ -38,6 +38,7 @@ struct Options {
     bool have_text = false;
     QString file;
     QString out;
+    bool help = false;
 };
 
 // An integer option value in [lo, hi].
@@ -72,6 +73,9 @@ bool parse(const QStringList &args, Options *o, QString *error)
             o->have_text = true;
         } else if (a == QLatin1String("--")) {
             options_done = true;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o->help = true;
+            return true;
         } else if (a == QLatin1String("--level")) {
             const QString value = i + 1 < args.size() ? args.at(++i) : QString();
             const int level = QStringLiteral("LMQH").indexOf(value.toUpper());
@@ -154,14 +158,14 @@ QByteArray svg_of(const QrCodeEncoder &qr, int scale)
 
 int run_qr_command(const QStringList &args)
 {
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        QTextStream(stdout) << kUsage;
-        return 0;
-    }
     Options o;
     QString error;
     if (!parse(args, &o, &error))
         return fail(error);
+    if (o.help) {
+        QTextStream(stdout) << kUsage;
+        return 0;
+    }
 
     QByteArray data = o.text;
     if (!o.file.isEmpty()) {

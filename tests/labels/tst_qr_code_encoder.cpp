@@ -297,6 +297,10 @@ void QrCodeEncoderTest::mask_choice_follows_penalty_rules_data()
     QTest::newRow("version 7") << repeated("Pexo ", 120) << int(QrCodeEncoder::Q);
     QTest::newRow("version 20") << repeated("label", 600) << int(QrCodeEncoder::M);
     QTest::newRow("version 40") << repeated("\xff\x01", 1273) << int(QrCodeEncoder::H);
+    // Runs of equal bytes leave long runs of equal modules.
+    for (const char *run : {"\xff", "\x80", "0", "A"})
+        for (int length : {10, 60, 250})
+            QTest::addRow("run of %02x, %d", quint8(*run), length) << repeated(run, length) << length % 4;
 }
 
 // The chosen mask is the first of the lowest scores under the rules as worded,
