@@ -5,3 +5,4 @@
 #include <QStringList>
 
 int run_psf_command(const QStringList &args);
+int run_qr_command(const QStringList &args);

@@ -17,6 +17,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"psf", run_psf_command, "settings files: new, verify, dump, diff"},
+    {"qr", run_qr_command, "QR Code symbol of a text or file: PNG, SVG or text"},
 };
 
 int usage(int status)
