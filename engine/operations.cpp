@@ -17,22 +17,28 @@ void usb_handler::connect_sequence()
         std::lock_guard<std::mutex> lock(request_mutex_);
         target = device_to_connect;
     }
-    switch (port->findDevice(target)) {
+    const EPexo_connect_to_dev_res found = port->findDevice(target);
+    switch (found) {
     case CONNECT_OK:
         break;
     case CONNECT_NOT_FOUND:
         status(QT_TRANSLATE_NOOP("usb_handler", "Устройство не найдено"));
-        return;
+        break;
     case CONNECT_BUSY:
         status(QT_TRANSLATE_NOOP("usb_handler", "Устройство занято другим конфигуратором"));
-        return;
+        break;
     default:
         status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка подключения"));
+        break;
+    }
+    if (found != CONNECT_OK) {
+        emit operation_done(OP_CONNECT, RESULT_FAILED);
         return;
     }
     status(QT_TRANSLATE_NOOP("usb_handler", "Устройство найдено, авторизация"));
     if (!authorise()) {
         status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка авторизации"));
+        emit operation_done(OP_CONNECT, RESULT_FAILED);
         return;
     }
     connected = true;
@@ -40,26 +46,33 @@ void usb_handler::connect_sequence()
     emit device_connected();
     irq = false;
     read_state_group(9);
-    if (!connected)
-        return;  // the device fell silent while its type was read
+    if (!connected) {  // the device fell silent while its type was read
+        emit operation_done(OP_CONNECT, RESULT_NO_ANSWER);
+        return;
+    }
     emit device_type_received();
     status(QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено"));
+    emit operation_done(OP_CONNECT, RESULT_DONE);
 }
 
 void usb_handler::poll_state()
 {
     regular_tick = false;
     read_state_group(current_state_group);
-    if (!connected)
+    if (!connected) {
+        emit operation_done(OP_STATE, RESULT_NO_ANSWER);
         return;
+    }
     emit state_updated();
     status(QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено"));
+    emit operation_done(OP_STATE, RESULT_DONE);
 }
 
 void usb_handler::read_identity()
 {
     get_imei_req = false;
     read_state_group(0);
+    emit operation_done(OP_IDENTITY, connected ? RESULT_DONE : RESULT_NO_ANSWER);
 }
 
 void usb_handler::download_settings()
@@ -84,6 +97,7 @@ void usb_handler::download_settings()
     download_settings_req = false;
     if (!stop_connection_req)
         can_info_req = true;
+    emit operation_done(OP_SETTINGS_DOWNLOAD, r);
 }
 
 void usb_handler::upload_settings()
@@ -99,17 +113,19 @@ void usb_handler::upload_settings()
         device_lost();
     }
     upload_settings_req = false;
+    emit operation_done(OP_SETTINGS_UPLOAD, r);
 }
 
 void usb_handler::set_learning(quint16 mode_id, bool on, quint16 list_id, int count)
 {
     data_->set_setting(mode_id, 0, QByteArray(1, on ? '\1' : '\0'));
-    send_setting(mode_id, 0, 0);
-    if (on)
-        return;
-    for (int i = 0; i < count && connected; ++i)
-        read_setting(list_id, quint16(i), quint16(i));
-    emit settings_updated();
+    const qint8 r = send_setting(mode_id, 0, 0);
+    if (!on) {
+        for (int i = 0; i < count && connected; ++i)
+            read_setting(list_id, quint16(i), quint16(i));
+        emit settings_updated();
+    }
+    emit operation_done(OP_LEARNING, r);
 }
 
 void usb_handler::start_add_keys()
@@ -164,6 +180,7 @@ void usb_handler::upload_firmware()
         // Shown in Russian whatever the language.
         status_text(QStringLiteral("Ошибка загрузки прошивки"));
     }
+    emit operation_done(OP_FIRMWARE, r);
 }
 
 void usb_handler::download_log()
@@ -181,17 +198,22 @@ void usb_handler::download_log()
         status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка загрузки LOG-файла"));
         device_lost();
     }
+    emit operation_done(OP_LOG, r);
 }
 
 void usb_handler::reset_counters(std::initializer_list<quint16> ids)
 {
     for (quint16 id : ids)
         data_->set_setting(id, 0, QByteArray(4, '\0'));
+    int result = RESULT_DONE;
     for (quint16 id : ids) {
         if (!connected)
             break;
-        send_setting(id, 0, 0);
+        const qint8 r = send_setting(id, 0, 0);
+        if (r != RESULT_DONE)
+            result = r;
     }
+    emit operation_done(OP_COUNTER_RESET, result);
 }
 
 void usb_handler::reset_odo()
@@ -220,13 +242,15 @@ void usb_handler::reset_traffic(int server)
 
 void usb_handler::run_command(quint8 command, const char *done_text, const char *error_text, bool closes)
 {
-    if (send_command(command, nullptr, 0) == RESULT_DONE) {
+    const qint8 r = send_command(command, nullptr, 0);
+    if (r == RESULT_DONE) {
         status(done_text);
         if (closes)
             close_connection();
     } else if (error_text) {
         status(error_text);
     }
+    emit operation_done(OP_COMMAND, r);
 }
 
 void usb_handler::upload_can_firmware()
@@ -251,6 +275,7 @@ void usb_handler::upload_can_firmware()
         emit can_upd_fail();
         can_info_req = false;
     }
+    emit operation_done(OP_CAN_FIRMWARE, r);
 }
 
 void usb_handler::read_can_info()
@@ -260,13 +285,16 @@ void usb_handler::read_can_info()
     const bool kept_irq = irq.exchange(false);
     read_state_group(8);
     irq = kept_irq;
-    if (!connected)
+    if (!connected) {
+        emit operation_done(OP_CAN_INFO, RESULT_NO_ANSWER);
         return;
+    }
     const TCan_boot_inf info = data_->can_boot_info();
     if (info.valid)
         emit can_info(info);
     else
         status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка получения информации о CAN процессоре"));
+    emit operation_done(OP_CAN_INFO, info.valid ? RESULT_DONE : RESULT_FAILED);
 }
 
 void usb_handler::switch_output(quint16 base, std::atomic<quint8> &request, quint8 value)
@@ -274,8 +302,10 @@ void usb_handler::switch_output(quint16 base, std::atomic<quint8> &request, quin
     const quint8 n = request.exchange(0);
     const quint16 id = quint16(base + n);
     // An output the device type does not have has no storage and is not sent.
+    qint8 r = RESULT_FAILED;
     if (data_->set_setting(id, 0, QByteArray(1, char(value))))
-        send_setting(id, 0, 0);
+        r = send_setting(id, 0, 0);
     else
         qCDebug(lcEngine) << "No such output" << id;
+    emit operation_done(OP_OUTPUT, r);
 }

@@ -30,6 +30,12 @@ public:
     // The engine's results: done, the device answered but a check failed, no
     // answer within the time-out, cancelled.
     enum Result : qint8 { RESULT_DONE = 1, RESULT_FAILED = 0, RESULT_NO_ANSWER = -1, RESULT_CANCELLED = 2 };
+    // What operation_done reports on; one per dispatcher step kind.
+    enum Operation : int {
+        OP_CONNECT, OP_STATE, OP_IDENTITY, OP_SETTINGS_DOWNLOAD, OP_SETTINGS_UPLOAD, OP_LEARNING,
+        OP_FIRMWARE, OP_LOG, OP_COUNTER_RESET, OP_COMMAND, OP_CAN_FIRMWARE, OP_CAN_INFO, OP_OUTPUT,
+    };
+    Q_ENUM(Operation)
 
     explicit usb_handler(DeviceData *data, QObject *parent = nullptr);
     ~usb_handler() override;
@@ -65,6 +71,9 @@ signals:
     void can_info(TCan_boot_inf bootinf);
     void can_upd_fail();
     void device_type_received();
+    // Ours: every operation ends with its result (RESULT_*), so that callers
+    // without a window (the command-line tool, tests) know when it is over.
+    void operation_done(int operation, int result);
 
 public slots:
     void main_loop();

@@ -5,3 +5,5 @@
 #include <QStringList>
 
 int run_psf_command(const QStringList &args);
+int run_device_command(const QStringList &args);
+int run_devices_command(const QStringList &args);
