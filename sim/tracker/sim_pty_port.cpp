@@ -18,8 +18,10 @@ SimPtyPort::SimPtyPort(SimTracker *tracker, QObject *parent)
         int at = 0;
         while (master_ >= 0 && at < bytes.size()) {
             const ssize_t n = ::write(master_, bytes.constData() + at, size_t(bytes.size() - at));
-            if (n > 0)
+            if (n > 0) {
                 at += int(n);
+                bytes_written_ += quint64(n);
+            }
             else if (n < 0 && errno != EINTR && errno != EAGAIN)
                 break;
         }

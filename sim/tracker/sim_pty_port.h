@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class QSocketNotifier;
 class SimTracker;
 class SimWire;
@@ -21,6 +23,8 @@ public:
     // Absolute path of the slave side, empty until open() succeeded.
     QString path() const { return path_; }
     bool isOpen() const { return master_ >= 0; }
+    // Bytes handed to the line so far; safe to read from any thread.
+    quint64 bytes_written() const { return bytes_written_; }
 
 public slots:
     bool open();
@@ -39,4 +43,5 @@ private:
     int master_ = -1;
     int slave_ = -1;
     QString path_;
+    std::atomic<quint64> bytes_written_{0};
 };
