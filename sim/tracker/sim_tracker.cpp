@@ -236,6 +236,7 @@ QByteArray SimTracker::imei() const { return d->imei; }
 QByteArray SimTracker::pin() const { return d->pin; }
 DeviceData &SimTracker::data() { return d->data; }
 QByteArray SimTracker::log_file() const { return d->log; }
+void SimTracker::set_log_file(const QByteArray &log) { d->log = log; }
 
 QByteArray SimTracker::base_file() const
 {

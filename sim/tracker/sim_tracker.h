@@ -68,6 +68,8 @@ public:
     // The tracker's own settings store and state values.
     DeviceData &data();
     QByteArray log_file() const;
+    // Replaces the "LOG" file (tests of transfers of chosen sizes).
+    void set_log_file(const QByteArray &log);
     // The "BASE" file as it would be served now: the setting records alone.
     QByteArray base_file() const;
 
