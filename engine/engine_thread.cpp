@@ -16,11 +16,6 @@ EngineThread::~EngineThread()
     // exchanges, so a running operation ends at its next step.
     engine_->stop_connection();
     engine_->on_irq();
-    QMetaObject::invokeMethod(engine_, [e = engine_] {
-        if (e->link()->isOpen())
-            e->link()->close(true);
-        delete e;
-    }, Qt::QueuedConnection);
-    thread_.quit();
+    QMetaObject::invokeMethod(engine_, "shut_down", Qt::QueuedConnection);
     thread_.wait();
 }

@@ -41,7 +41,7 @@ usb_handler::usb_handler(DeviceData *data, QObject *parent)
     loop_timer = new QTimer;
     connect(loop_timer, &QTimer::timeout, loop_timer, [this] {
         if (!pass_queued_.exchange(true))
-            QMetaObject::invokeMethod(this, &usb_handler::main_loop, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, "main_loop", Qt::QueuedConnection);
     });
     loop_timer->start(5);
 }
@@ -319,6 +319,15 @@ void usb_handler::upload_can_fw_to_device(QByteArray filedata)
 void usb_handler::download_can_info() { can_info_req = true; }
 
 void usb_handler::set_current_language(uint8_t lang) { current_language = lang; }
+
+void usb_handler::shut_down()
+{
+    if (port->isOpen())
+        port->close(true);
+    connected = false;
+    deleteLater();
+    thread()->quit();
+}
 
 QString usb_handler::tr_text(const char *source) const
 {

@@ -157,6 +157,9 @@ public slots:
     void upload_can_fw_to_device(QByteArray filedata);
     void download_can_info();
     void set_current_language(uint8_t lang);
+    // Ours: in the worker thread, ends the connection, schedules the engine's
+    // deletion and ends the thread's event loop (the orderly stop at exit).
+    void shut_down();
 
 private:
     friend struct DispatcherSteps;

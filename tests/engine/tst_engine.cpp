@@ -13,6 +13,8 @@
 
 #include <QtTest>
 
+#include <mutex>
+
 namespace {
 
 using H = usb_handler;
@@ -60,6 +62,17 @@ public:
 };
 
 constexpr int kWait = 20000;
+
+// The engine logs from its worker thread; Qt Test's own handler is not made for
+// that, so the lines go to a list of ours.
+std::mutex g_log_mutex;
+QStringList g_log;
+
+void collect_log(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    std::lock_guard<std::mutex> lock(g_log_mutex);
+    g_log << message;
+}
 
 // A tracker, the engine in its thread, and what it reported.
 struct Rig {
@@ -170,6 +183,7 @@ class TestEngine : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { qInstallMessageHandler(collect_log); }
     void connect_and_identify_data();
     void connect_and_identify();
     void pin_rejected_then_new_pin();

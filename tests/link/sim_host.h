@@ -9,8 +9,12 @@
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -19,8 +23,13 @@ class SimHost
 public:
     SimHost()
     {
-        thread_.start();
+        // The simulator's thread picks jobs up every millisecond from a queue
+        // guarded by our own mutex: every hand-over is one ThreadSanitizer sees.
+        auto *timer = new QTimer(&anchor_);
+        QObject::connect(timer, &QTimer::timeout, &anchor_, [this] { drain(); });
         anchor_.moveToThread(&thread_);
+        QObject::connect(&thread_, &QThread::started, timer, [timer] { timer->start(1); });
+        thread_.start();
     }
     ~SimHost()
     {
@@ -75,10 +84,35 @@ public:
     // Runs f in the simulator's thread and waits for it.
     void run(const std::function<void()> &f)
     {
-        QMetaObject::invokeMethod(&anchor_, f, Qt::BlockingQueuedConnection);
+        Job job{f, false};
+        std::unique_lock<std::mutex> lock(mutex_);
+        jobs_.push_back(&job);
+        cv_.wait(lock, [&] { return job.done; });
     }
 
 private:
+    struct Job {
+        const std::function<void()> &f;
+        bool done = false;
+    };
+
+    void drain()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!jobs_.empty()) {
+            Job *job = jobs_.front();
+            jobs_.pop_front();
+            lock.unlock();
+            job->f();
+            lock.lock();
+            job->done = true;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Job *> jobs_;
     QThread thread_;
     QObject anchor_;
     std::vector<std::unique_ptr<SimTracker>> trackers_;
