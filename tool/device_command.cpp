@@ -14,6 +14,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMap>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
@@ -44,7 +46,7 @@ enum Exit {
 };
 
 const char kUsage[] =
-    "usage: pexo-tool device [--usb | --relay HOST:PORT --device ID] [--pin PIN] [--lang ru|en] ACTION\n"
+    "usage: pexo-tool device [--usb | --relay HOST:PORT --device ID] [--pin PIN] [--lang ru|en] [--verbose] ACTION\n"
     "  info                          device type, IMEI, versions, serial\n"
     "  state GROUP                   one state group (0..12): \"name = value\" lines\n"
     "  settings-download FILE.psf    download the settings into a settings file\n"
@@ -85,6 +87,7 @@ struct Options {
     QString device_id;
     QString pin;
     int lang = 0;
+    bool verbose = false;  // the link's and the engine's debug lines too
     QStringList action;
 };
 
@@ -136,6 +139,8 @@ bool parse_options(QStringList args, Options *o, QString *error)
                 *error = QStringLiteral("--pin takes four characters");
                 return false;
             }
+        } else if (opt == QLatin1String("--verbose")) {
+            o->verbose = true;
         } else if (opt == QLatin1String("--lang")) {
             if (!value(&v))
                 return false;
@@ -173,9 +178,11 @@ public:
         });
         QObject::connect(engine_, &usb_handler::bar_percentage, &context_, [this](int percent) { progress(percent); });
         QObject::connect(engine_, &usb_handler::operation_done, &context_, [this](int op, int result) {
-            last_op_ = op;
-            last_result_ = result;
-            ++done_count_;
+            // One pass may end several operations (a settings download and the
+            // CAN information read after it): each is counted on its own.
+            Ended &e = ended_[op];
+            ++e.count;
+            e.result = result;
         });
         QObject::connect(engine_, &usb_handler::pin_request, &context_, [this] { pin_rejected_ = true; });
         QObject::connect(engine_, &usb_handler::device_disconnected, &context_, [this](bool lost) {
@@ -217,10 +224,10 @@ public:
     // Starts an operation and waits for its end; returns its result.
     int run(int operation, const std::function<void()> &start, int timeout_ms = 600000)
     {
-        const int before = done_count_;
+        const int before = ended_[operation].count;
         start();
-        const bool ended = wait([&] { return done_count_ > before && last_op_ == operation; }, timeout_ms);
-        return ended ? last_result_ : int(usb_handler::RESULT_NO_ANSWER);
+        const bool ended = wait([&] { return ended_[operation].count > before; }, timeout_ms);
+        return ended ? ended_[operation].result : int(usb_handler::RESULT_NO_ANSWER);
     }
 
     void disconnect()
@@ -278,9 +285,11 @@ private:
     bool tty_ = false;
     bool progress_shown_ = false;
     int last_percent_ = 0;
-    int done_count_ = 0;
-    int last_op_ = -1;
-    int last_result_ = 0;
+    struct Ended {
+        int count = 0;
+        int result = 0;
+    };
+    QMap<int, Ended> ended_;
     bool pin_rejected_ = false;
     bool disconnected_ = false;
     bool lost_ = false;
@@ -507,6 +516,8 @@ int run_devices_command(const QStringList &args)
         return fail(error, EXIT_USAGE);
     if (!o.relay || !o.action.isEmpty())
         return fail(QStringLiteral("devices takes --relay HOST:PORT and nothing else"), EXIT_USAGE);
+    if (!o.verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
     Session s(o.lang);
     if (!s.fetch_devices(o.server))
         return fail(QStringLiteral("cannot reach the relay server %1:%2").arg(o.server.address).arg(o.server.port),
@@ -530,6 +541,8 @@ int run_device_command(const QStringList &args)
     if (o.relay && o.device_id.isEmpty())
         return fail(QStringLiteral("--relay needs --device ID (see 'pexo-tool devices')"), EXIT_USAGE);
 
+    if (!o.verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
     Session s(o.lang);
     TDeviceToConnect target;
     if (o.relay) {
