@@ -6,3 +6,5 @@
 
 int run_psf_command(const QStringList &args);
 int run_qr_command(const QStringList &args);
+int run_device_command(const QStringList &args);
+int run_devices_command(const QStringList &args);

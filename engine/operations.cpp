@@ -1,0 +1,311 @@
+// What each dispatcher step does, with its status texts.
+#include "usb_handler.h"
+
+#include "device_data.h"
+#include "device_requests.h"
+#include "settings_signature.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+void usb_handler::connect_sequence()
+{
+    start_connection_req = false;
+    status(QT_TRANSLATE_NOOP("usb_handler", "Поиск устройства"));
+    TDeviceToConnect target;
+    {
+        std::lock_guard<std::mutex> lock(request_mutex_);
+        target = device_to_connect;
+    }
+    const EPexo_connect_to_dev_res found = port->findDevice(target);
+    switch (found) {
+    case CONNECT_OK:
+        break;
+    case CONNECT_NOT_FOUND:
+        status(QT_TRANSLATE_NOOP("usb_handler", "Устройство не найдено"));
+        break;
+    case CONNECT_BUSY:
+        status(QT_TRANSLATE_NOOP("usb_handler", "Устройство занято другим конфигуратором"));
+        break;
+    default:
+        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка подключения"));
+        break;
+    }
+    if (found != CONNECT_OK) {
+        emit operation_done(OP_CONNECT, RESULT_FAILED);
+        return;
+    }
+    status(QT_TRANSLATE_NOOP("usb_handler", "Устройство найдено, авторизация"));
+    if (!authorise()) {
+        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка авторизации"));
+        emit operation_done(OP_CONNECT, RESULT_FAILED);
+        return;
+    }
+    connected = true;
+    stop_connection_req = false;
+    emit device_connected();
+    irq = false;
+    read_state_group(9);
+    if (!connected) {  // the device fell silent while its type was read
+        emit operation_done(OP_CONNECT, RESULT_NO_ANSWER);
+        return;
+    }
+    emit device_type_received();
+    status(QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено"));
+    emit operation_done(OP_CONNECT, RESULT_DONE);
+}
+
+void usb_handler::poll_state()
+{
+    regular_tick = false;
+    read_state_group(current_state_group);
+    if (!connected) {
+        emit operation_done(OP_STATE, RESULT_NO_ANSWER);
+        return;
+    }
+    emit state_updated();
+    status(QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено"));
+    emit operation_done(OP_STATE, RESULT_DONE);
+}
+
+void usb_handler::read_identity()
+{
+    get_imei_req = false;
+    read_state_group(0);
+    emit operation_done(OP_IDENTITY, connected ? RESULT_DONE : RESULT_NO_ANSWER);
+}
+
+void usb_handler::download_settings()
+{
+    status(QT_TRANSLATE_NOOP("usb_handler", "Загрузка настроек"));
+    QByteArray records;
+    const int r = download_file("BASE", records);
+    if (r == RESULT_DONE) {
+        const TApplyReport report = data_->apply_setting_records(records);
+        for (const QString &line : report.log)
+            qCDebug(lcEngine).noquote() << line.trimmed();
+        emit bar_percentage(0);
+        status(QT_TRANSLATE_NOOP("usb_handler", "Настройки загружены"));
+        emit settings_updated();
+    } else if (r == RESULT_CANCELLED) {
+        status(QT_TRANSLATE_NOOP("usb_handler", "Загрузка настроек отменена"));
+    } else {
+        qCDebug(lcEngine) << "Error downloading settings";
+        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка загрузк настроек"));
+        device_lost();
+    }
+    download_settings_req = false;
+    if (!stop_connection_req)
+        can_info_req = true;
+    emit operation_done(OP_SETTINGS_DOWNLOAD, r);
+}
+
+void usb_handler::upload_settings()
+{
+    status(QT_TRANSLATE_NOOP("usb_handler", "Передача настроек"));
+    const int r = upload_file("SETTINGS", data_->build_settings_blob());
+    if (r == RESULT_DONE) {
+        status(QT_TRANSLATE_NOOP("usb_handler", "Настройки переданы"));
+    } else if (r == RESULT_CANCELLED) {
+        status(QT_TRANSLATE_NOOP("usb_handler", "Передача настроек отменена"));
+    } else {
+        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка передачи настроек"));
+        device_lost();
+    }
+    upload_settings_req = false;
+    emit operation_done(OP_SETTINGS_UPLOAD, r);
+}
+
+void usb_handler::set_learning(quint16 mode_id, bool on, quint16 list_id, int count)
+{
+    data_->set_setting(mode_id, 0, QByteArray(1, on ? '\1' : '\0'));
+    const qint8 r = send_setting(mode_id, 0, 0);
+    if (!on) {
+        for (int i = 0; i < count && connected; ++i)
+            read_setting(list_id, quint16(i), quint16(i));
+        emit settings_updated();
+    }
+    emit operation_done(OP_LEARNING, r);
+}
+
+void usb_handler::start_add_keys()
+{
+    start_add_keys_req = false;
+    set_learning(3369, true, 3254, 0);
+}
+
+void usb_handler::stop_add_keys()
+{
+    stop_add_keys_req = false;
+    set_learning(3369, false, 3254, data_->caps().key_count);
+}
+
+void usb_handler::start_add_temp()
+{
+    start_add_temp_req = false;
+    set_learning(3368, true, 3356, 0);
+}
+
+void usb_handler::stop_add_temp()
+{
+    stop_add_temp_req = false;
+    set_learning(3368, false, 3356, data_->caps().temp_sensor_count);
+}
+
+void usb_handler::upload_firmware()
+{
+    firmware_req = false;
+    QString name;
+    {
+        std::lock_guard<std::mutex> lock(request_mutex_);
+        name = fw_file_name;
+    }
+    int r = RESULT_FAILED;
+    QFile file(name);
+    if (!QFileInfo::exists(name)) {
+        qCDebug(lcEngine) << "File not found";
+        status(QT_TRANSLATE_NOOP("usb_handler", "Файл не найден"));
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcEngine) << "Error file opening";
+        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка открытия файла"));
+    } else {
+        r = upload_file("FIRMWARE", file.readAll());
+    }
+    if (r == RESULT_DONE) {
+        status(QT_TRANSLATE_NOOP("usb_handler", "Прошивка успешно загружена - устройство отключено"));
+        close_connection();
+    } else if (r == RESULT_CANCELLED) {
+        status(QT_TRANSLATE_NOOP("usb_handler", "Передача прошивки отменена"));
+    } else {
+        // Shown in Russian whatever the language.
+        status_text(QStringLiteral("Ошибка загрузки прошивки"));
+    }
+    emit operation_done(OP_FIRMWARE, r);
+}
+
+void usb_handler::download_log()
+{
+    download_log_req = false;
+    irq = false;
+    status(QT_TRANSLATE_NOOP("usb_handler", "Загрузка LOG-файла"));
+    QByteArray log;
+    const int r = download_file("LOG", log);
+    if (r == RESULT_DONE) {
+        status(QT_TRANSLATE_NOOP("usb_handler", "LOG файл успешно загружен"));
+    } else if (r == RESULT_CANCELLED) {
+        status(QT_TRANSLATE_NOOP("usb_handler", "Загрузка LOG-файла отменена"));
+    } else {
+        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка загрузки LOG-файла"));
+        device_lost();
+    }
+    emit operation_done(OP_LOG, r);
+}
+
+void usb_handler::reset_counters(std::initializer_list<quint16> ids)
+{
+    for (quint16 id : ids)
+        data_->set_setting(id, 0, QByteArray(4, '\0'));
+    int result = RESULT_DONE;
+    for (quint16 id : ids) {
+        if (!connected)
+            break;
+        const qint8 r = send_setting(id, 0, 0);
+        if (r != RESULT_DONE)
+            result = r;
+    }
+    emit operation_done(OP_COUNTER_RESET, result);
+}
+
+void usb_handler::reset_odo()
+{
+    reset_odo_req = false;
+    reset_counters({113});
+}
+
+void usb_handler::reset_tripcounter()
+{
+    reset_tripcounter_req = false;
+    reset_counters({115});
+}
+
+void usb_handler::reset_motohours()
+{
+    reset_motohours_req = false;
+    reset_counters({1258});
+}
+
+void usb_handler::reset_traffic(int server)
+{
+    reset_traffic_req[server - 1] = false;
+    reset_counters({quint16(2007 + server), quint16(2011 + server)});
+}
+
+void usb_handler::run_command(quint8 command, const char *done_text, const char *error_text, bool closes)
+{
+    const qint8 r = send_command(command, nullptr, 0);
+    if (r == RESULT_DONE) {
+        status(done_text);
+        if (closes)
+            close_connection();
+    } else if (error_text) {
+        status(error_text);
+    }
+    emit operation_done(OP_COMMAND, r);
+}
+
+void usb_handler::upload_can_firmware()
+{
+    upload_can_fw_req = false;
+    QByteArray image;
+    {
+        std::lock_guard<std::mutex> lock(request_mutex_);
+        image = can_fw_data;
+    }
+    QByteArray header(16, '\0');
+    header.replace(0, 6, "CANPRO");
+    image.prepend(header);
+    image.prepend(settings_signature(image));
+    const int r = upload_file("CANPRO", image);
+    if (r == RESULT_DONE) {
+        status(QT_TRANSLATE_NOOP("usb_handler", "ПО CAN-процессора передано на устройство"));
+    } else if (r == RESULT_CANCELLED) {
+        status(QT_TRANSLATE_NOOP("usb_handler", "Передача ПО отменена"));
+    } else {
+        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка передачи ПО на устройство"));
+        emit can_upd_fail();
+        can_info_req = false;
+    }
+    emit operation_done(OP_CAN_FIRMWARE, r);
+}
+
+void usb_handler::read_can_info()
+{
+    can_info_req = false;
+    data_->clear_can_boot_info();
+    const bool kept_irq = irq.exchange(false);
+    read_state_group(8);
+    irq = kept_irq;
+    if (!connected) {
+        emit operation_done(OP_CAN_INFO, RESULT_NO_ANSWER);
+        return;
+    }
+    const TCan_boot_inf info = data_->can_boot_info();
+    if (info.valid)
+        emit can_info(info);
+    else
+        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка получения информации о CAN процессоре"));
+    emit operation_done(OP_CAN_INFO, info.valid ? RESULT_DONE : RESULT_FAILED);
+}
+
+void usb_handler::switch_output(quint16 base, std::atomic<quint8> &request, quint8 value)
+{
+    const quint8 n = request.exchange(0);
+    const quint16 id = quint16(base + n);
+    // An output the device type does not have has no storage and is not sent.
+    qint8 r = RESULT_FAILED;
+    if (data_->set_setting(id, 0, QByteArray(1, char(value))))
+        r = send_setting(id, 0, 0);
+    else
+        qCDebug(lcEngine) << "No such output" << id;
+    emit operation_done(OP_OUTPUT, r);
+}

@@ -1,0 +1,384 @@
+#include "usb_handler.h"
+
+#include "device_data.h"
+#include "device_requests.h"
+#include "param_dictionary.h"
+#include "pexo_config.h"
+#include "text_codec.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <QTranslator>
+
+Q_LOGGING_CATEGORY(lcEngine, "pexo.engine")
+
+namespace {
+
+void register_types()
+{
+    static const bool done = [] {
+        qRegisterMetaType<TCan_boot_inf>("TCan_boot_inf");
+        qRegisterMetaType<TDeviceToConnect>("TDeviceToConnect");
+        qRegisterMetaType<TServerAddress>("TServerAddress");
+        qRegisterMetaType<TDeviceToConfigInfo>("TDeviceToConfigInfo");
+        qRegisterMetaType<QList<TDeviceToConfigInfo>>("QList<TDeviceToConfigInfo>");
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
+
+usb_handler::usb_handler(DeviceData *data, QObject *parent)
+    : QObject(parent), data_(data), pin(QString::fromLatin1(pexo_config::default_pin))
+{
+    register_types();
+    port = new CConfiguratorHandlerPort(this);
+    connect(port, &CConfiguratorHandlerPort::device_lost, this, &usb_handler::on_device_lost);
+    // Parentless, so it stays in the interface thread; each tick asks for one
+    // queued pass in the worker thread unless one is already waiting.
+    loop_timer = new QTimer;
+    connect(loop_timer, &QTimer::timeout, loop_timer, [this] {
+        if (!pass_queued_.exchange(true))
+            QMetaObject::invokeMethod(this, "main_loop", Qt::QueuedConnection);
+    });
+    loop_timer->start(5);
+}
+
+usb_handler::~usb_handler()
+{
+    if (!loop_timer)
+        return;
+    if (loop_timer->thread() == QThread::currentThread())
+        delete loop_timer;
+    else
+        loop_timer->deleteLater();
+}
+
+void usb_handler::stop_timer()
+{
+    delete loop_timer;
+    loop_timer = nullptr;
+}
+
+// The dispatcher: an ordered table of steps, each with the request it serves.
+struct DispatcherSteps {
+    struct Step {
+        bool (*pending)(const usb_handler &);
+        void (*run)(usb_handler &);
+    };
+
+    static const Step *table(int *count)
+    {
+        using H = usb_handler;
+        static const Step steps[] = {
+            {[](const H &h) { return h.update_state && h.regular_tick; }, [](H &h) { h.poll_state(); }},
+            {[](const H &h) { return bool(h.download_settings_req); }, [](H &h) { h.download_settings(); }},
+            {[](const H &h) { return bool(h.upload_settings_req); }, [](H &h) { h.upload_settings(); }},
+            {[](const H &h) { return bool(h.start_add_keys_req); }, [](H &h) { h.start_add_keys(); }},
+            {[](const H &h) { return bool(h.stop_add_keys_req); }, [](H &h) { h.stop_add_keys(); }},
+            {[](const H &h) { return bool(h.start_add_temp_req); }, [](H &h) { h.start_add_temp(); }},
+            {[](const H &h) { return bool(h.stop_add_temp_req); }, [](H &h) { h.stop_add_temp(); }},
+            {[](const H &h) { return bool(h.firmware_req); }, [](H &h) { h.upload_firmware(); }},
+            {[](const H &h) { return bool(h.download_log_req); }, [](H &h) { h.download_log(); }},
+            {[](const H &h) { return bool(h.reset_odo_req); }, [](H &h) { h.reset_odo(); }},
+            {[](const H &h) { return bool(h.reset_tripcounter_req); }, [](H &h) { h.reset_tripcounter(); }},
+            {[](const H &h) { return bool(h.reset_motohours_req); }, [](H &h) { h.reset_motohours(); }},
+            {[](const H &h) { return bool(h.reset_traffic_req[0]); }, [](H &h) { h.reset_traffic(1); }},
+            {[](const H &h) { return bool(h.reset_traffic_req[1]); }, [](H &h) { h.reset_traffic(2); }},
+            {[](const H &h) { return bool(h.reset_traffic_req[2]); }, [](H &h) { h.reset_traffic(3); }},
+            {[](const H &h) { return bool(h.reset_traffic_req[3]); }, [](H &h) { h.reset_traffic(4); }},
+            {[](const H &h) { return bool(h.reset_device_req); },
+             [](H &h) {
+                 h.reset_device_req = false;
+                 h.run_command(CMD_RESTART,
+                               QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на перезагрузку устройства - устройство отключено"),
+                               nullptr, true);
+             }},
+            {[](const H &h) { return bool(h.clean_bb_req); },
+             [](H &h) {
+                 h.clean_bb_req = false;
+                 h.run_command(CMD_CLEAR_BLACK_BOX,
+                               QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на очистку черного ящика - устройство отключено"),
+                               nullptr, true);
+             }},
+            {[](const H &h) { return bool(h.tofactory_req); },
+             [](H &h) {
+                 h.tofactory_req = false;
+                 h.run_command(CMD_FACTORY_RESET,
+                               QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на сброс к заводским настройкам - устройство отключено"),
+                               nullptr, true);
+             }},
+            {[](const H &h) { return bool(h.take_photo_req); },
+             [](H &h) {
+                 h.take_photo_req = false;
+                 h.run_command(CMD_TAKE_PHOTO, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Сделать фото\""),
+                               QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Сделать фото\""), false);
+             }},
+            {[](const H &h) { return bool(h.blinker_flash_req); },
+             [](H &h) {
+                 h.blinker_flash_req = false;
+                 h.run_command(CMD_BLINKER_FLASH, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Моргнуть габаритами\""),
+                               QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Моргнуть габаритами\""), false);
+             }},
+            {[](const H &h) { return bool(h.open_doors_req); },
+             [](H &h) {
+                 h.open_doors_req = false;
+                 h.run_command(CMD_OPEN_DOORS, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Открыть двери\""),
+                               QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Открыть двери\""), false);
+             }},
+            {[](const H &h) { return bool(h.close_doors_req); },
+             [](H &h) {
+                 h.close_doors_req = false;
+                 h.run_command(CMD_CLOSE_DOORS, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Закрыть двери\""),
+                               QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Закрыть двери\""), false);
+             }},
+            {[](const H &h) { return bool(h.open_driverdoor_req); },
+             [](H &h) {
+                 h.open_driverdoor_req = false;
+                 h.run_command(CMD_OPEN_DRIVER_DOOR,
+                               QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Открыть дверь водителя\""),
+                               QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Открыть дверь водителя\""), false);
+             }},
+            {[](const H &h) { return bool(h.upload_can_fw_req); }, [](H &h) { h.upload_can_firmware(); }},
+            {[](const H &h) { return h.can_info_req && h.data_->caps().has_can; }, [](H &h) { h.read_can_info(); }},
+            {[](const H &h) { return h.set_output != 0; }, [](H &h) { h.switch_output(1060, h.set_output, 1); }},
+            {[](const H &h) { return h.reset_output != 0; }, [](H &h) { h.switch_output(1060, h.reset_output, 0); }},
+            {[](const H &h) { return h.set_ext_output != 0; }, [](H &h) { h.switch_output(1340, h.set_ext_output, 1); }},
+            {[](const H &h) { return h.reset_ext_output != 0; }, [](H &h) { h.switch_output(1340, h.reset_ext_output, 0); }},
+            {[](const H &h) { return bool(h.get_imei_req); }, [](H &h) { h.read_identity(); }},
+        };
+        *count = int(sizeof(steps) / sizeof(steps[0]));
+        return steps;
+    }
+};
+
+void usb_handler::main_loop()
+{
+    pass_queued_ = false;
+    if (stop_connection_req) {
+        port->close(true);
+        emit device_disconnected(false);
+        connected = false;
+        stop_connection_req = false;
+        status(QT_TRANSLATE_NOOP("usb_handler", "Устройство отключено"));
+        emit bar_percentage(0);
+        return;
+    }
+    if (!connected) {
+        if (start_connection_req)
+            connect_sequence();
+        return;
+    }
+    int count = 0;
+    const DispatcherSteps::Step *steps = DispatcherSteps::table(&count);
+    for (int i = 0; i < count; ++i) {
+        // A step that ended the connection leaves the later requests pending.
+        if (!connected)
+            break;
+        if (steps[i].pending(*this))
+            steps[i].run(*this);
+    }
+}
+
+void usb_handler::start_connection(TDeviceToConnect _dev)
+{
+    {
+        std::lock_guard<std::mutex> lock(request_mutex_);
+        device_to_connect = _dev;
+    }
+    start_connection_req = true;
+}
+
+void usb_handler::stop_connection() { stop_connection_req = true; }
+
+void usb_handler::update_server_param(TServerAddress addr)
+{
+    if (port->updateServerParameters(addr))
+        emit device_list(port->getServerDeviceList());
+    else
+        status(QT_TRANSLATE_NOOP("usb_handler", "Невозможно соединиться с сервером"));
+}
+
+void usb_handler::on_start_add_keys() { start_add_keys_req = true; }
+void usb_handler::on_stop_add_keys() { stop_add_keys_req = true; }
+void usb_handler::on_start_add_temp() { start_add_temp_req = true; }
+void usb_handler::on_stop_add_temp() { stop_add_temp_req = true; }
+void usb_handler::on_start_update_state() { update_state = true; }
+void usb_handler::on_stop_update_state() { update_state = false; }
+void usb_handler::on_regular_timer() { regular_tick = true; }
+void usb_handler::on_current_state_tab_changed(int index) { current_state_group = index; }
+void usb_handler::on_get_imei_command() { get_imei_req = true; }
+void usb_handler::on_download_settings() { download_settings_req = true; }
+void usb_handler::on_upload_settings() { upload_settings_req = true; }
+void usb_handler::on_download_log() { download_log_req = true; }
+void usb_handler::on_reset_odo() { reset_odo_req = true; }
+void usb_handler::on_reset_tripcounter() { reset_tripcounter_req = true; }
+void usb_handler::on_reset_motohours() { reset_motohours_req = true; }
+void usb_handler::on_reset_traffic1() { reset_traffic_req[0] = true; }
+void usb_handler::on_reset_traffic2() { reset_traffic_req[1] = true; }
+void usb_handler::on_reset_traffic3() { reset_traffic_req[2] = true; }
+void usb_handler::on_reset_traffic4() { reset_traffic_req[3] = true; }
+void usb_handler::on_set_digital_output_1() { set_output = 1; }
+void usb_handler::on_set_digital_output_2() { set_output = 2; }
+void usb_handler::on_reset_digital_output_1() { reset_output = 1; }
+void usb_handler::on_reset_digital_output_2() { reset_output = 2; }
+
+void usb_handler::on_set_digital_output(int n)
+{
+    if (n >= 1 && n <= 5)
+        set_output = quint8(n);
+}
+
+void usb_handler::on_reset_digital_output(int n)
+{
+    if (n >= 1 && n <= 5)
+        reset_output = quint8(n);
+}
+
+void usb_handler::on_set_ext_digital_output(int n)
+{
+    if (n >= 1 && n <= 15)
+        set_ext_output = quint8(n);
+}
+
+void usb_handler::on_reset_ext_digital_output(int n)
+{
+    if (n >= 1 && n <= 15)
+        reset_ext_output = quint8(n);
+}
+
+#define EXT_OUTPUT_SLOTS(n)                                                                    \
+    void usb_handler::on_set_ext_digital_output_##n() { on_set_ext_digital_output(n); }       \
+    void usb_handler::on_reset_ext_digital_output_##n() { on_reset_ext_digital_output(n); }
+EXT_OUTPUT_SLOTS(1)
+EXT_OUTPUT_SLOTS(2)
+EXT_OUTPUT_SLOTS(3)
+EXT_OUTPUT_SLOTS(4)
+EXT_OUTPUT_SLOTS(5)
+EXT_OUTPUT_SLOTS(6)
+EXT_OUTPUT_SLOTS(7)
+EXT_OUTPUT_SLOTS(8)
+EXT_OUTPUT_SLOTS(9)
+EXT_OUTPUT_SLOTS(10)
+EXT_OUTPUT_SLOTS(11)
+EXT_OUTPUT_SLOTS(12)
+EXT_OUTPUT_SLOTS(13)
+EXT_OUTPUT_SLOTS(14)
+EXT_OUTPUT_SLOTS(15)
+#undef EXT_OUTPUT_SLOTS
+
+void usb_handler::on_reset_device() { reset_device_req = true; }
+void usb_handler::on_tofactory() { tofactory_req = true; }
+void usb_handler::on_clean_bb() { clean_bb_req = true; }
+void usb_handler::on_take_photo() { take_photo_req = true; }
+void usb_handler::on_blinker_flash() { blinker_flash_req = true; }
+void usb_handler::on_open_doors() { open_doors_req = true; }
+void usb_handler::on_close_doors() { close_doors_req = true; }
+void usb_handler::on_open_driverdoor() { open_driverdoor_req = true; }
+void usb_handler::on_irq() { irq = true; }
+void usb_handler::reset_irq() { irq = false; }
+
+void usb_handler::update_firmware(QString selected_filename)
+{
+    {
+        std::lock_guard<std::mutex> lock(request_mutex_);
+        fw_file_name = selected_filename;
+    }
+    firmware_req = true;
+}
+
+void usb_handler::on_device_pin(QString new_pin)
+{
+    std::lock_guard<std::mutex> lock(request_mutex_);
+    pin = new_pin;
+}
+
+void usb_handler::on_update_can()
+{
+    // The CAN update flow drives the upload through upload_can_fw_to_device.
+}
+
+void usb_handler::on_device_lost()
+{
+    if (connected)
+        emit device_disconnected(true);
+    connected = false;
+}
+
+void usb_handler::upload_can_fw_to_device(QByteArray filedata)
+{
+    {
+        std::lock_guard<std::mutex> lock(request_mutex_);
+        can_fw_data = filedata;
+    }
+    upload_can_fw_req = true;
+}
+
+void usb_handler::download_can_info() { can_info_req = true; }
+
+void usb_handler::set_current_language(uint8_t lang) { current_language = lang; }
+
+void usb_handler::shut_down()
+{
+    if (port->isOpen())
+        port->close(true);
+    connected = false;
+    deleteLater();
+    thread()->quit();
+}
+
+QString usb_handler::tr_text(const char *source) const
+{
+    if (current_language != 0 && translator_) {
+        const QString t = translator_->translate("usb_handler", source);
+        if (!t.isEmpty())
+            return t;
+    }
+    return QString::fromUtf8(source);
+}
+
+void usb_handler::status(const char *source)
+{
+    emit status_message(tr_text(source));
+}
+
+void usb_handler::status_text(const QString &text)
+{
+    emit status_message(text);
+}
+
+QString usb_handler::param_name(quint16 id) const
+{
+    QByteArray name;
+    int slot;
+    quint8 type;
+    const bool english = current_language != 0;
+    if ((english ? get_param_en(id, &name, &slot, &type) : get_param_ru(id, &name, &slot, &type)) == 0)
+        return QString::number(id);
+    return decode_cp1251(name.left(name.indexOf('\0')));
+}
+
+bool usb_handler::via_relay() const
+{
+    std::lock_guard<std::mutex> lock(request_mutex_);
+    return device_to_connect.via_relay != 0;
+}
+
+void usb_handler::device_lost()
+{
+    if (port->isOpen())
+        port->close(true);
+    if (connected)
+        emit device_disconnected(true);
+    connected = false;
+}
+
+void usb_handler::close_connection()
+{
+    if (port->isOpen())
+        port->close(true);
+    emit device_disconnected(false);
+    connected = false;
+}

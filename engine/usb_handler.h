@@ -1,0 +1,259 @@
+// The device engine: lives in its own worker thread, owns the device link and
+// carries out every exchange with the tracker. The interface records requests
+// through the slots (most of them run in the interface thread and only set a
+// flag); a dispatcher pass in the worker thread serves them in a fixed order.
+#pragma once
+
+#include "can_boot_info.h"
+#include "configurator_handler_port.h"
+#include "relay_messages.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+
+class DeviceData;
+class QTimer;
+class QTranslator;
+
+Q_DECLARE_LOGGING_CATEGORY(lcEngine)
+
+class usb_handler : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The engine's results: done, the device answered but a check failed, no
+    // answer within the time-out, cancelled.
+    enum Result : qint8 { RESULT_DONE = 1, RESULT_FAILED = 0, RESULT_NO_ANSWER = -1, RESULT_CANCELLED = 2 };
+    // What operation_done reports on; one per dispatcher step kind.
+    enum Operation : int {
+        OP_CONNECT, OP_STATE, OP_IDENTITY, OP_SETTINGS_DOWNLOAD, OP_SETTINGS_UPLOAD, OP_LEARNING,
+        OP_FIRMWARE, OP_LOG, OP_COUNTER_RESET, OP_COMMAND, OP_CAN_FIRMWARE, OP_CAN_INFO, OP_OUTPUT,
+    };
+    Q_ENUM(Operation)
+
+    explicit usb_handler(DeviceData *data, QObject *parent = nullptr);
+    ~usb_handler() override;
+
+    // Status texts are translated with this catalogue while current_language is 1.
+    // It is only read, never changed, once the engine runs: no lock needed.
+    void set_translator(const QTranslator *translator) { translator_ = translator; }
+    // Stops and discards the dispatcher timer; call from the thread that created the
+    // engine (the timer lives there) before stopping the worker.
+    void stop_timer();
+
+    // Written directly by the interface thread.
+    std::atomic<bool> irq{false};
+    std::atomic<bool> can_info_req{false};
+    std::atomic<bool> get_imei_req{false};
+    std::atomic<quint8> current_language{0};
+    std::atomic<qint32> current_state_group{0};
+
+    bool is_connected() const { return connected; }
+    CConfiguratorHandlerPort *link() const { return port; }
+
+signals:
+    void device_connected();
+    void device_disconnected(bool lost);
+    void status_message(QString message);
+    void bar_percentage(int percent);
+    void pin_request();
+    void state_updated();
+    void settings_updated();
+    void log_data(QByteArray data);
+    void device_list(QList<TDeviceToConfigInfo> list);
+    void can_bootinfo(TCan_boot_inf bootinf);
+    void can_info(TCan_boot_inf bootinf);
+    void can_upd_fail();
+    void device_type_received();
+    // Ours: every operation ends with its result (RESULT_*), so that callers
+    // without a window (the command-line tool, tests) know when it is over.
+    void operation_done(int operation, int result);
+
+public slots:
+    void main_loop();
+    void start_connection(TDeviceToConnect _dev);
+    void stop_connection();
+    void update_server_param(TServerAddress addr);
+    void on_start_add_keys();
+    void on_stop_add_keys();
+    void on_start_add_temp();
+    void on_stop_add_temp();
+    void on_start_update_state();
+    void on_stop_update_state();
+    void on_regular_timer();
+    void on_current_state_tab_changed(int index);
+    void on_get_imei_command();
+    void on_download_settings();
+    void on_upload_settings();
+    void on_download_log();
+    void on_reset_odo();
+    void on_reset_tripcounter();
+    void on_reset_motohours();
+    void on_reset_traffic1();
+    void on_reset_traffic2();
+    void on_reset_traffic3();
+    void on_reset_traffic4();
+    void on_set_digital_output_1();
+    void on_set_digital_output_2();
+    void on_reset_digital_output_1();
+    void on_reset_digital_output_2();
+    // Digital output n (1..4): the tool and the pages of four-output types.
+    void on_set_digital_output(int n);
+    void on_reset_digital_output(int n);
+    void on_set_ext_digital_output_1();
+    void on_set_ext_digital_output_2();
+    void on_set_ext_digital_output_3();
+    void on_set_ext_digital_output_4();
+    void on_set_ext_digital_output_5();
+    void on_set_ext_digital_output_6();
+    void on_set_ext_digital_output_7();
+    void on_set_ext_digital_output_8();
+    void on_set_ext_digital_output_9();
+    void on_set_ext_digital_output_10();
+    void on_set_ext_digital_output_11();
+    void on_set_ext_digital_output_12();
+    void on_set_ext_digital_output_13();
+    void on_set_ext_digital_output_14();
+    void on_set_ext_digital_output_15();
+    void on_reset_ext_digital_output_1();
+    void on_reset_ext_digital_output_2();
+    void on_reset_ext_digital_output_3();
+    void on_reset_ext_digital_output_4();
+    void on_reset_ext_digital_output_5();
+    void on_reset_ext_digital_output_6();
+    void on_reset_ext_digital_output_7();
+    void on_reset_ext_digital_output_8();
+    void on_reset_ext_digital_output_9();
+    void on_reset_ext_digital_output_10();
+    void on_reset_ext_digital_output_11();
+    void on_reset_ext_digital_output_12();
+    void on_reset_ext_digital_output_13();
+    void on_reset_ext_digital_output_14();
+    void on_reset_ext_digital_output_15();
+    void on_set_ext_digital_output(int n);
+    void on_reset_ext_digital_output(int n);
+    void on_reset_device();
+    void on_tofactory();
+    void on_clean_bb();
+    void on_take_photo();
+    void on_blinker_flash();
+    void on_open_doors();
+    void on_close_doors();
+    void on_open_driverdoor();
+    void on_irq();
+    void reset_irq();
+    void update_firmware(QString selected_filename);
+    // Thread-safe and effective at once: connect it directly, so that a new PIN is
+    // in place before the connect request that follows it.
+    void on_device_pin(QString pin);
+    void on_update_can();
+    void on_device_lost();
+    void upload_can_fw_to_device(QByteArray filedata);
+    void download_can_info();
+    void set_current_language(uint8_t lang);
+    // Ours: in the worker thread, ends the connection, schedules the engine's
+    // deletion and ends the thread's event loop (the orderly stop at exit).
+    void shut_down();
+
+private:
+    friend struct DispatcherSteps;
+
+    // Exchanges.
+    void read_state_group(int group);
+    qint8 read_setting(quint16 id, quint16 sub, quint16 transaction);
+    qint8 send_setting(quint16 id, quint16 sub, quint16 transaction);
+    qint8 send_command(quint8 command, const quint8 *args, quint8 count);
+    int send_pin(const QString &pin);
+    bool authorise();
+    // One request, one reply: false when nothing came within the time-out.
+    bool exchange(const QByteArray &packet, int timeout_ms, QByteArray *reply, bool write_unconditionally = false);
+
+    // File transfers.
+    int upload_file(const QByteArray &name, const QByteArray &data);
+    int download_file(const QByteArray &name, QByteArray &out);
+
+    // Operations, one per dispatcher step.
+    void connect_sequence();
+    void poll_state();
+    void download_settings();
+    void upload_settings();
+    void set_learning(quint16 mode_id, bool on, quint16 list_id, int count);
+    void start_add_keys();
+    void stop_add_keys();
+    void start_add_temp();
+    void stop_add_temp();
+    void upload_firmware();
+    void download_log();
+    void reset_counters(std::initializer_list<quint16> ids);
+    void reset_odo();
+    void reset_tripcounter();
+    void reset_motohours();
+    void reset_traffic(int server);
+    void run_command(quint8 command, const char *done_text, const char *error_text, bool closes);
+    void upload_can_firmware();
+    void read_can_info();
+    void switch_output(quint16 base, std::atomic<quint8> &request, quint8 value);
+    void read_identity();
+
+    // Ending a connection.
+    void device_lost();
+    void close_connection();
+
+    void status(const char *source);
+    void status_text(const QString &text);
+    QString tr_text(const char *source) const;
+    QString param_name(quint16 id) const;
+    bool via_relay() const;
+
+    DeviceData *data_;
+    const QTranslator *translator_ = nullptr;
+
+    std::atomic<bool> connected{false};
+    std::atomic<bool> update_state{false};
+    std::atomic<bool> start_connection_req{false};
+    std::atomic<bool> stop_connection_req{false};
+    std::atomic<bool> start_add_keys_req{false};
+    std::atomic<bool> stop_add_keys_req{false};
+    std::atomic<bool> start_add_temp_req{false};
+    std::atomic<bool> stop_add_temp_req{false};
+    std::atomic<bool> firmware_req{false};
+    std::atomic<bool> regular_tick{false};
+    std::atomic<bool> download_settings_req{false};
+    std::atomic<bool> upload_settings_req{false};
+    std::atomic<bool> download_log_req{false};
+    std::atomic<bool> reset_odo_req{false};
+    std::atomic<bool> reset_tripcounter_req{false};
+    std::atomic<bool> reset_traffic_req[4] = {{false}, {false}, {false}, {false}};
+    std::atomic<bool> reset_motohours_req{false};
+    std::atomic<bool> upload_can_fw_req{false};
+    std::atomic<bool> reset_device_req{false};
+    std::atomic<bool> tofactory_req{false};
+    std::atomic<bool> clean_bb_req{false};
+    std::atomic<bool> take_photo_req{false};
+    std::atomic<bool> blinker_flash_req{false};
+    std::atomic<bool> open_doors_req{false};
+    std::atomic<bool> close_doors_req{false};
+    std::atomic<bool> open_driverdoor_req{false};
+    std::atomic<quint8> set_output{0};
+    std::atomic<quint8> reset_output{0};
+    std::atomic<quint8> set_ext_output{0};
+    std::atomic<quint8> reset_ext_output{0};
+
+    // Written by queued or direct slots, read by the worker: guarded.
+    mutable std::mutex request_mutex_;
+    QString fw_file_name;
+    QString pin;
+    QByteArray can_fw_data;
+    TDeviceToConnect device_to_connect;
+
+    CConfiguratorHandlerPort *port = nullptr;
+    QTimer *loop_timer = nullptr;
+    // One queued pass at a time: timer ticks during a long operation do not pile up.
+    std::atomic<bool> pass_queued_{false};
+};

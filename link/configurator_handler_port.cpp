@@ -1,0 +1,545 @@
+#include "configurator_handler_port.h"
+
+#include "packet.h"
+#include "pexo_config.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+#include <QTcpSocket>
+
+Q_LOGGING_CATEGORY(lcLink, "pexo.link")
+
+namespace {
+
+constexpr int kRelayWaitRepeats = 60000;
+constexpr int kRelayArrivalMs = 10000;
+constexpr int kSocketWriteMs = 5000;
+constexpr int kServerConnectMs = 1000;
+constexpr uint32_t kDefaultWaitMs = 30000;
+
+void log_line(const QString &text)
+{
+    qCDebug(lcLink).noquote() << text;
+}
+
+} // namespace
+
+CConfiguratorHandlerPort::CConfiguratorHandlerPort(QObject *parent)
+    : QObject(parent), port_source(&system_serial_ports)
+{
+    qRegisterMetaType<TDeviceToConfigInfo>();
+    qRegisterMetaType<TDeviceToConnect>();
+    qRegisterMetaType<TServerAddress>();
+
+    tcp_socket = new QTcpSocket(this);
+    connect(tcp_socket, &QTcpSocket::disconnected, this, &CConfiguratorHandlerPort::tcpSocketDisconnect);
+    connect(tcp_socket, &QTcpSocket::readyRead, this, &CConfiguratorHandlerPort::readTcpData);
+    server_address = QString::fromLatin1(pexo_config::relay_server_address);
+    link_kind = 0;
+    server_port = kDefaultServerPort;
+    packet_complete = false;
+    serial_port = new QSerialPort(this);
+}
+
+CConfiguratorHandlerPort::~CConfiguratorHandlerPort()
+{
+    close(true);
+    server_devices.clear();
+}
+
+void CConfiguratorHandlerPort::setSerialPortSource(SerialPortSource source)
+{
+    port_source = source ? std::move(source) : SerialPortSource(&system_serial_ports);
+}
+
+// ---- framing on the relay path ----
+
+int CConfiguratorHandlerPort::checkFront(const QByteArray &data, bool *whole_and_valid)
+{
+    *whole_and_valid = false;
+    const FrameCheck check = check_frame(data);
+    switch (check.status) {
+    case FrameStatus::Short:
+        return 0;
+    case FrameStatus::Partial:
+        log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] INFO Received data len < data len in header"));
+        return 0;
+    case FrameStatus::BadCrc:
+        log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] Packet length = %1").arg(check.total));
+        log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] WARNING Invalid CRC!"));
+        return check.total;
+    case FrameStatus::Complete:
+        log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] Packet length = %1").arg(check.total));
+        *whole_and_valid = true;
+        return check.total;
+    }
+    return 0;
+}
+
+bool CConfiguratorHandlerPort::parseHeader(QByteArray data)
+{
+    bool ok = false;
+    checkFront(data, &ok);
+    return ok;
+}
+
+uint32_t CConfiguratorHandlerPort::parseData(QByteArray data)
+{
+    const int total = announced_packet_size(data);
+    const QByteArray packet = data.left(total);
+    const quint8 type = packet_type(packet);
+    if (type != MSG_PING)
+        ++relay_answers;
+    switch (type) {
+    case MSG_PING:
+        log_line(QStringLiteral("PING"));
+        {
+            const QByteArray reply = encode_ping_reply();
+            writeTcpData(reply.constData(), reply.size());
+        }
+        break;
+    case MSG_PING_REPLY:
+    case MSG_DEV_LIST_REQUEST:
+    case MSG_CONNECT_TO_DEV:
+        break;
+    case MSG_DEV_LIST:
+        server_devices = decode_dev_list(packet);
+        log_line(tr("[CConfiguratorHandlerPort::readTcpData] Получен список из %1 устройств")
+                     .arg(server_devices.size()));
+        break;
+    case MSG_CONNECT_TO_DEV_RES: {
+        const int result = decode_connect_result(packet);
+        if (result < 0)
+            break;  // no result byte: nothing to record
+        connect_result = quint8(result);
+        if (result == CONNECT_OK)
+            log_line(tr("[CConfiguratorHandlerPort::readTcpData] Устройство успешно подключено"));
+        else if (result == CONNECT_ERROR)
+            log_line(tr("[CConfiguratorHandlerPort::readTcpData] ERROR: Устройство не подключено!"));
+        else if (result == CONNECT_NOT_FOUND)
+            log_line(tr("[CConfiguratorHandlerPort::readTcpData] ERROR: Устройство не найдено!"));
+        break;
+    }
+    case MSG_CLOSE:
+        emit device_lost();
+        dropSocket();
+        break;
+    default:
+        last_packet = packet;
+        break;
+    }
+    return uint32_t(total);
+}
+
+bool CConfiguratorHandlerPort::readTcpData()
+{
+    if (!tcp_socket || !tcp_socket->isOpen())
+        return false;
+    // A ping answered below waits for its bytes to go out, and that wait may
+    // deliver readyRead again; the loop here picks those bytes up itself.
+    if (in_read)
+        return packet_complete;
+    if (tcp_socket->bytesAvailable() <= 0)
+        return packet_complete;
+
+    in_read = true;
+    bool consumed = false;
+    while (tcp_socket->isOpen() && tcp_socket->bytesAvailable() > 0) {
+        rx_buffer.append(tcp_socket->readAll());
+        // Every whole packet of this arrival is handled, not just the first.
+        while (tcp_socket->isOpen()) {
+            bool valid = false;
+            const int total = checkFront(rx_buffer, &valid);
+            if (total == 0)
+                break;
+            if (!valid) {
+                // Dropped, or every later arrival would meet it at the front.
+                rx_buffer.remove(0, total);
+                continue;
+            }
+            const uint32_t used = parseData(rx_buffer);
+            if (!tcp_socket->isOpen())
+                break;  // MSG_CLOSE: the buffer went with the socket
+            rx_buffer.remove(0, int(used));
+            consumed = true;
+        }
+    }
+    in_read = false;
+    packet_complete = consumed;
+    return consumed;
+}
+
+// ---- relay control ----
+
+void CConfiguratorHandlerPort::setError(const QString &text)
+{
+    error_text = text;
+    log_line(text);
+}
+
+void CConfiguratorHandlerPort::dropSocket()
+{
+    if (tcp_socket->state() != QAbstractSocket::UnconnectedState || tcp_socket->isOpen())
+        tcp_socket->abort();
+    rx_buffer.clear();
+}
+
+void CConfiguratorHandlerPort::startSocketConnect()
+{
+    rx_buffer.clear();
+    tcp_socket->connectToHost(server_address, server_port, QIODevice::ReadWrite,
+                              QAbstractSocket::AnyIPProtocol);
+}
+
+uint64_t CConfiguratorHandlerPort::writeTcpData(const char *data, qint64 size)
+{
+    if (!tcp_socket)
+        return 0;
+    if (!tcp_socket->isOpen()) {
+        log_line(QStringLiteral("[CAbstractInfoWidget::readDeviceData] Сокет закрыт!"));
+        return 0;
+    }
+    if (!tcp_socket->waitForConnected(kSocketWriteMs)) {
+        error_text = QStringLiteral("[CConfiguratorHandlerPort::writeTcpData] Не удалось подключиться к TCP сокету");
+        return 0;
+    }
+    // The whole packet goes out: a 16-bit count would cut packets near 64 KiB.
+    const qint64 written = tcp_socket->write(data, size);
+    bool sent = written == size;
+    if (sent && tcp_socket->bytesToWrite() > 0)
+        sent = tcp_socket->waitForBytesWritten(kSocketWriteMs);
+    if (!sent) {
+        error_text = QStringLiteral("[CConfiguratorHandlerPort::writeTcpData] Не удалось отправить данные по TCP");
+        return 0;
+    }
+    return uint64_t(written);
+}
+
+bool CConfiguratorHandlerPort::connectToDevice(TDeviceToConfigInfo _dev)
+{
+    const QByteArray packet = encode_connect_to_dev(_dev);
+    return writeTcpData(packet.constData(), packet.size()) > 0;
+}
+
+void CConfiguratorHandlerPort::tcpSocketDisconnect()
+{
+}
+
+bool CConfiguratorHandlerPort::waitForSocketData(int msec)
+{
+    if (!tcp_socket->isOpen())
+        return false;
+    if (tcp_socket->bytesAvailable() > 0)
+        return true;
+    return tcp_socket->waitForReadyRead(msec);
+}
+
+bool CConfiguratorHandlerPort::updateServerParameters(TServerAddress addr)
+{
+    server_address = addr.address;
+    server_port = addr.port;
+    if (tcp_socket->isOpen())
+        relayClose(link_kind == 2);
+    startSocketConnect();
+    if (tcp_socket->waitForConnected(kServerConnectMs)) {
+        log_line(tr("Сокет для сервера IP [%1] порт [%2] успешно открыт!")
+                     .arg(server_address).arg(server_port));
+        return true;
+    }
+    log_line(tr("ERROR: Сокет для сервера IP [%1] порт [%2] не открыт!")
+                 .arg(server_address).arg(server_port)
+             + tcp_socket->errorString());
+    return false;
+}
+
+QList<TDeviceToConfigInfo> CConfiguratorHandlerPort::getServerDeviceList()
+{
+    server_devices.clear();
+    if (tcp_socket->isOpen())
+        relayClose(link_kind == 2);
+    startSocketConnect();
+
+    const QByteArray request = encode_dev_list_request();
+    if (writeTcpData(request.constData(), request.size()) == 0) {
+        setError(QStringLiteral("ERROR[tcpSocket-getServerDeviceList] Не удалось отправить запрос на получение списка устройств"));
+        return server_devices;
+    }
+    const quint32 answers_before = relay_answers;
+    const QString not_received =
+        QStringLiteral("[CConfiguratorHandlerPort::findDevice] The device list is not received");
+    for (int i = 0; i < kRelayWaitRepeats; ++i) {
+        if (relay_answers != answers_before)
+            return server_devices;
+        if (!waitForSocketData(kRelayArrivalMs)) {
+            setError(not_received);
+            return server_devices;
+        }
+        readTcpData();
+        if (relay_answers != answers_before)
+            return server_devices;
+        log_line(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Receive partial packet. Wait for additional data!"));
+    }
+    setError(not_received);
+    return server_devices;
+}
+
+EPexo_connect_to_dev_res CConfiguratorHandlerPort::findRelayDevice(const TDeviceToConfigInfo &dev)
+{
+    link_kind = 2;
+    if (!tcp_socket->isOpen())
+        startSocketConnect();
+    if (!tcp_socket->isOpen()) {
+        error_text = QStringLiteral("ERROR[tcpSocket-connectToDevice] Сокет не удалось открыть");
+        return CONNECT_ERROR;
+    }
+    error_text.clear();
+    if (!connectToDevice(dev)) {
+        setError(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Не удалось подключиться к устройству"));
+        return CONNECT_ERROR;
+    }
+    connect_result = CONNECT_NO_ANSWER;
+    const quint32 answers_before = relay_answers;
+    for (int i = 0; i < kRelayWaitRepeats; ++i) {
+        if (relay_answers == answers_before) {
+            if (!waitForSocketData(kRelayArrivalMs)) {
+                setError(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Не удалось получить подтверждение сервера о подключении к устройству"));
+                return CONNECT_ERROR;
+            }
+            readTcpData();
+        }
+        if (relay_answers == answers_before) {
+            log_line(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Receive partial packet. Wait for additional data!"));
+            continue;
+        }
+        switch (connect_result) {
+        case CONNECT_OK:
+            error_text.clear();
+            return CONNECT_OK;
+        case CONNECT_ERROR:
+            setError(QStringLiteral("ERROR[tcpSocket-connectToDevice] Неуспешное подключение к устройству"));
+            return CONNECT_ERROR;
+        case CONNECT_NOT_FOUND:
+            setError(QStringLiteral("ERROR[tcpSocket-connectToDevice] Устройство не найдено"));
+            return CONNECT_NOT_FOUND;
+        case CONNECT_BUSY:
+            setError(QStringLiteral("ERROR[tcpSocket-connectToDevice] Устройство занято"));
+            return CONNECT_BUSY;
+        case CONNECT_NO_ANSWER:
+            setError(QStringLiteral("ERROR[tcpSocket-connectToDevice] Не пришел ответ от сервера"));
+            return CONNECT_NO_ANSWER;
+        default:
+            return CONNECT_ERROR;
+        }
+    }
+    setError(QStringLiteral("[CConfiguratorHandlerPort::findDevice] The confirmation from server about connection to device is not received"));
+    return CONNECT_ERROR;
+}
+
+bool CConfiguratorHandlerPort::waitForRelayPacket(uint32_t msec)
+{
+    last_packet.clear();
+    QDeadlineTimer deadline(qint64(msec), Qt::PreciseTimer);
+    for (;;) {
+        if (!last_packet.isEmpty()) {
+            log_line(tr("[CConfiguratorHandlerPort::waitForReadyRead] Получено %1 байт данных")
+                         .arg(last_packet.size()));
+            return true;
+        }
+        if (!tcp_socket->isOpen())
+            return false;
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return false;
+        // A partial device packet or a ping keeps the wait going until a whole
+        // device packet is in or the time is up.
+        if (waitForSocketData(int(qMin<qint64>(left, INT_MAX))))
+            readTcpData();
+    }
+}
+
+void CConfiguratorHandlerPort::relayClose(bool validate)
+{
+    if (!tcp_socket->isOpen())
+        return;
+    if (validate) {
+        const QByteArray packet = encode_close();
+        if (writeTcpData(packet.constData(), packet.size()) > 0)
+            log_line(tr("[CConfiguratorHandlerPort::close] Уведомление о закрытии сокета отправлено"));
+        else
+            log_line(tr("[CConfiguratorHandlerPort::close] Уведомление о закрытии сокета не отправлено"));
+    }
+    dropSocket();
+}
+
+// ---- serial ----
+
+EPexo_connect_to_dev_res CConfiguratorHandlerPort::findUsbDevice()
+{
+    link_kind = 1;
+    QString name;
+    const QList<TSerialPortEntry> ports = port_source();
+    for (const TSerialPortEntry &p : ports) {
+        if (p.has_usb_ids && p.vendor_id == kUsbVendorId && p.product_id == kUsbProductId)
+            name = p.port_name;  // the last match wins
+    }
+    if (name.isEmpty())
+        return CONNECT_ERROR;
+    serial_rx.clear();
+    serial_port->setPortName(name);
+    serial_port->setBaudRate(kSerialBaudRate, QSerialPort::AllDirections);
+    return serial_port->open(QIODevice::ReadWrite) ? CONNECT_OK : CONNECT_ERROR;
+}
+
+uint64_t CConfiguratorHandlerPort::writeSerialData(const char *data, qint64 size)
+{
+    if (!serial_port->isOpen())
+        return 0;
+    // Whatever is still buffered belongs to an earlier exchange (a late reply
+    // after a time-out); left there it would be taken for this one's reply.
+    serial_rx.clear();
+    serial_port->readAll();
+    serial_port->clear(QSerialPort::Input);
+    const qint64 written = serial_port->write(data, size);
+    if (written <= 0)
+        return 0;
+    serial_port->flush();
+    return uint64_t(written);
+}
+
+bool CConfiguratorHandlerPort::serialReplyComplete() const
+{
+    const int needed = announced_packet_size(serial_rx);
+    return needed > 0 && serial_rx.size() >= needed;
+}
+
+bool CConfiguratorHandlerPort::waitForSerialReply(uint32_t msec)
+{
+    if (!serial_port->isOpen())
+        return false;
+    QDeadlineTimer deadline(qint64(msec), Qt::PreciseTimer);
+    serial_rx.append(serial_port->readAll());
+    // A reply may come in several reads: put it together until the length in
+    // its header is there, within the time-out.
+    while (!serialReplyComplete()) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0 || !serial_port->isOpen())
+            return false;
+        if (!serial_port->waitForReadyRead(int(qMin<qint64>(left, INT_MAX))))
+            return serialReplyComplete();
+        serial_rx.append(serial_port->readAll());
+    }
+    return true;
+}
+
+// ---- the uniform operations ----
+
+EPexo_connect_to_dev_res CConfiguratorHandlerPort::findDevice(TDeviceToConnect _dev)
+{
+    if (_dev.via_relay)
+        return findRelayDevice(_dev.device);
+    return findUsbDevice();
+}
+
+EPexo_connect_to_dev_res CConfiguratorHandlerPort::findDevice()
+{
+    return findUsbDevice();
+}
+
+QString CConfiguratorHandlerPort::errorString()
+{
+    switch (link_kind) {
+    case 1:
+        return serial_port ? serial_port->errorString() : QStringLiteral("serialPort not created!");
+    case 2:
+        if (!tcp_socket)
+            return QStringLiteral("tcpSocket not created!");
+        return error_text.isEmpty() ? tcp_socket->errorString() : error_text;
+    default:
+        return QStringLiteral("Houston, We Have Had a Problem!");
+    }
+}
+
+void CConfiguratorHandlerPort::close(bool validate)
+{
+    switch (link_kind) {
+    case 1:
+        serial_port->close();
+        serial_rx.clear();
+        break;
+    case 2:
+        relayClose(validate);
+        break;
+    default:
+        if (tcp_socket && tcp_socket->isOpen())
+            dropSocket();
+        break;
+    }
+}
+
+void CConfiguratorHandlerPort::close()
+{
+    close(true);
+}
+
+bool CConfiguratorHandlerPort::isOpen()
+{
+    switch (link_kind) {
+    case 1:
+        return serial_port->isOpen();
+    case 2:
+        return tcp_socket->isOpen();
+    default:
+        return false;
+    }
+}
+
+uint64_t CConfiguratorHandlerPort::write(uint8_t *data, uint64_t size)
+{
+    const qint64 n = qint64(qMin<uint64_t>(size, uint64_t(INT_MAX)));
+    switch (link_kind) {
+    case 1:
+        return writeSerialData(reinterpret_cast<const char *>(data), n);
+    case 2:
+        return writeTcpData(reinterpret_cast<const char *>(data), n);
+    default:
+        return 0;
+    }
+}
+
+uint64_t CConfiguratorHandlerPort::write(QByteArray &data, uint64_t size)
+{
+    const uint64_t n = qMin<uint64_t>(size, uint64_t(data.size()));
+    return write(reinterpret_cast<uint8_t *>(data.data()), n);
+}
+
+QByteArray CConfiguratorHandlerPort::readAll()
+{
+    switch (link_kind) {
+    case 1: {
+        QByteArray reply = serial_rx + serial_port->readAll();
+        serial_rx.clear();
+        return reply;
+    }
+    case 2:
+        return last_packet;
+    default:
+        return QByteArray();
+    }
+}
+
+bool CConfiguratorHandlerPort::waitForReadyRead(uint32_t msec)
+{
+    switch (link_kind) {
+    case 1:
+        return waitForSerialReply(msec);
+    case 2:
+        return waitForRelayPacket(msec);
+    default:
+        return false;
+    }
+}
+
+bool CConfiguratorHandlerPort::waitForReadyRead()
+{
+    return waitForReadyRead(kDefaultWaitMs);
+}

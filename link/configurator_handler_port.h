@@ -1,0 +1,98 @@
+// The device link: one object that carries device packets either over the USB
+// virtual serial port or through the TCP relay server. It only moves bytes;
+// packet coding lives in packet.h and relay_messages.h. Every operation blocks
+// and runs in the thread that owns the object (the engine's worker thread).
+#pragma once
+
+#include "relay_messages.h"
+#include "serial_port_source.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+class QSerialPort;
+class QTcpSocket;
+
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
+class CConfiguratorHandlerPort : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CConfiguratorHandlerPort(QObject *parent = nullptr);
+    ~CConfiguratorHandlerPort() override;
+
+    // The USB search asks this for the ports; the default is the system's list.
+    void setSerialPortSource(SerialPortSource source);
+
+    static constexpr quint16 kUsbVendorId = 1155;    // 0x0483
+    static constexpr quint16 kUsbProductId = 22336;  // 0x5740
+    static constexpr qint32 kSerialBaudRate = 921600;
+    static constexpr quint16 kDefaultServerPort = 25501;
+
+signals:
+    void device_lost();
+
+public slots:
+    bool readTcpData();
+    uint32_t parseData(QByteArray data);
+    bool parseHeader(QByteArray data);
+    bool connectToDevice(TDeviceToConfigInfo _dev);
+    void tcpSocketDisconnect();
+    EPexo_connect_to_dev_res findDevice(TDeviceToConnect _dev);
+    EPexo_connect_to_dev_res findDevice();
+    QString errorString();
+    void close(bool validate);
+    void close();
+    bool isOpen();
+    uint64_t write(uint8_t *data, uint64_t size);
+    uint64_t write(QByteArray &data, uint64_t size);
+    QByteArray readAll();
+    bool waitForReadyRead(uint32_t msec);
+    bool waitForReadyRead();
+    QList<TDeviceToConfigInfo> getServerDeviceList();
+    bool updateServerParameters(TServerAddress addr);
+
+private:
+    EPexo_connect_to_dev_res findUsbDevice();
+    EPexo_connect_to_dev_res findRelayDevice(const TDeviceToConfigInfo &dev);
+    uint64_t writeTcpData(const char *data, qint64 size);
+    uint64_t writeSerialData(const char *data, qint64 size);
+    bool waitForSerialReply(uint32_t msec);
+    bool waitForRelayPacket(uint32_t msec);
+    bool waitForSocketData(int msec);
+    void relayClose(bool validate);
+    // Closes the socket without a notification and forgets what it received.
+    void dropSocket();
+    void startSocketConnect();
+    bool serialReplyComplete() const;
+    // Logs what the front of the buffer holds, as parseHeader reports it.
+    int checkFront(const QByteArray &data, bool *whole_and_valid);
+    void setError(const QString &text);
+
+    QTcpSocket *tcp_socket = nullptr;
+    QSerialPort *serial_port = nullptr;
+    QString server_address;
+    quint16 server_port = kDefaultServerPort;
+    QList<TDeviceToConfigInfo> server_devices;
+    qint32 link_kind = 0;
+    QString error_text;
+    quint8 connect_result = CONNECT_NO_ANSWER;
+    QByteArray last_packet;
+    QByteArray rx_buffer;
+    bool packet_complete = false;
+
+    // Ours: bytes of a serial reply put together until its header's length is in.
+    QByteArray serial_rx;
+    SerialPortSource port_source;
+    // Relay packets handled that answer a request (everything but MSG_PING); the
+    // waits compare it before and after, so a ping never ends them.
+    quint32 relay_answers = 0;
+    bool in_read = false;
+};

@@ -1,0 +1,164 @@
+// pexo-sim: a relay server with simulated trackers on 127.0.0.1 (and a tracker
+// on a pseudo-terminal with --pty), so that the configurator can be used
+// without hardware. Runs until interrupted.
+#include "sim_pty_port.h"
+#include "sim_relay_server.h"
+#include "sim_tracker.h"
+
+#include "device_caps.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+void on_signal(int)
+{
+    const char c = 1;
+    const ssize_t ignored = ::write(g_signal_pipe[1], &c, 1);
+    (void)ignored;
+}
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pexo-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated Pexo trackers behind a relay server (and on a pseudo-terminal)."));
+    parser.addHelpOption();
+    const QCommandLineOption relay_opt(QStringLiteral("relay"), QStringLiteral("Listen on HOST:PORT."),
+                                       QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:25501"));
+    const QCommandLineOption pty_opt(QStringLiteral("pty"), QStringLiteral("Also a tracker on a pseudo-terminal."));
+    const QCommandLineOption type_opt(QStringLiteral("type"),
+                                      QStringLiteral("One tracker of this device type (repeatable)."),
+                                      QStringLiteral("CODE"));
+    const QCommandLineOption pin_opt(QStringLiteral("pin"), QStringLiteral("The PIN the trackers expect."),
+                                     QStringLiteral("PIN"));
+    const QCommandLineOption fault_opt(QStringLiteral("fault"),
+                                       QStringLiteral("Misbehave (repeatable): %1.")
+                                           .arg(sim_fault_names().join(QStringLiteral(", "))),
+                                       QStringLiteral("NAME"));
+    const QCommandLineOption ping_opt(QStringLiteral("ping-interval"),
+                                      QStringLiteral("Ping clients every MS milliseconds (0: never)."),
+                                      QStringLiteral("MS"), QStringLiteral("5000"));
+    parser.addOptions({relay_opt, pty_opt, type_opt, pin_opt, fault_opt, ping_opt});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    const QString relay = parser.value(relay_opt);
+    const int colon = relay.lastIndexOf(QLatin1Char(':'));
+    bool port_ok = false;
+    const uint port = colon > 0 ? relay.mid(colon + 1).toUInt(&port_ok) : 0;
+    const QHostAddress host(colon > 0 ? relay.left(colon) : QString());
+    if (!port_ok || port > 65535 || host.isNull()) {
+        err << "pexo-sim: --relay wants HOST:PORT with a numeric address, not \"" << relay << "\"\n";
+        return 2;
+    }
+
+    QList<int> types;
+    for (const QString &t : parser.values(type_opt)) {
+        bool ok = false;
+        const int code = t.toInt(&ok);
+        if (!ok || !is_known_device_type(code)) {
+            err << "pexo-sim: unknown device type \"" << t << "\"\n";
+            return 2;
+        }
+        types << code;
+    }
+    if (types.isEmpty())
+        types << kDefaultDeviceType;
+
+    SimFaults faults;
+    for (const QString &name : parser.values(fault_opt)) {
+        SimFault f;
+        if (!sim_fault_from_name(name, &f)) {
+            err << "pexo-sim: unknown fault \"" << name << "\"; known: "
+                << sim_fault_names().join(QStringLiteral(", ")) << "\n";
+            return 2;
+        }
+        faults.set(f);
+    }
+    const QByteArray pin = parser.value(pin_opt).toUtf8();
+
+    std::vector<std::unique_ptr<SimTracker>> trackers;
+    SimRelayServer server;
+    server.set_faults(faults);
+    server.set_ping_interval(parser.value(ping_opt).toInt());
+    for (int i = 0; i < types.size(); ++i) {
+        SimTrackerOptions o;
+        o.device_type = types[i];
+        o.pin = pin;
+        o.imei = QByteArray("86931100000") + QByteArray::number(1000 + i * 7 + types[i]).right(4);
+        trackers.emplace_back(new SimTracker(o));
+        trackers.back()->set_faults(faults);
+        server.add_tracker(trackers.back().get(), o.imei,
+                           QByteArray("Pexo type ") + QByteArray::number(types[i]) + " (simulated)",
+                           quint8(i));
+    }
+    if (!server.listen(host, quint16(port))) {
+        err << "pexo-sim: cannot listen on " << relay << "\n";
+        return 1;
+    }
+    out() << "relay server on " << host.toString() << ":" << server.port() << "\n";
+    for (const auto &t : trackers)
+        out() << "  tracker " << t->imei() << " type " << t->device_type() << "\n";
+
+    std::unique_ptr<SimTracker> pty_tracker;
+    std::unique_ptr<SimPtyPort> pty;
+    if (parser.isSet(pty_opt)) {
+        SimTrackerOptions o;
+        o.device_type = types.first();
+        o.pin = pin;
+        pty_tracker.reset(new SimTracker(o));
+        pty_tracker->set_faults(faults);
+        pty.reset(new SimPtyPort(pty_tracker.get()));
+        if (!pty->open()) {
+            err << "pexo-sim: cannot open a pseudo-terminal\n";
+            return 1;
+        }
+        QObject::connect(pty.get(), &SimPtyPort::line_lost, [] {
+            out() << "pty tracker dropped the line\n";
+            out().flush();
+        });
+        out() << "pty tracker type " << pty_tracker->device_type() << " on " << pty->path() << "\n";
+    }
+    if (faults.bits)
+        out() << "faults: " << parser.values(fault_opt).join(QStringLiteral(", ")) << "\n";
+    out() << "PIN: " << (pin.isEmpty() ? "the build's default" : "as given with --pin") << "\n";
+    out() << "running; interrupt to stop" << Qt::endl;
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) == 0) {
+        auto *notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
+            char c;
+            const ssize_t ignored = ::read(g_signal_pipe[0], &c, 1);
+            (void)ignored;
+            server.close_all();
+            app.quit();
+        });
+        std::signal(SIGINT, on_signal);
+        std::signal(SIGTERM, on_signal);
+    }
+    const int rc = app.exec();
+    out() << "stopped" << Qt::endl;
+    return rc;
+}

@@ -1,0 +1,298 @@
+#include "sim_relay_server.h"
+
+#include "sim_packet.h"
+#include "sim_tracker.h"
+#include "sim_wire.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+enum : quint8 {
+    kPing = 10, kPingReply = 11, kListRequest = 12, kList = 13, kConnect = 14, kConnectResult = 15,
+    kClose = 16,
+};
+enum : quint8 { kConnected = 0, kNotConnected = 1, kNotFound = 2, kBusy = 3 };
+constexpr int kRecordSize = 57;
+
+QByteArray record_bytes(const QByteArray &identifier, const QByteArray &description, quint8 tag)
+{
+    QByteArray r = identifier.left(16);
+    r.append(QByteArray(16 - r.size(), '\0'));
+    r.append(description.left(40));
+    r.append(QByteArray(56 - r.size(), '\0'));
+    r.append(char(tag));
+    return r;
+}
+
+QByteArray identifier_of(const QByteArray &record)
+{
+    QByteArray id = record.left(16);
+    const int zero = id.indexOf('\0');
+    return zero < 0 ? id : id.left(zero);
+}
+
+} // namespace
+
+struct SimRelayServer::Client {
+    QTcpSocket *socket = nullptr;
+    SimWire *wire = nullptr;
+    QTimer *ping = nullptr;
+    SimFramer framer;
+    int device = -1;
+    bool closing = false;
+};
+
+SimRelayServer::SimRelayServer(QObject *parent) : QObject(parent), server_(new QTcpServer(this))
+{
+    connect(server_, &QTcpServer::newConnection, this, &SimRelayServer::on_new_connection);
+}
+
+SimRelayServer::~SimRelayServer()
+{
+    for (Client *c : qAsConst(clients_))
+        delete c;
+}
+
+void SimRelayServer::add_tracker(SimTracker *tracker, const QByteArray &identifier,
+                                 const QByteArray &description, quint8 tag)
+{
+    devices_.append(Device{tracker, record_bytes(identifier, description, tag), nullptr});
+}
+
+void SimRelayServer::set_faults(const SimFaults &faults)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_ = faults;
+}
+
+SimFaults SimRelayServer::own_faults() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return faults_;
+}
+
+void SimRelayServer::set_ping_interval(int msec)
+{
+    ping_interval_ = msec;
+}
+
+void SimRelayServer::set_ping_with_replies(bool on)
+{
+    ping_with_replies_ = on;
+}
+
+SimRelayStats SimRelayServer::stats() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stats_;
+}
+
+bool SimRelayServer::listen(const QHostAddress &address, quint16 port)
+{
+    return server_->listen(address, port);
+}
+
+quint16 SimRelayServer::port() const
+{
+    return server_->serverPort();
+}
+
+void SimRelayServer::on_new_connection()
+{
+    while (QTcpSocket *socket = server_->nextPendingConnection()) {
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        auto *client = new Client;
+        client->socket = socket;
+        client->wire = new SimWire([socket](const QByteArray &bytes) {
+            socket->write(bytes);
+            socket->flush();
+        }, socket);
+        client->ping = new QTimer(socket);
+        connect(client->ping, &QTimer::timeout, this, [this, client] {
+            send_control(client, sim_packet(kPing, QByteArray("ping", 4)));
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++stats_.pings_sent;
+        });
+        if (ping_interval_ > 0)
+            client->ping->start(ping_interval_);
+        connect(socket, &QTcpSocket::readyRead, this, [this, client] { on_client_data(client); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, client] { on_client_gone(client); });
+        clients_.append(client);
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++stats_.clients;
+    }
+}
+
+void SimRelayServer::on_client_gone(Client *client)
+{
+    if (!clients_.contains(client))
+        return;
+    client->wire->clear();
+    client->ping->stop();
+    release(client);
+    clients_.removeAll(client);
+    client->socket->deleteLater();
+    delete client;
+}
+
+void SimRelayServer::release(Client *client)
+{
+    if (client->device >= 0) {
+        devices_[client->device].user = nullptr;
+        devices_[client->device].tracker->reset_line();
+    }
+    client->device = -1;
+}
+
+void SimRelayServer::on_client_data(Client *client)
+{
+    int dropped = 0;
+    const QList<QByteArray> packets = client->framer.feed(client->socket->readAll(), &dropped);
+    for (const QByteArray &packet : packets) {
+        if (client->closing)
+            return;
+        const quint8 type = quint8(packet.at(2));
+        if (type >= kPing && type <= kClose)
+            handle_control(client, packet);
+        else
+            forward_to_device(client, packet);
+    }
+}
+
+void SimRelayServer::send_control(Client *client, const QByteArray &packet)
+{
+    const SimFaults f = own_faults();
+    if (f.has(SimFault::Silence) && quint8(packet.at(2)) != kPing)
+        return;
+    QByteArray bytes = packet;
+    if (f.has(SimFault::WrongCrc))
+        bytes[bytes.size() - 1] = char(bytes.at(bytes.size() - 1) ^ 0x5A);
+    client->wire->send(bytes, f);
+}
+
+void SimRelayServer::handle_control(Client *client, const QByteArray &packet)
+{
+    const quint8 type = quint8(packet.at(2));
+    const QByteArray payload = packet.mid(3, sim_get16(packet, 0));
+    const SimFaults f = own_faults();
+    switch (type) {
+    case kListRequest: {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++stats_.list_requests;
+        }
+        QByteArray list;
+        // wrong-size: the count announces one record more than the list holds.
+        sim_put16(list, quint16(devices_.size() + (f.has(SimFault::WrongSize) ? 1 : 0)));
+        for (const Device &d : qAsConst(devices_))
+            list.append(d.record);
+        send_control(client, sim_packet(kList, list));
+        break;
+    }
+    case kConnect: {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++stats_.connect_requests;
+        }
+        quint8 result = kNotFound;
+        if (payload.size() < kRecordSize) {
+            result = kNotConnected;
+        } else {
+            const QByteArray wanted = identifier_of(payload.left(kRecordSize));
+            for (int i = 0; i < devices_.size(); ++i) {
+                if (identifier_of(devices_[i].record) != wanted)
+                    continue;
+                if (f.has(SimFault::Busy) || (devices_[i].user && devices_[i].user != client)) {
+                    result = kBusy;
+                } else if (f.has(SimFault::ErrorResult)) {
+                    result = kNotConnected;
+                } else {
+                    release(client);
+                    devices_[i].user = client;
+                    devices_[i].tracker->reset_line();
+                    client->device = i;
+                    result = kConnected;
+                }
+                break;
+            }
+        }
+        send_control(client, sim_packet(kConnectResult, QByteArray(1, char(result))));
+        break;
+    }
+    case kPingReply: {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++stats_.ping_replies;
+        break;
+    }
+    case kClose: {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++stats_.closes_received;
+        }
+        release(client);
+        break;
+    }
+    default:
+        break;  // the server's own messages coming back: nothing to do
+    }
+}
+
+void SimRelayServer::forward_to_device(Client *client, const QByteArray &packet)
+{
+    if (client->device < 0)
+        return;  // not connected to a tracker: nobody to hand it to
+    SimTracker *tracker = devices_[client->device].tracker;
+    const SimFaults f = tracker->faults();
+    const QList<SimReply> replies = tracker->feed(packet);
+    for (const SimReply &r : replies) {
+        if (r.disconnect) {
+            // The tracker went away in the middle of something.
+            client->wire->send(QByteArray(), SimFaults(), [this, client] { send_close(client); });
+            return;
+        }
+        if (r.bytes.isEmpty())
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++stats_.forwarded;
+            if (ping_with_replies_)
+                ++stats_.pings_sent;
+        }
+        if (ping_with_replies_)
+            client->wire->send(sim_packet(kPing, QByteArray("ping", 4)) + r.bytes, f);
+        else
+            client->wire->send(r.bytes, f);
+    }
+}
+
+void SimRelayServer::send_close(Client *client)
+{
+    if (!clients_.contains(client) || client->closing)
+        return;
+    client->closing = true;
+    release(client);
+    client->wire->clear();
+    client->ping->stop();
+    client->socket->write(sim_packet(kClose, QByteArray()));
+    client->socket->flush();
+    client->socket->disconnectFromHost();
+}
+
+void SimRelayServer::close_all()
+{
+    const QList<Client *> all = clients_;
+    for (Client *c : all)
+        send_close(c);
+}
+
+void SimRelayServer::ping_all()
+{
+    for (Client *c : qAsConst(clients_)) {
+        send_control(c, sim_packet(kPing, QByteArray("ping", 4)));
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++stats_.pings_sent;
+    }
+}

@@ -1,0 +1,86 @@
+// The simulated relay server: lists its trackers, connects a client to one,
+// forwards device packets both ways, pings now and then and closes with
+// MSG_CLOSE. Listens on a loopback TCP port.
+#pragma once
+
+#include "sim_faults.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+#include <atomic>
+#include <mutex>
+
+class QTcpServer;
+class QTcpSocket;
+class SimTracker;
+
+struct SimRelayStats {
+    int clients = 0;
+    int list_requests = 0;
+    int connect_requests = 0;
+    int pings_sent = 0;
+    int ping_replies = 0;
+    int closes_received = 0;
+    int forwarded = 0;
+};
+
+class SimRelayServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SimRelayServer(QObject *parent = nullptr);
+    ~SimRelayServer() override;
+
+    // Trackers are not owned and must outlive the server. Texts longer than
+    // their field are cut; they are then sent without a terminating zero.
+    void add_tracker(SimTracker *tracker, const QByteArray &identifier, const QByteArray &description,
+                     quint8 tag = 0);
+
+    // Faults of the server's own answers (list, connect result); forwarded
+    // device packets follow their tracker's faults.
+    void set_faults(const SimFaults &faults);
+    // Pings every client this often (0: never).
+    void set_ping_interval(int msec);
+    // Sends a MSG_PING together with every forwarded device reply, in one write.
+    void set_ping_with_replies(bool on);
+    SimRelayStats stats() const;
+
+public slots:
+    bool listen(const QHostAddress &address, quint16 port);
+    quint16 port() const;
+    // MSG_CLOSE to every client, then their sockets are closed.
+    void close_all();
+    void ping_all();
+
+private:
+    struct Client;
+    struct Device {
+        SimTracker *tracker;
+        QByteArray record;  // 57 bytes as listed
+        Client *user = nullptr;
+    };
+
+    void on_new_connection();
+    void on_client_data(Client *client);
+    void on_client_gone(Client *client);
+    void handle_control(Client *client, const QByteArray &packet);
+    void forward_to_device(Client *client, const QByteArray &packet);
+    void send_control(Client *client, const QByteArray &packet);
+    void send_close(Client *client);
+    void release(Client *client);
+    SimFaults own_faults() const;
+
+    QTcpServer *server_;
+    QList<Device> devices_;
+    QList<Client *> clients_;
+    std::atomic<int> ping_interval_{0};
+    std::atomic<bool> ping_with_replies_{false};
+
+    mutable std::mutex mutex_;
+    SimFaults faults_;
+    SimRelayStats stats_;
+};

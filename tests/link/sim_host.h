@@ -1,0 +1,121 @@
+// Runs simulated trackers, their pty and a relay server in a thread of their
+// own, so that the blocking link can be driven from the test's thread.
+#pragma once
+
+#include "sim_pty_port.h"
+#include "sim_relay_server.h"
+#include "sim_tracker.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <memory>
+#include <vector>
+
+class SimHost
+{
+public:
+    SimHost()
+    {
+        // The simulator's thread picks jobs up every millisecond from a queue
+        // guarded by our own mutex: every hand-over is one ThreadSanitizer sees.
+        auto *timer = new QTimer(&anchor_);
+        QObject::connect(timer, &QTimer::timeout, &anchor_, [this] { drain(); });
+        anchor_.moveToThread(&thread_);
+        QObject::connect(&thread_, &QThread::started, timer, [timer] { timer->start(1); });
+        thread_.start();
+    }
+    ~SimHost()
+    {
+        run([this] {
+            pty_.reset();
+            relay_.reset();
+        });
+        thread_.quit();
+        thread_.wait();
+    }
+
+    // Trackers are added before start().
+    SimTracker *add_tracker(int type, const QByteArray &identifier = QByteArray())
+    {
+        SimTrackerOptions o;
+        o.device_type = type;
+        o.imei = identifier;
+        trackers_.emplace_back(new SimTracker(o));
+        return trackers_.back().get();
+    }
+    SimTracker *tracker(int i) { return trackers_.at(size_t(i)).get(); }
+
+    // Tracker 0 on a pty; returns its path.
+    QString start_pty()
+    {
+        QString path;
+        run([&] {
+            pty_.reset(new SimPtyPort(tracker(0)));
+            if (pty_->open())
+                path = pty_->path();
+        });
+        return path;
+    }
+    // Every tracker behind a relay server on a free loopback port.
+    quint16 start_relay(const std::function<void(SimRelayServer &)> &setup = {})
+    {
+        quint16 port = 0;
+        run([&] {
+            relay_.reset(new SimRelayServer);
+            for (auto &t : trackers_)
+                relay_->add_tracker(t.get(), t->imei(), "simulated", 0x42);
+            if (setup)
+                setup(*relay_);
+            if (relay_->listen(QHostAddress::LocalHost, 0))
+                port = relay_->port();
+        });
+        return port;
+    }
+    SimRelayServer *relay() { return relay_.get(); }
+    SimPtyPort *pty() { return pty_.get(); }
+
+    // Runs f in the simulator's thread and waits for it.
+    void run(const std::function<void()> &f)
+    {
+        Job job{f, false};
+        std::unique_lock<std::mutex> lock(mutex_);
+        jobs_.push_back(&job);
+        cv_.wait(lock, [&] { return job.done; });
+    }
+
+private:
+    struct Job {
+        const std::function<void()> &f;
+        bool done = false;
+    };
+
+    void drain()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!jobs_.empty()) {
+            Job *job = jobs_.front();
+            jobs_.pop_front();
+            lock.unlock();
+            job->f();
+            lock.lock();
+            job->done = true;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Job *> jobs_;
+    QThread thread_;
+    QObject anchor_;
+    std::vector<std::unique_ptr<SimTracker>> trackers_;
+    std::unique_ptr<SimPtyPort> pty_;
+    std::unique_ptr<SimRelayServer> relay_;
+};

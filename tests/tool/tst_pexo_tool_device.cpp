@@ -1,0 +1,173 @@
+// pexo-tool device against pexo-sim, both as separate processes, as an engineer
+// would run them.
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int status;
+    QString out;
+    QString err;
+};
+
+Run tool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(PEXO_TOOL_PATH), args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, {}, QStringLiteral("did not finish")};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray read_all(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestPexoToolDevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void devices();
+    void settings_round_trip();
+    void info_and_state();
+    void log_as_utf8();
+    void exit_statuses_data();
+    void exit_statuses();
+
+private:
+    QStringList relay(const QString &id = QString()) const
+    {
+        QStringList a{"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(port_)};
+        a << "--device" << (id.isEmpty() ? first_id_ : id);
+        return a;
+    }
+    QProcess sim_;
+    quint16 port_ = 0;
+    QString first_id_;
+    QTemporaryDir dir_;
+};
+
+void TestPexoToolDevice::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    sim_.start(QStringLiteral(PEXO_SIM_PATH),
+               {"--relay", "127.0.0.1:0", "--type", "36", "--type", "38", "--ping-interval", "300"});
+    QVERIFY(sim_.waitForStarted());
+    QString banner;
+    QVERIFY(QTest::qWaitFor([&] {
+        banner += QString::fromUtf8(sim_.readAllStandardOutput());
+        return banner.contains(QStringLiteral("running"));
+    }, 10000));
+    const QRegularExpressionMatch port = QRegularExpression(QStringLiteral(":(\\d+)\\n")).match(banner);
+    QVERIFY(port.hasMatch());
+    port_ = quint16(port.captured(1).toUInt());
+    const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("tracker (\\d+) type 36")).match(banner);
+    QVERIFY(id.hasMatch());
+    first_id_ = id.captured(1);
+}
+
+void TestPexoToolDevice::cleanupTestCase()
+{
+    sim_.terminate();
+    if (!sim_.waitForFinished(5000))
+        sim_.kill();
+}
+
+void TestPexoToolDevice::devices()
+{
+    const Run r = tool({"devices", "--relay", QStringLiteral("127.0.0.1:%1").arg(port_)});
+    QCOMPARE(r.status, 0);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.first().startsWith(first_id_ + QStringLiteral(": Pexo type 36")));
+}
+
+void TestPexoToolDevice::settings_round_trip()
+{
+    const QString a = dir_.filePath(QStringLiteral("a.psf")), b = dir_.filePath(QStringLiteral("b.psf"));
+    Run r = tool(relay() << "settings-download" << a);
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.err.contains(QStringLiteral("Настройки загружены")));
+    QCOMPARE(tool({"psf", "verify", a}).status, 0);
+    r = tool(relay() << "settings-upload" << a);
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.err.contains(QStringLiteral("Настройки переданы")));
+    QCOMPARE(tool(relay() << "settings-download" << b).status, 0);
+    QCOMPARE(read_all(b), read_all(a));  // the tracker's settings are unchanged, byte for byte
+}
+
+void TestPexoToolDevice::info_and_state()
+{
+    Run r = tool(relay() << "--lang" << "en" << "info");
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.startsWith(QStringLiteral("Device type = 36\nIMEI = ") + first_id_), qPrintable(r.out));
+    QVERIFY(r.err.contains(QStringLiteral("Device connected")));
+    r = tool(relay() << "state" << "3");
+    QCOMPARE(r.status, 0);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 15);
+    QVERIFY(lines.first().startsWith(QStringLiteral("MCC = ")));
+    QVERIFY(lines.contains(QStringLiteral("Датчик глушения GSM = 0")) ||
+            lines.contains(QStringLiteral("Датчик глушения GSM = 1")));
+}
+
+void TestPexoToolDevice::log_as_utf8()
+{
+    const QString path = dir_.filePath(QStringLiteral("device.log"));
+    const Run r = tool(relay() << "log" << path);
+    QCOMPARE(r.status, 0);
+    const QByteArray log = read_all(path);
+    QVERIFY(log.size() > 2000);
+    const QString text = QString::fromUtf8(log);
+    QCOMPARE(text.toUtf8(), log);  // valid UTF-8
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("[А-Яа-я]{4}"))));
+}
+
+void TestPexoToolDevice::exit_statuses_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("PIN rejected") << QStringList{"--pin", "9876", "info"} << 4 << "rejected the PIN";
+    QTest::newRow("unknown device") << QStringList{"@nobody", "info"} << 3 << "lists no device 'nobody'";
+    QTest::newRow("no output 3 on type 36") << QStringList{"output", "3", "on"} << 2 << "has no output 3";
+    QTest::newRow("unknown command") << QStringList{"command", "fly"} << 2 << "unknown command 'fly'";
+    QTest::newRow("bad group") << QStringList{"state", "13"} << 2 << "group number";
+    QTest::newRow("missing firmware file") << QStringList{"firmware", "/no/such.pbf"} << 2 << "cannot open";
+    QTest::newRow("refused firmware") << QStringList{"firmware", "@junk"} << 6 << "refused the upload";
+}
+
+void TestPexoToolDevice::exit_statuses()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QStringList a = relay();
+    if (!args.isEmpty() && args.first().startsWith(QLatin1Char('@')) && args.first() != QLatin1String("@junk"))
+        a = relay(args.takeFirst().mid(1));
+    for (QString &arg : args) {
+        if (arg == QLatin1String("@junk")) {
+            arg = dir_.filePath(QStringLiteral("junk.pbf"));
+            QFile f(arg);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(1000, 'j'));  // no valid signature: the tracker refuses it
+        }
+    }
+    const Run r = tool(a + args);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(TestPexoToolDevice)
+#include "tst_pexo_tool_device.moc"

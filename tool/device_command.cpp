@@ -1,0 +1,581 @@
+// pexo-tool device / devices: the device operations from the command line,
+// driving the same engine as the window, in its worker thread.
+#include "commands.h"
+
+#include "device_data.h"
+#include "engine_thread.h"
+#include "param_dictionary.h"
+#include "settings_file.h"
+#include "state_value.h"
+#include "text_codec.h"
+#include "usb_handler.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QTimer>
+#include <QTranslator>
+
+#include <functional>
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define isatty _isatty
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Exit statuses, each with its own meaning for scripts on the production line.
+enum Exit {
+    EXIT_OK = 0,
+    EXIT_FAILED = 1,        // the device answered, the operation did not succeed
+    EXIT_USAGE = 2,
+    EXIT_NO_CONNECTION = 3, // no device, busy, or no relay server
+    EXIT_PIN_REJECTED = 4,
+    EXIT_LOST = 5,          // the device stopped answering
+    EXIT_REFUSED = 6,       // the device refused an upload
+    EXIT_CANCELLED = 7,
+};
+
+const char kUsage[] =
+    "usage: pexo-tool device [--usb | --relay HOST:PORT --device ID] [--pin PIN] [--lang ru|en] [--verbose] ACTION\n"
+    "  info                          device type, IMEI, versions, serial\n"
+    "  state GROUP                   one state group (0..12): \"name = value\" lines\n"
+    "  settings-download FILE.psf    download the settings into a settings file\n"
+    "  settings-upload FILE.psf      load a settings file and upload it\n"
+    "  log FILE                      download the device log (UTF-8)\n"
+    "  firmware FILE.pbf             upload a firmware file\n"
+    "  command NAME                  restart | clean-black-box | factory-reset | photo | blinker |\n"
+    "                                open-doors | close-doors | open-driver-door\n"
+    "  reset NAME                    odometer | trip-counter | motohours | traffic1..traffic4\n"
+    "  output N on|off               digital output N\n"
+    "  ext-output N on|off           extension unit output N\n"
+    "       pexo-tool devices --relay HOST:PORT   list the relay server's devices\n"
+    "exit status: 0 done, 1 failed, 2 usage, 3 no connection, 4 PIN rejected, 5 device lost,\n"
+    "             6 upload refused, 7 cancelled\n";
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+int fail(const QString &message, int status)
+{
+    err() << "pexo-tool: " << message << '\n';
+    err().flush();
+    return status;
+}
+
+struct Options {
+    bool relay = false;
+    TServerAddress server;
+    QString device_id;
+    QString pin;
+    int lang = 0;
+    bool verbose = false;  // the link's and the engine's debug lines too
+    QStringList action;
+};
+
+bool parse_server(const QString &text, TServerAddress *server)
+{
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    bool ok = false;
+    const uint port = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535)
+        return false;
+    server->address = text.left(colon);
+    server->port = quint16(port);
+    return true;
+}
+
+// Options before the action; false with a message on anything malformed.
+bool parse_options(QStringList args, Options *o, QString *error)
+{
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        auto value = [&](QString *v) {
+            if (args.isEmpty()) {
+                *error = QStringLiteral("%1 needs a value").arg(opt);
+                return false;
+            }
+            *v = args.takeFirst();
+            return true;
+        };
+        QString v;
+        if (opt == QLatin1String("--usb")) {
+            o->relay = false;
+        } else if (opt == QLatin1String("--relay")) {
+            if (!value(&v))
+                return false;
+            if (!parse_server(v, &o->server)) {
+                *error = QStringLiteral("--relay takes HOST:PORT, not '%1'").arg(v);
+                return false;
+            }
+            o->relay = true;
+        } else if (opt == QLatin1String("--device")) {
+            if (!value(&o->device_id))
+                return false;
+        } else if (opt == QLatin1String("--pin")) {
+            if (!value(&o->pin))
+                return false;
+            if (o->pin.size() != 4) {
+                *error = QStringLiteral("--pin takes four characters");
+                return false;
+            }
+        } else if (opt == QLatin1String("--verbose")) {
+            o->verbose = true;
+        } else if (opt == QLatin1String("--lang")) {
+            if (!value(&v))
+                return false;
+            if (v != QLatin1String("ru") && v != QLatin1String("en")) {
+                *error = QStringLiteral("--lang takes ru or en");
+                return false;
+            }
+            o->lang = v == QLatin1String("en") ? 1 : 0;
+        } else {
+            *error = QStringLiteral("unknown option '%1'").arg(opt);
+            return false;
+        }
+    }
+    o->action = args;
+    return true;
+}
+
+// One engine in its worker thread, and the waits on its signals.
+class Session
+{
+public:
+    explicit Session(int lang)
+    {
+        // Without the catalogue the texts stay Russian.
+        const bool english = translator_.load(QStringLiteral(":/QtLanguage_en.qm"));
+        engine_ = new usb_handler(&data_);
+        if (english)
+            engine_->set_translator(&translator_);
+        engine_->set_current_language(quint8(lang));
+        tty_ = isatty(fileno(stderr));
+        QObject::connect(engine_, &usb_handler::status_message, &context_, [this](const QString &text) {
+            end_progress_line();
+            err() << text << '\n';
+            err().flush();
+        });
+        QObject::connect(engine_, &usb_handler::bar_percentage, &context_, [this](int percent) { progress(percent); });
+        QObject::connect(engine_, &usb_handler::operation_done, &context_, [this](int op, int result) {
+            // One pass may end several operations (a settings download and the
+            // CAN information read after it): each is counted on its own.
+            Ended &e = ended_[op];
+            ++e.count;
+            e.result = result;
+        });
+        QObject::connect(engine_, &usb_handler::pin_request, &context_, [this] { pin_rejected_ = true; });
+        QObject::connect(engine_, &usb_handler::device_disconnected, &context_, [this](bool lost) {
+            disconnected_ = true;
+            lost_ = lost_ || lost;
+        });
+        QObject::connect(engine_, &usb_handler::device_list, &context_,
+                         [this](const QList<TDeviceToConfigInfo> &list) {
+            devices_ = list;
+            got_list_ = true;
+        });
+        QObject::connect(engine_, &usb_handler::log_data, &context_,
+                         [this](const QByteArray &piece) { log_.prepend(piece); });
+        thread_ = std::make_unique<EngineThread>(engine_);
+    }
+
+    ~Session() { end_progress_line(); }
+
+    DeviceData &data() { return data_; }
+    usb_handler *engine() { return engine_; }
+    bool lost() const { return lost_; }
+    bool disconnected() const { return disconnected_; }
+    bool pin_rejected() const { return pin_rejected_; }
+    const QByteArray &log() const { return log_; }
+    const QList<TDeviceToConfigInfo> &devices() const { return devices_; }
+
+    // Waits for the relay's device list; false when the server cannot be reached.
+    bool fetch_devices(const TServerAddress &server)
+    {
+        got_list_ = false;
+        int statuses = 0;
+        auto c = QObject::connect(engine_, &usb_handler::status_message, &context_, [&] { ++statuses; });
+        QMetaObject::invokeMethod(engine_, "update_server_param", Qt::QueuedConnection, Q_ARG(TServerAddress, server));
+        wait([&] { return got_list_ || statuses > 0; }, 60000);
+        QObject::disconnect(c);
+        return got_list_;
+    }
+
+    // Starts an operation and waits for its end; returns its result.
+    int run(int operation, const std::function<void()> &start, int timeout_ms = 600000)
+    {
+        const int before = ended_[operation].count;
+        start();
+        const bool ended = wait([&] { return ended_[operation].count > before; }, timeout_ms);
+        return ended ? ended_[operation].result : int(usb_handler::RESULT_NO_ANSWER);
+    }
+
+    void disconnect()
+    {
+        if (!engine_->is_connected())
+            return;
+        disconnected_ = false;
+        engine_->stop_connection();
+        wait([&] { return disconnected_; }, 20000);
+    }
+
+private:
+    bool wait(const std::function<bool()> &done, int timeout_ms)
+    {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        deadline.start(timeout_ms);
+        while (!done() && deadline.isActive())
+            loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    }
+
+    void progress(int percent)
+    {
+        if (percent == last_percent_)
+            return;
+        last_percent_ = percent;
+        if (tty_) {
+            const int filled = percent * 30 / 100;
+            err() << '\r' << '[' << QString(filled, QLatin1Char('#')) << QString(30 - filled, QLatin1Char(' '))
+                  << "] " << QString::number(percent).rightJustified(3) << '%';
+            progress_shown_ = percent != 0;
+            if (!progress_shown_)
+                err() << '\r' << QString(40, QLatin1Char(' ')) << '\r';
+        } else if (percent != 0) {
+            err() << percent << "%\n";
+        }
+        err().flush();
+    }
+
+    void end_progress_line()
+    {
+        if (tty_ && progress_shown_) {
+            err() << '\n';
+            progress_shown_ = false;
+        }
+    }
+
+    DeviceData data_;
+    QTranslator translator_;
+    usb_handler *engine_ = nullptr;
+    std::unique_ptr<EngineThread> thread_;
+    QObject context_;
+    bool tty_ = false;
+    bool progress_shown_ = false;
+    int last_percent_ = 0;
+    struct Ended {
+        int count = 0;
+        int result = 0;
+    };
+    QMap<int, Ended> ended_;
+    bool pin_rejected_ = false;
+    bool disconnected_ = false;
+    bool lost_ = false;
+    bool got_list_ = false;
+    QList<TDeviceToConfigInfo> devices_;
+    QByteArray log_;
+};
+
+// "name = value" for one record, in the chosen language.
+QString state_line(const DeviceData &data, const TParamInfo &p, int lang)
+{
+    const QString name = QString::fromUtf8(lang ? p.name_en : p.name_ru);
+    const QByteArray value = data.param_value(p.id);
+    QString text;
+    if (p.type == PARAM_TEXT) {
+        // Texts are NUL-padded; the authorised key fills its field.
+        text = present_state_value(STATE_TEXT, p.type, value, quint16(p.id == 1257 ? p.size : p.size - 1), {}, {})
+                   .toString();
+    } else if (p.type == PARAM_BYTES) {
+        text = QString::fromLatin1(value.toHex(' '));
+    } else if (p.id == 10) {
+        text = present_state_value(STATE_DATETIME, p.type, value, 0, {}, {})
+                   .toDateTime()
+                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"));
+    } else {
+        const QVariant v = present_state_value(STATE_NUMBER, p.type, value, 0, {}, {});
+        text = v.userType() == QMetaType::Float ? QString::number(double(v.toFloat()), 'g', 6) : v.toString();
+    }
+    return name + QStringLiteral(" = ") + text;
+}
+
+int result_status(Session &s, int result)
+{
+    if (s.lost())
+        return fail(QStringLiteral("the device stopped answering"), EXIT_LOST);
+    switch (result) {
+    case usb_handler::RESULT_DONE: return EXIT_OK;
+    case usb_handler::RESULT_CANCELLED: return fail(QStringLiteral("cancelled"), EXIT_CANCELLED);
+    case usb_handler::RESULT_NO_ANSWER: return fail(QStringLiteral("no answer from the device"), EXIT_LOST);
+    default: return fail(QStringLiteral("the operation failed"), EXIT_FAILED);
+    }
+}
+
+int upload_status(Session &s, int result)
+{
+    if (result == usb_handler::RESULT_FAILED)
+        return fail(QStringLiteral("the device refused the upload"), EXIT_REFUSED);
+    return result_status(s, result);
+}
+
+int on_off(const QString &word)
+{
+    if (word == QLatin1String("on"))
+        return 1;
+    if (word == QLatin1String("off"))
+        return 0;
+    return -1;
+}
+
+// Checks the action's arguments before anything is connected.
+bool check_action(const QStringList &a, QString *error)
+{
+    static const QStringList one_arg = {"state", "settings-download", "settings-upload", "log",
+                                        "firmware", "command", "reset"};
+    static const QStringList commands = {"restart", "clean-black-box", "factory-reset", "photo", "blinker",
+                                         "open-doors", "close-doors", "open-driver-door"};
+    static const QStringList resets = {"odometer", "trip-counter", "motohours", "traffic1", "traffic2",
+                                       "traffic3", "traffic4"};
+    if (a.isEmpty()) {
+        *error = QStringLiteral("no action given");
+        return false;
+    }
+    const QString &name = a.first();
+    if (name == QLatin1String("info"))
+        return a.size() == 1 || (*error = QStringLiteral("info takes no argument"), false);
+    if (one_arg.contains(name) && a.size() != 2) {
+        *error = QStringLiteral("%1 takes one argument").arg(name);
+        return false;
+    }
+    bool ok = false;
+    if (name == QLatin1String("state")) {
+        const int g = a.at(1).toInt(&ok);
+        if (!ok || g < 0 || g > 12) {
+            *error = QStringLiteral("state takes a group number 0..12");
+            return false;
+        }
+    } else if (name == QLatin1String("command")) {
+        if (!commands.contains(a.at(1))) {
+            *error = QStringLiteral("unknown command '%1'").arg(a.at(1));
+            return false;
+        }
+    } else if (name == QLatin1String("reset")) {
+        if (!resets.contains(a.at(1))) {
+            *error = QStringLiteral("unknown counter '%1'").arg(a.at(1));
+            return false;
+        }
+    } else if (name == QLatin1String("settings-upload") || name == QLatin1String("firmware")) {
+        if (!QFileInfo(a.at(1)).isFile()) {
+            *error = QStringLiteral("cannot open %1").arg(a.at(1));
+            return false;
+        }
+    } else if (name == QLatin1String("output") || name == QLatin1String("ext-output")) {
+        const int n = a.size() == 3 ? a.at(1).toInt(&ok) : 0;
+        const int max = name == QLatin1String("output") ? 4 : 15;
+        if (!ok || n < 1 || n > max || on_off(a.at(2)) < 0) {
+            *error = QStringLiteral("%1 takes N (1..%2) and on|off").arg(name).arg(max);
+            return false;
+        }
+    } else if (!one_arg.contains(name)) {
+        *error = QStringLiteral("unknown action '%1'").arg(name);
+        return false;
+    }
+    return true;
+}
+
+int perform(Session &s, const QStringList &a, int lang)
+{
+    usb_handler *e = s.engine();
+    const QString &name = a.first();
+    DeviceData &data = s.data();
+    if (name == QLatin1String("info")) {
+        const int r = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
+        if (r != usb_handler::RESULT_DONE)
+            return result_status(s, r);
+        out() << QString::fromUtf8(lang ? param_table()[0].name_en : param_table()[0].name_ru) << " = "
+              << data.device_type() << '\n';
+        for (quint16 id : {5, 2, 3, 4, 6, 8})
+            out() << state_line(data, *find_param(id), lang) << '\n';
+        return EXIT_OK;
+    }
+    if (name == QLatin1String("state")) {
+        const int group = a.at(1).toInt();
+        const int r = s.run(usb_handler::OP_STATE, [e, group] {
+            e->current_state_group = group;
+            e->on_start_update_state();
+            e->on_regular_timer();
+        });
+        e->on_stop_update_state();
+        if (r != usb_handler::RESULT_DONE)
+            return result_status(s, r);
+        int first = 0, last = 0;
+        state_group_range(group, &first, &last);
+        for (int i = first; i <= last; ++i)
+            if (param_table()[i].id != kParamProtoVer)
+                out() << state_line(data, param_table()[i], lang) << '\n';
+        return EXIT_OK;
+    }
+    if (name == QLatin1String("settings-download")) {
+        const int r = s.run(usb_handler::OP_SETTINGS_DOWNLOAD, [e] { e->on_download_settings(); });
+        if (r != usb_handler::RESULT_DONE)
+            return result_status(s, r);
+        QString error;
+        if (!save_settings_file(a.at(1), data.build_settings_blob(), &error))
+            return fail(QStringLiteral("cannot write %1: %2").arg(a.at(1), error), EXIT_FAILED);
+        return EXIT_OK;
+    }
+    if (name == QLatin1String("settings-upload")) {
+        QString error;
+        TApplyReport report;
+        if (!load_settings_file(a.at(1), data, &report, &error))
+            return fail(QStringLiteral("cannot open %1: %2").arg(a.at(1), error), EXIT_USAGE);
+        for (const QString &line : report.log)
+            err() << line << '\n';
+        return upload_status(s, s.run(usb_handler::OP_SETTINGS_UPLOAD, [e] { e->on_upload_settings(); }));
+    }
+    if (name == QLatin1String("log")) {
+        const int r = s.run(usb_handler::OP_LOG, [e] { e->on_download_log(); });
+        if (r != usb_handler::RESULT_DONE)
+            return result_status(s, r);
+        QSaveFile file(a.at(1));
+        if (!file.open(QIODevice::WriteOnly) || file.write(decode_cp1251(s.log()).toUtf8()) < 0 || !file.commit())
+            return fail(QStringLiteral("cannot write %1: %2").arg(a.at(1), file.errorString()), EXIT_FAILED);
+        return EXIT_OK;
+    }
+    if (name == QLatin1String("firmware")) {
+        const QString path = QFileInfo(a.at(1)).absoluteFilePath();
+        return upload_status(s, s.run(usb_handler::OP_FIRMWARE, [e, path] { e->update_firmware(path); }));
+    }
+    if (name == QLatin1String("command")) {
+        using Slot = void (usb_handler::*)();
+        static const QMap<QString, Slot> slots_by_name = {
+            {"restart", &usb_handler::on_reset_device},   {"clean-black-box", &usb_handler::on_clean_bb},
+            {"factory-reset", &usb_handler::on_tofactory}, {"photo", &usb_handler::on_take_photo},
+            {"blinker", &usb_handler::on_blinker_flash},  {"open-doors", &usb_handler::on_open_doors},
+            {"close-doors", &usb_handler::on_close_doors}, {"open-driver-door", &usb_handler::on_open_driverdoor},
+        };
+        const Slot slot = slots_by_name.value(a.at(1));
+        return result_status(s, s.run(usb_handler::OP_COMMAND, [e, slot] { (e->*slot)(); }));
+    }
+    if (name == QLatin1String("reset")) {
+        using Slot = void (usb_handler::*)();
+        static const QMap<QString, Slot> slots_by_name = {
+            {"odometer", &usb_handler::on_reset_odo},         {"trip-counter", &usb_handler::on_reset_tripcounter},
+            {"motohours", &usb_handler::on_reset_motohours},  {"traffic1", &usb_handler::on_reset_traffic1},
+            {"traffic2", &usb_handler::on_reset_traffic2},    {"traffic3", &usb_handler::on_reset_traffic3},
+            {"traffic4", &usb_handler::on_reset_traffic4},
+        };
+        const Slot slot = slots_by_name.value(a.at(1));
+        return result_status(s, s.run(usb_handler::OP_COUNTER_RESET, [e, slot] { (e->*slot)(); }));
+    }
+    // output / ext-output
+    const int n = a.at(1).toInt();
+    const bool on = on_off(a.at(2)) == 1;
+    const bool ext = name == QLatin1String("ext-output");
+    if (!data.find_setting(quint16((ext ? 1340 : 1060) + n), 0).found())
+        return fail(QStringLiteral("device type %1 has no %2 %3").arg(data.device_type()).arg(name).arg(n), EXIT_USAGE);
+    return result_status(s, s.run(usb_handler::OP_OUTPUT, [e, n, on, ext] {
+        if (ext)
+            on ? e->on_set_ext_digital_output(n) : e->on_reset_ext_digital_output(n);
+        else
+            on ? e->on_set_digital_output(n) : e->on_reset_digital_output(n);
+    }));
+}
+
+} // namespace
+
+int run_devices_command(const QStringList &args)
+{
+    Options o;
+    QString error;
+    if (args.contains(QStringLiteral("--help")))
+        return out() << kUsage, out().flush(), EXIT_OK;
+    if (!parse_options(args, &o, &error))
+        return fail(error, EXIT_USAGE);
+    if (!o.relay || !o.action.isEmpty())
+        return fail(QStringLiteral("devices takes --relay HOST:PORT and nothing else"), EXIT_USAGE);
+    if (!o.verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
+    Session s(o.lang);
+    if (!s.fetch_devices(o.server))
+        return fail(QStringLiteral("cannot reach the relay server %1:%2").arg(o.server.address).arg(o.server.port),
+                    EXIT_NO_CONNECTION);
+    for (const TDeviceToConfigInfo &d : s.devices())
+        out() << device_identifier(d) << ": " << device_description(d) << '\n';
+    out().flush();
+    return EXIT_OK;
+}
+
+int run_device_command(const QStringList &args)
+{
+    Options o;
+    QString error;
+    if (args.isEmpty() || args.contains(QStringLiteral("--help"))) {
+        (args.isEmpty() ? err() : out()) << kUsage;
+        return args.isEmpty() ? EXIT_USAGE : EXIT_OK;
+    }
+    if (!parse_options(args, &o, &error) || !check_action(o.action, &error))
+        return fail(error, EXIT_USAGE);
+    if (o.relay && o.device_id.isEmpty())
+        return fail(QStringLiteral("--relay needs --device ID (see 'pexo-tool devices')"), EXIT_USAGE);
+
+    if (!o.verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
+    Session s(o.lang);
+    TDeviceToConnect target;
+    if (o.relay) {
+        if (!s.fetch_devices(o.server))
+            return fail(QStringLiteral("cannot reach the relay server %1:%2").arg(o.server.address).arg(o.server.port),
+                        EXIT_NO_CONNECTION);
+        bool found = false;
+        for (const TDeviceToConfigInfo &d : s.devices()) {
+            if (device_identifier(d) == o.device_id) {
+                target.device = d;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return fail(QStringLiteral("the relay server lists no device '%1'").arg(o.device_id), EXIT_NO_CONNECTION);
+        target.via_relay = 1;
+    }
+    usb_handler *e = s.engine();
+    if (!o.pin.isEmpty())
+        e->on_device_pin(o.pin);
+    const int connected = s.run(usb_handler::OP_CONNECT, [e, target] { e->start_connection(target); }, 120000);
+    if (connected != usb_handler::RESULT_DONE) {
+        if (s.pin_rejected())
+            return fail(QStringLiteral("the device rejected the PIN"), EXIT_PIN_REJECTED);
+        if (connected == usb_handler::RESULT_NO_ANSWER)
+            return fail(QStringLiteral("the device does not answer"), EXIT_LOST);
+        return fail(QStringLiteral("cannot connect to the device"), EXIT_NO_CONNECTION);
+    }
+    // The pages would be assembled for this type now: the settings depend on it.
+    s.data().apply_device_type(s.data().device_type());
+    const int status = perform(s, o.action, o.lang);
+    s.disconnect();
+    out().flush();
+    return status;
+}
