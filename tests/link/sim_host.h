@@ -25,10 +25,10 @@ public:
     {
         // The simulator's thread picks jobs up every millisecond from a queue
         // guarded by our own mutex: every hand-over is one ThreadSanitizer sees.
-        auto *timer = new QTimer(&anchor_);
-        QObject::connect(timer, &QTimer::timeout, &anchor_, [this] { drain(); });
+        timer_ = new QTimer(&anchor_);
+        QObject::connect(timer_, &QTimer::timeout, &anchor_, [this] { drain(); });
         anchor_.moveToThread(&thread_);
-        QObject::connect(&thread_, &QThread::started, timer, [timer] { timer->start(1); });
+        QObject::connect(&thread_, &QThread::started, timer_, [t = timer_] { t->start(1); });
         thread_.start();
     }
     ~SimHost()
@@ -36,6 +36,9 @@ public:
         run([this] {
             pty_.reset();
             relay_.reset();
+            // Timers stop in their own thread; the deletion happens as the thread ends.
+            timer_->stop();
+            timer_->deleteLater();
         });
         thread_.quit();
         thread_.wait();
@@ -115,6 +118,7 @@ private:
     std::deque<Job *> jobs_;
     QThread thread_;
     QObject anchor_;
+    QTimer *timer_ = nullptr;
     std::vector<std::unique_ptr<SimTracker>> trackers_;
     std::unique_ptr<SimPtyPort> pty_;
     std::unique_ptr<SimRelayServer> relay_;
