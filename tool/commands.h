@@ -5,3 +5,4 @@
 #include <QStringList>
 
 int run_psf_command(const QStringList &args);
+int run_canfw_command(const QStringList &args);

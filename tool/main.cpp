@@ -17,6 +17,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"psf", run_psf_command, "settings files: new, verify, dump, diff"},
+    {"canfw", run_canfw_command, "CAN co-processor firmware from the CAN-LOG update service"},
 };
 
 int usage(int status)
