@@ -2,7 +2,6 @@
 
 #include "pexo_config.h"
 
-#include <QHash>
 #include <QSettings>
 
 #ifdef PEXO_HAVE_KEYCHAIN
@@ -78,41 +77,33 @@ private:
 
 } // namespace
 
-struct Session_secret_store::Entry {
-    QHash<QString, QString> secrets;
-};
-
 Session_secret_store::~Session_secret_store()
 {
-    if (entries_)
-        for (QString &s : entries_->secrets)
-            wipe(&s);
+    for (QString &s : secrets_)
+        wipe(&s);
 }
 
 bool Session_secret_store::read(const QString &key, QString *secret)
 {
-    if (!entries_ || !entries_->secrets.contains(key))
+    const auto it = secrets_.constFind(key);
+    if (it == secrets_.constEnd())
         return false;
-    *secret = entries_->secrets.value(key);
+    *secret = it.value();
     return true;
 }
 
 bool Session_secret_store::write(const QString &key, const QString &secret)
 {
-    if (!entries_)
-        entries_.reset(new Entry);
-    entries_->secrets.insert(key, secret);
+    secrets_.insert(key, secret);
     return true;
 }
 
 void Session_secret_store::remove(const QString &key)
 {
-    if (!entries_)
-        return;
-    auto it = entries_->secrets.find(key);
-    if (it != entries_->secrets.end()) {
+    auto it = secrets_.find(key);
+    if (it != secrets_.end()) {
         wipe(&it.value());
-        entries_->secrets.erase(it);
+        secrets_.erase(it);
     }
 }
 

@@ -3,6 +3,7 @@
 // only for the running session, and never in the settings.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -30,8 +31,7 @@ public:
     void remove(const QString &key) override;
 
 private:
-    struct Entry;
-    std::unique_ptr<Entry> entries_;
+    QHash<QString, QString> secrets_;
 };
 
 // Tries `primary` (the keychain) first; whatever it cannot keep stays in the

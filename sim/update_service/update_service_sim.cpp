@@ -17,6 +17,7 @@ struct Update_service_sim::Shared {
     Fault fault = Fault::None;
     int fault_at = 0;
     int challenge_length = 40;
+    QByteArray challenge;  // empty: a random one
     QByteArray session;  // empty: a fresh one per login
     QByteArray mode_text = "3";
     bool list_set = false;
@@ -158,7 +159,7 @@ private:
         if (!parse_request(text, &r)) {
             body = "bad request";
         } else if (r.path == "authorization.php" && !r.has("auth")) {
-            c->challenge = random_text(shared_->challenge_length);
+            c->challenge = shared_->challenge.isEmpty() ? random_text(shared_->challenge_length) : shared_->challenge;
             body = c->challenge;
         } else if (r.path == "authorization.php") {
             const QByteArray login = r.value("login");
@@ -296,6 +297,12 @@ void Update_service_sim::set_challenge_length(int length)
 {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->challenge_length = length;
+}
+
+void Update_service_sim::set_challenge(const QByteArray &challenge)
+{
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->challenge = challenge;
 }
 
 void Update_service_sim::set_session(const QByteArray &session, const QByteArray &mode_text)

@@ -39,6 +39,8 @@ public:
     // misbehaves; 0 for every request.
     void set_fault(Fault fault, int at_request = 0);
     void set_challenge_length(int length);
+    // A fixed challenge instead of a random one.
+    void set_challenge(const QByteArray &challenge);
     void set_session(const QByteArray &session, const QByteArray &mode_text);
     // Replaces the list made for the co-processor asked about.
     void set_firmware_list(const QByteArray &body);
