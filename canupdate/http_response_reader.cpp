@@ -152,10 +152,8 @@ Http_response_reader::Chunk Http_response_reader::read_chunk(const char **data, 
     return Chunk::Data;
 }
 
-bool Http_response_reader::read_small_body(QByteArray *text, std::size_t max_length)
+bool Http_response_reader::read_chunks(const std::function<bool(const char *, std::size_t)> &on_data)
 {
-    text->clear();
-    bool have_data = false;
     for (;;) {
         const char *data = nullptr;
         std::size_t length = 0;
@@ -165,30 +163,32 @@ bool Http_response_reader::read_small_body(QByteArray *text, std::size_t max_len
         case Chunk::End:
             return true;
         case Chunk::Data:
-            if (have_data || length > max_length)
+            if (!on_data(data, length))
                 return false;
-            have_data = true;
-            *text = QByteArray(data, static_cast<int>(std::find(data, data + length, '\0') - data));
             break;
         }
     }
 }
 
+bool Http_response_reader::read_small_body(QByteArray *text, std::size_t max_length)
+{
+    text->clear();
+    bool have_data = false;
+    return read_chunks([&](const char *data, std::size_t length) {
+        if (have_data || length > max_length)
+            return false;
+        have_data = true;
+        *text = QByteArray(data, static_cast<int>(std::find(data, data + length, '\0') - data));
+        return true;
+    });
+}
+
 bool Http_response_reader::read_body(QByteArray *out, quint64 *received)
 {
     *received = 0;
-    for (;;) {
-        const char *data = nullptr;
-        std::size_t length = 0;
-        switch (read_chunk(&data, &length)) {
-        case Chunk::Error:
-            return false;
-        case Chunk::End:
-            return true;
-        case Chunk::Data:
-            out->append(data, static_cast<int>(length));
-            *received += length;
-            break;
-        }
-    }
+    return read_chunks([&](const char *data, std::size_t length) {
+        out->append(data, static_cast<int>(length));
+        *received += length;
+        return true;
+    });
 }

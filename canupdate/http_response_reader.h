@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <cstddef>
+#include <functional>
 
 class QIODevice;
 
@@ -35,6 +36,9 @@ public:
 private:
     bool read_byte(char *c);
     bool read_exactly(char *to, std::size_t count);
+    // Reads chunks up to the zero chunk, handing each data chunk to on_data,
+    // which returns false to refuse it.
+    bool read_chunks(const std::function<bool(const char *, std::size_t)> &on_data);
 
     QIODevice *device_;
     char *buffer_;

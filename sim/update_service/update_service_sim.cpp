@@ -253,7 +253,8 @@ bool Update_service_sim::start(quint16 port)
     worker_->moveToThread(thread_.get());
     thread_->start();
     quint16 bound = 0;
-    QMetaObject::invokeMethod(worker_, [this, port] { return worker_->listen(port); },
+    Worker *worker = worker_;
+    QMetaObject::invokeMethod(worker, [worker, port] { return worker->listen(port); },
                               Qt::BlockingQueuedConnection, &bound);
     port_ = bound;
     if (!bound)
@@ -270,7 +271,8 @@ void Update_service_sim::stop()
 {
     if (!thread_)
         return;
-    QMetaObject::invokeMethod(worker_, [this] { worker_->shut_down(); }, Qt::BlockingQueuedConnection);
+    Worker *worker = worker_;
+    QMetaObject::invokeMethod(worker, [worker] { worker->shut_down(); }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
     delete worker_;

@@ -5,12 +5,12 @@
 #include "update_service_sim.h"
 
 #include <QCryptographicHash>
-#include <QMutex>
 #include <QTest>
 #include <QTextCodec>
 
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -37,13 +37,13 @@ const QByteArray kHeaderLines =
     "\r\n";
 
 QStringList g_log;
-QMutex g_log_mutex;
+std::mutex g_log_mutex;
 
 void capture(QtMsgType, const QMessageLogContext &ctx, const QString &msg)
 {
     if (qstrcmp(ctx.category, "pexo.canupdate") != 0)
         return;
-    QMutexLocker lock(&g_log_mutex);
+    std::lock_guard<std::mutex> lock(g_log_mutex);
     g_log << msg;
 }
 
@@ -361,7 +361,7 @@ private slots:
     {
         sim_->set_session("s3ss10n-secret", "7");
         {
-            QMutexLocker lock(&g_log_mutex);
+            std::lock_guard<std::mutex> lock(g_log_mutex);
             g_log.clear();
         }
         const QtMessageHandler previous = qInstallMessageHandler(capture);
