@@ -1,13 +1,15 @@
 #include "update_service_sim.h"
 
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QHash>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
+#include <QTimer>
 
+#include <condition_variable>
 #include <mutex>
 
 struct Update_service_sim::Shared {
@@ -28,6 +30,9 @@ struct Update_service_sim::Shared {
     int connections = 0;
     QByteArray last_image;
     QHash<QByteArray, bool> sessions;  // session -> logged in with the right answer
+    std::condition_variable changed;
+    bool started = false;
+    quint16 bound = 0;
 };
 
 namespace {
@@ -107,7 +112,8 @@ public:
         for (const QPointer<QTcpSocket> &s : sockets_)
             if (s)
                 s->abort();
-        qDeleteAll(children());
+        delete server_;
+        server_ = nullptr;
     }
 
 private:
@@ -244,22 +250,47 @@ Update_service_sim::~Update_service_sim()
     stop();
 }
 
+void Update_service_sim::run(quint16 port)
+{
+    QEventLoop loop;
+    Worker worker(shared_);
+    const quint16 bound = worker.listen(port);
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->bound = bound;
+        shared_->started = true;
+    }
+    shared_->changed.notify_all();
+    if (!bound)
+        return;
+    // Checks for stop() now and then rather than being posted to from another thread.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (stopping_)
+            loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+    worker.shut_down();
+}
+
 bool Update_service_sim::start(quint16 port)
 {
     stop();
-    thread_.reset(new QThread);
-    thread_->setObjectName(QStringLiteral("update-service-sim"));
-    worker_ = new Worker(shared_);
-    worker_->moveToThread(thread_.get());
-    thread_->start();
-    quint16 bound = 0;
-    Worker *worker = worker_;
-    QMetaObject::invokeMethod(worker, [worker, port] { return worker->listen(port); },
-                              Qt::BlockingQueuedConnection, &bound);
-    port_ = bound;
-    if (!bound)
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->started = false;
+        shared_->bound = 0;
+    }
+    stopping_ = false;
+    thread_ = std::thread([this, port] { run(port); });
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->changed.wait(lock, [this] { return shared_->started; });
+    port_ = shared_->bound;
+    lock.unlock();
+    if (!port_)
         stop();
-    return bound != 0;
+    return port_ != 0;
 }
 
 quint16 Update_service_sim::port() const
@@ -269,15 +300,10 @@ quint16 Update_service_sim::port() const
 
 void Update_service_sim::stop()
 {
-    if (!thread_)
+    if (!thread_.joinable())
         return;
-    Worker *worker = worker_;
-    QMetaObject::invokeMethod(worker, [worker] { worker->shut_down(); }, Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
-    delete worker_;
-    worker_ = nullptr;
-    thread_.reset();
+    stopping_ = true;
+    thread_.join();
     port_ = 0;
 }
 

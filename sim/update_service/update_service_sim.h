@@ -2,12 +2,15 @@
 // keep-alive and chunked responses, running on its own thread so that a
 // blocking client can talk to it from the test's thread. It checks the SHA-1
 // login answer against its own account and can misbehave on purpose.
+// The setters may be called while it runs.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class Update_service_sim
 {
@@ -60,8 +63,12 @@ public:
 
 private:
     class Worker;
+    void run(quint16 port);
+
     std::shared_ptr<Shared> shared_;
-    std::unique_ptr<class QThread> thread_;
-    Worker *worker_ = nullptr;
+    // A plain thread with its own event loop: every Qt object of the service is
+    // made and destroyed on it, and join() orders it for ThreadSanitizer.
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
     quint16 port_ = 0;
 };
