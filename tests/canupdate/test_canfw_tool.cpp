@@ -118,6 +118,25 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("x.bin")));
     }
 
+    void verbose_log_keeps_secrets()
+    {
+        Update_service_sim sim;
+        QVERIFY(sim.start());
+        sim.set_account("engineer", "s3cret word");
+        sim.set_session("sessXYZ123", "2");
+        QTemporaryDir dir;
+        const Run r = run({"--bootinfo", QString::fromLatin1(sample_boot_info_hex()), "--login", "engineer",
+                           "--password-stdin", "--service", QStringLiteral("127.0.0.1:%1").arg(sim.port()),
+                           "--verbose", "-o", dir.filePath(QStringLiteral("can.bin"))},
+                          "s3cret word\n");
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.err.contains(QStringLiteral("got auth_key:")));
+        QVERIFY(r.err.contains(QStringLiteral("file downloading success, file_size: 4096 bytes")));
+        QVERIFY(!r.err.contains(QStringLiteral("sessXYZ123")));
+        QVERIFY(!r.err.contains(QStringLiteral("s3cret")));
+        QVERIFY(!r.err.contains(QStringLiteral("auth=")));
+    }
+
     void no_service()
     {
         Update_service_sim sim;
