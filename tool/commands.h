@@ -8,3 +8,4 @@ int run_psf_command(const QStringList &args);
 int run_qr_command(const QStringList &args);
 int run_device_command(const QStringList &args);
 int run_devices_command(const QStringList &args);
+int run_canfw_command(const QStringList &args);

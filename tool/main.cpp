@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"qr", run_qr_command, "QR Code symbol of a text or file: PNG, SVG or text"},
     {"device", run_device_command, "operations on a tracker over USB or the relay"},
     {"devices", run_devices_command, "the relay server's devices"},
+    {"canfw", run_canfw_command, "CAN co-processor firmware from the CAN-LOG update service"},
 };
 
 int usage(int status)
