@@ -173,8 +173,13 @@ void TestLinkRelay::connect_results()
     CConfiguratorHandlerPort link;
     QVERIFY(link.updateServerParameters(loopback(port)));
     QCOMPARE(int(link.findDevice(via_relay(identifier))), result);
-    QCOMPARE(link.errorString().isEmpty(), result == CONNECT_OK
-                                               ? link.errorString().isEmpty() : false);
+    static const QHash<int, QString> errors = {
+        {CONNECT_ERROR, QStringLiteral("ERROR[tcpSocket-connectToDevice] Неуспешное подключение к устройству")},
+        {CONNECT_NOT_FOUND, QStringLiteral("ERROR[tcpSocket-connectToDevice] Устройство не найдено")},
+        {CONNECT_BUSY, QStringLiteral("ERROR[tcpSocket-connectToDevice] Устройство занято")},
+    };
+    if (result != CONNECT_OK)
+        QCOMPARE(link.errorString(), errors.value(result));
     if (result == CONNECT_OK)
         QCOMPARE(pin_answer(exchange(link, pin(pexo_config::default_pin))), 1);
 }
@@ -190,7 +195,7 @@ void TestLinkRelay::second_configurator_is_busy()
     QCOMPARE(second.findDevice(via_relay("869311000000001")), CONNECT_BUSY);
     // Once the first lets go (with its close notification) the device is free.
     first.close(true);
-    QTRY_COMPARE(sim.relay()->stats().closes_received, 1);
+    QTRY_COMPARE(sim.relay_stats().closes_received, 1);
     QCOMPARE(second.findDevice(via_relay("869311000000001")), CONNECT_OK);
 }
 
@@ -233,9 +238,9 @@ void TestLinkRelay::exchanges()
     QCOMPARE(piece_bytes(info), tracker->log_file().left(488));
 
     if (ping_with_replies || ping_interval) {
-        const SimRelayStats s = sim.relay()->stats();
+        const SimRelayStats s = sim.relay_stats();
         QVERIFY(s.pings_sent > 0);
-        QTRY_COMPARE(sim.relay()->stats().ping_replies, sim.relay()->stats().pings_sent);
+        QTRY_COMPARE(sim.relay_stats().ping_replies, sim.relay_stats().pings_sent);
     }
 }
 
@@ -251,7 +256,7 @@ void TestLinkRelay::ping_during_connect_wait()
     QVERIFY(link.updateServerParameters(loopback(port)));
     // Pings arrive first; they are answered and the wait goes on for the result.
     QCOMPARE(link.findDevice(via_relay("869311000000001")), CONNECT_OK);
-    QTRY_VERIFY(sim.relay()->stats().ping_replies > 0);
+    QTRY_VERIFY(sim.relay_stats().ping_replies > 0);
 }
 
 void TestLinkRelay::bad_crc_does_not_block()
@@ -291,13 +296,13 @@ void TestLinkRelay::close_from_server()
         QVERIFY(!exchange(link, get_file("LOG", total - 488, 488)).isEmpty());
         QVERIFY(exchange(link, get_file("LOG", total - 976, 488)).isEmpty());
     } else {
-        sim.run([&] { sim.relay()->close_all(); });
+        sim.close_all();
         QVERIFY(!link.waitForReadyRead(3000));
     }
     QCOMPARE(lost.count(), 1);
     QVERIFY(!link.isOpen());
     link.close(true);  // nothing left to notify
-    QCOMPARE(sim.relay()->stats().closes_received, 0);
+    QCOMPARE(sim.relay_stats().closes_received, 0);
 }
 
 void TestLinkRelay::close_notification_data()
@@ -319,8 +324,8 @@ void TestLinkRelay::close_notification()
     QVERIFY(!link.isOpen());
     // The server sees the socket go (the list request closed one before); a
     // notification, if any, came before that.
-    QTRY_COMPARE(sim.relay()->stats().clients_gone, 2);
-    QCOMPARE(sim.relay()->stats().closes_received, validate ? 1 : 0);
+    QTRY_COMPARE(sim.relay_stats().clients_gone, 2);
+    QCOMPARE(sim.relay_stats().closes_received, validate ? 1 : 0);
     // And the device is free again for the next connection.
     CConfiguratorHandlerPort next;
     QTRY_VERIFY(connect_first(next, port));

@@ -171,10 +171,10 @@ void TestLinkSerial::silent_device_times_out()
     late.set(SimFault::Delay);
     late.delay_ms = 150;
     tracker->set_faults(late);
-    const quint64 before = sim.pty()->bytes_written();
+    const quint64 before = sim.pty_bytes_written();
     QVERIFY(exchange(link, read(7, 1), 50).isEmpty());
     tracker->set_faults(SimFaults());
-    QTRY_VERIFY_WITH_TIMEOUT(sim.pty()->bytes_written() >= before + 17, 3000);  // the late reply is in
+    QTRY_VERIFY_WITH_TIMEOUT(sim.pty_bytes_written() >= before + 17, 3000);  // the late reply is in
     const QByteArray reply = exchange(link, read(8, 2));
     QCOMPARE(txid_of(reply), quint32(8));
     QCOMPARE(id_of(reply), quint16(2));
