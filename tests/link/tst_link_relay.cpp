@@ -1,6 +1,7 @@
 // The link's relay path against the simulated relay server on loopback TCP:
 // device list, connect results, exchanges, pings during waits, close both ways.
 #include "configurator_handler_port.h"
+#include "link_exchange.h"
 #include "packet.h"
 #include "sim_host.h"
 
@@ -15,15 +16,6 @@
 using namespace sim_client;
 
 namespace {
-
-QByteArray exchange(CConfiguratorHandlerPort &link, QByteArray packet, uint32_t wait_ms = 5000)
-{
-    if (link.write(packet, uint64_t(packet.size())) != uint64_t(packet.size()))
-        return QByteArray();
-    if (!link.waitForReadyRead(wait_ms))
-        return QByteArray();
-    return link.readAll();
-}
 
 TServerAddress loopback(quint16 port)
 {
