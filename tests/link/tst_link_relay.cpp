@@ -112,7 +112,11 @@ void TestLinkRelay::device_list()
             r.set_faults(with(SimFault::WrongSize));
     });
     CConfiguratorHandlerPort link;
+    QTest::ignoreMessage(QtDebugMsg, QStringLiteral("Сокет для сервера IP [127.0.0.1] порт [%1] успешно открыт!")
+                                         .arg(port).toUtf8().constData());
     QVERIFY(link.updateServerParameters(loopback(port)));
+    QTest::ignoreMessage(QtDebugMsg, QStringLiteral("[CConfiguratorHandlerPort::readTcpData] Получен список из %1 устройств")
+                                         .arg(trackers).toUtf8().constData());
     const QList<TDeviceToConfigInfo> list = link.getServerDeviceList();
     QStringList got;
     for (const TDeviceToConfigInfo &d : list) {
@@ -247,6 +251,8 @@ void TestLinkRelay::ping_during_connect_wait()
     CConfiguratorHandlerPort link;
     QVERIFY(link.updateServerParameters(loopback(port)));
     // Pings arrive first; they are answered and the wait goes on for the result.
+    QTest::ignoreMessage(QtDebugMsg, "PING");
+    QTest::ignoreMessage(QtDebugMsg, "[CConfiguratorHandlerPort::readTcpData] Устройство успешно подключено");
     QCOMPARE(link.findDevice(via_relay("869311000000001")), CONNECT_OK);
     QTRY_VERIFY(sim.relay_stats().ping_replies > 0);
 }
@@ -259,6 +265,7 @@ void TestLinkRelay::bad_crc_does_not_block()
     CConfiguratorHandlerPort link;
     QVERIFY(connect_first(link, port));
     tracker->set_faults(with(SimFault::WrongCrc));
+    QTest::ignoreMessage(QtDebugMsg, "[CConfiguratorHandlerPort::parseHeader] WARNING Invalid CRC!");
     QVERIFY(exchange(link, read(1, 1), 300).isEmpty());  // dropped, never handed on
     tracker->set_faults(SimFaults());
     const QByteArray r = exchange(link, read(2, 2));
@@ -312,6 +319,8 @@ void TestLinkRelay::close_notification()
     const quint16 port = sim.start_relay();
     CConfiguratorHandlerPort link;
     QVERIFY(connect_first(link, port));
+    if (validate)
+        QTest::ignoreMessage(QtDebugMsg, "[CConfiguratorHandlerPort::close] Уведомление о закрытии сокета отправлено");
     link.close(validate);
     QVERIFY(!link.isOpen());
     // The server sees the socket go (the list request closed one before); a
