@@ -161,7 +161,7 @@ void TestLinkSerial::silent_device_times_out()
     // A reply that comes too late is not taken for the next exchange's reply.
     SimFaults late;
     late.set(SimFault::Delay);
-    late.delay_ms = 150;
+    late.delay_ms = 400;
     tracker->set_faults(late);
     const quint64 before = sim.pty_bytes_written();
     QVERIFY(exchange(link, read(7, 1), 50).isEmpty());
