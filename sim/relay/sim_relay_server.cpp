@@ -111,11 +111,7 @@ void SimRelayServer::on_new_connection()
             socket->flush();
         }, socket);
         client->ping = new QTimer(socket);
-        connect(client->ping, &QTimer::timeout, this, [this, client] {
-            send_control(client, sim_packet(kPing, QByteArray("ping", 4)));
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++stats_.pings_sent;
-        });
+        connect(client->ping, &QTimer::timeout, this, [this, client] { send_ping(client); });
         if (ping_interval_ > 0)
             client->ping->start(ping_interval_);
         connect(socket, &QTcpSocket::readyRead, this, [this, client] { on_client_data(client); });
@@ -134,6 +130,10 @@ void SimRelayServer::on_client_gone(Client *client)
     client->ping->stop();
     release(client);
     clients_.removeAll(client);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++stats_.clients_gone;
+    }
     client->socket->deleteLater();
     delete client;
 }
@@ -290,9 +290,16 @@ void SimRelayServer::close_all()
 
 void SimRelayServer::ping_all()
 {
-    for (Client *c : qAsConst(clients_)) {
-        send_control(c, sim_packet(kPing, QByteArray("ping", 4)));
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++stats_.pings_sent;
-    }
+    for (Client *c : qAsConst(clients_))
+        send_ping(c);
+}
+
+// Pings go out at once, whatever the server's faults: they are the server's
+// own idea, not an answer that could come late.
+void SimRelayServer::send_ping(Client *client)
+{
+    client->socket->write(sim_packet(kPing, QByteArray("ping", 4)));
+    client->socket->flush();
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++stats_.pings_sent;
 }

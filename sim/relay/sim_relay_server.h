@@ -19,6 +19,7 @@ class SimTracker;
 
 struct SimRelayStats {
     int clients = 0;
+    int clients_gone = 0;
     int list_requests = 0;
     int connect_requests = 0;
     int pings_sent = 0;
@@ -70,6 +71,7 @@ private:
     void handle_control(Client *client, const QByteArray &packet);
     void forward_to_device(Client *client, const QByteArray &packet);
     void send_control(Client *client, const QByteArray &packet);
+    void send_ping(Client *client);
     void send_close(Client *client);
     void release(Client *client);
     SimFaults own_faults() const;

@@ -84,6 +84,34 @@ public:
     SimRelayServer *relay() { return relay_.get(); }
     SimPtyPort *pty() { return pty_.get(); }
 
+    // Views of the running simulator, read in its thread.
+    SimRelayStats relay_stats()
+    {
+        SimRelayStats s;
+        run([&] {
+            if (relay_)
+                s = relay_->stats();
+        });
+        return s;
+    }
+    quint64 pty_bytes_written()
+    {
+        quint64 n = 0;
+        run([&] {
+            if (pty_)
+                n = pty_->bytes_written();
+        });
+        return n;
+    }
+    // The relay server sends MSG_CLOSE to every client.
+    void close_all()
+    {
+        run([&] {
+            if (relay_)
+                relay_->close_all();
+        });
+    }
+
     // Runs f in the simulator's thread and waits for it.
     void run(const std::function<void()> &f)
     {

@@ -1,6 +1,7 @@
 // The link's serial path against the simulated tracker on a pseudo-terminal:
 // the USB search through the port seam, and exchanges as the engine makes them.
 #include "configurator_handler_port.h"
+#include "link_exchange.h"
 #include "packet.h"
 #include "sim_host.h"
 
@@ -24,16 +25,6 @@ TSerialPortEntry entry(const QString &name, quint16 vid, quint16 pid)
     return e;
 }
 
-// One exchange the way the engine makes it: one write, one wait, one read.
-QByteArray exchange(CConfiguratorHandlerPort &link, QByteArray packet, uint32_t wait_ms = 5000)
-{
-    if (link.write(packet, uint64_t(packet.size())) != uint64_t(packet.size()))
-        return QByteArray();
-    if (!link.waitForReadyRead(wait_ms))
-        return QByteArray();
-    return link.readAll();
-}
-
 } // namespace
 
 class TestLinkSerial : public QObject
@@ -47,6 +38,7 @@ private slots:
     void exchanges_data();
     void exchanges();
     void silent_device_times_out();
+    void line_lost_in_the_middle_of_a_file();
 };
 
 void TestLinkSerial::no_link_kind_yet()
@@ -169,15 +161,35 @@ void TestLinkSerial::silent_device_times_out()
     // A reply that comes too late is not taken for the next exchange's reply.
     SimFaults late;
     late.set(SimFault::Delay);
-    late.delay_ms = 150;
+    late.delay_ms = 400;
     tracker->set_faults(late);
-    const quint64 before = sim.pty()->bytes_written();
+    const quint64 before = sim.pty_bytes_written();
     QVERIFY(exchange(link, read(7, 1), 50).isEmpty());
     tracker->set_faults(SimFaults());
-    QTRY_VERIFY_WITH_TIMEOUT(sim.pty()->bytes_written() >= before + 17, 3000);  // the late reply is in
+    QTRY_VERIFY_WITH_TIMEOUT(sim.pty_bytes_written() >= before + 17, 3000);  // the late reply is in
     const QByteArray reply = exchange(link, read(8, 2));
     QCOMPARE(txid_of(reply), quint32(8));
     QCOMPARE(id_of(reply), quint16(2));
+}
+
+void TestLinkSerial::line_lost_in_the_middle_of_a_file()
+{
+    SimHost sim;
+    SimTracker *tracker = sim.add_tracker(36);
+    const QString path = sim.start_pty();
+    CConfiguratorHandlerPort link;
+    link.setSerialPortSource([path] { return QList<TSerialPortEntry>{entry(path, 1155, 22336)}; });
+    QCOMPARE(int(link.findDevice()), 0);
+    QCOMPARE(pin_answer(exchange(link, pin(pexo_config::default_pin))), 1);
+    SimFaults f;
+    f.set(SimFault::DisconnectMidFile);
+    tracker->set_faults(f);
+    const quint32 total = file_total(exchange(link, get_file("BASE", 0, 488)));
+    QVERIFY(total > 976);
+    QCOMPARE(exchange(link, get_file("BASE", total - 488, 488)).size(), 488 + 24);
+    QVERIFY(exchange(link, get_file("BASE", total - 976, 488), 500).isEmpty());
+    link.close();
+    QVERIFY(!link.isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestLinkSerial)

@@ -1,0 +1,336 @@
+// The link's relay path against the simulated relay server on loopback TCP:
+// device list, connect results, exchanges, pings during waits, close both ways.
+#include "configurator_handler_port.h"
+#include "link_exchange.h"
+#include "packet.h"
+#include "sim_host.h"
+
+#include "../sim/sim_client.h"
+
+#include "pexo_config.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace sim_client;
+
+namespace {
+
+TServerAddress loopback(quint16 port)
+{
+    TServerAddress a;
+    a.address = QStringLiteral("127.0.0.1");
+    a.port = port;
+    return a;
+}
+
+TDeviceToConnect via_relay(const QByteArray &identifier)
+{
+    TDeviceToConnect t;
+    t.device = make_device_info(identifier, "simulated", 0x42);
+    t.via_relay = 1;
+    return t;
+}
+
+// Server list fetched and the first device connected, PIN accepted.
+bool connect_first(CConfiguratorHandlerPort &link, quint16 port)
+{
+    if (!link.updateServerParameters(loopback(port)))
+        return false;
+    const QList<TDeviceToConfigInfo> list = link.getServerDeviceList();
+    if (list.isEmpty())
+        return false;
+    TDeviceToConnect t;
+    t.device = list.first();
+    t.via_relay = 1;
+    if (link.findDevice(t) != CONNECT_OK)
+        return false;
+    return pin_answer(exchange(link, pin(pexo_config::default_pin))) == 1;
+}
+
+SimFaults with(SimFault fault, int delay_ms = 300)
+{
+    SimFaults f;
+    f.set(fault);
+    f.delay_ms = delay_ms;
+    f.fragment_gap_ms = 20;
+    return f;
+}
+
+} // namespace
+
+class TestLinkRelay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void device_list_data();
+    void device_list();
+    void unreachable_server();
+    void connect_results_data();
+    void connect_results();
+    void second_configurator_is_busy();
+    void exchanges_data();
+    void exchanges();
+    void ping_during_connect_wait();
+    void bad_crc_does_not_block();
+    void close_from_server_data();
+    void close_from_server();
+    void close_notification_data();
+    void close_notification();
+};
+
+void TestLinkRelay::initTestCase()
+{
+    qRegisterMetaType<TDeviceToConfigInfo>();
+}
+
+void TestLinkRelay::device_list_data()
+{
+    QTest::addColumn<int>("trackers");
+    QTest::addColumn<bool>("count_one_too_many");
+    QTest::newRow("count 0") << 0 << false;
+    QTest::newRow("three") << 3 << false;
+    QTest::newRow("fewer records than announced") << 2 << true;
+}
+
+void TestLinkRelay::device_list()
+{
+    QFETCH(int, trackers);
+    QFETCH(bool, count_one_too_many);
+    SimHost sim;
+    QStringList expected;
+    for (int i = 0; i < trackers; ++i) {
+        const QByteArray id = "86931100000000" + QByteArray::number(i);
+        sim.add_tracker(kDeviceTypes[i], id);
+        expected << QString::fromLatin1(id);
+    }
+    const quint16 port = sim.start_relay([&](SimRelayServer &r) {
+        if (count_one_too_many)
+            r.set_faults(with(SimFault::WrongSize));
+    });
+    CConfiguratorHandlerPort link;
+    QTest::ignoreMessage(QtDebugMsg, QStringLiteral("Сокет для сервера IP [127.0.0.1] порт [%1] успешно открыт!")
+                                         .arg(port).toUtf8().constData());
+    QVERIFY(link.updateServerParameters(loopback(port)));
+    QTest::ignoreMessage(QtDebugMsg, QStringLiteral("[CConfiguratorHandlerPort::readTcpData] Получен список из %1 устройств")
+                                         .arg(trackers).toUtf8().constData());
+    const QList<TDeviceToConfigInfo> list = link.getServerDeviceList();
+    QStringList got;
+    for (const TDeviceToConfigInfo &d : list) {
+        got << device_identifier(d);
+        QCOMPARE(device_description(d), QStringLiteral("simulated"));
+        QCOMPARE(d.tag, quint8(0x42));
+    }
+    QCOMPARE(got, expected);
+    // Asked again on the same link: the old socket is closed first, same answer.
+    QCOMPARE(link.getServerDeviceList().size(), trackers);
+}
+
+void TestLinkRelay::unreachable_server()
+{
+    QTcpServer probe;  // a port that nobody listens on once the probe is gone
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    CConfiguratorHandlerPort link;
+    QVERIFY(!link.updateServerParameters(loopback(port)));
+    QVERIFY(link.getServerDeviceList().isEmpty());
+    QVERIFY(!link.errorString().isEmpty());
+}
+
+void TestLinkRelay::connect_results_data()
+{
+    QTest::addColumn<QByteArray>("identifier");
+    QTest::addColumn<int>("server_fault");  // -1 none
+    QTest::addColumn<int>("result");
+    QTest::newRow("connected") << QByteArray("869311000000001") << -1 << int(CONNECT_OK);
+    QTest::newRow("not connected") << QByteArray("869311000000001") << int(SimFault::ErrorResult)
+                                   << int(CONNECT_ERROR);
+    QTest::newRow("not found") << QByteArray("000000000000000") << -1 << int(CONNECT_NOT_FOUND);
+    QTest::newRow("busy") << QByteArray("869311000000001") << int(SimFault::Busy) << int(CONNECT_BUSY);
+    QTest::newRow("answer in fragments") << QByteArray("869311000000001") << int(SimFault::Fragments)
+                                         << int(CONNECT_OK);
+}
+
+void TestLinkRelay::connect_results()
+{
+    QFETCH(QByteArray, identifier);
+    QFETCH(int, server_fault);
+    QFETCH(int, result);
+    SimHost sim;
+    sim.add_tracker(36, "869311000000001");
+    const quint16 port = sim.start_relay([&](SimRelayServer &r) {
+        if (server_fault >= 0)
+            r.set_faults(with(SimFault(server_fault)));
+    });
+    CConfiguratorHandlerPort link;
+    QVERIFY(link.updateServerParameters(loopback(port)));
+    QCOMPARE(int(link.findDevice(via_relay(identifier))), result);
+    static const QHash<int, QString> errors = {
+        {CONNECT_ERROR, QStringLiteral("ERROR[tcpSocket-connectToDevice] Неуспешное подключение к устройству")},
+        {CONNECT_NOT_FOUND, QStringLiteral("ERROR[tcpSocket-connectToDevice] Устройство не найдено")},
+        {CONNECT_BUSY, QStringLiteral("ERROR[tcpSocket-connectToDevice] Устройство занято")},
+    };
+    if (result != CONNECT_OK)
+        QCOMPARE(link.errorString(), errors.value(result));
+    if (result == CONNECT_OK)
+        QCOMPARE(pin_answer(exchange(link, pin(pexo_config::default_pin))), 1);
+}
+
+void TestLinkRelay::second_configurator_is_busy()
+{
+    SimHost sim;
+    sim.add_tracker(36, "869311000000001");
+    const quint16 port = sim.start_relay();
+    CConfiguratorHandlerPort first, second;
+    QVERIFY(connect_first(first, port));
+    QVERIFY(second.updateServerParameters(loopback(port)));
+    QCOMPARE(second.findDevice(via_relay("869311000000001")), CONNECT_BUSY);
+    // Once the first lets go (with its close notification) the device is free.
+    first.close(true);
+    QTRY_COMPARE(sim.relay_stats().closes_received, 1);
+    QCOMPARE(second.findDevice(via_relay("869311000000001")), CONNECT_OK);
+}
+
+void TestLinkRelay::exchanges_data()
+{
+    QTest::addColumn<int>("tracker_fault");  // -1 none
+    QTest::addColumn<bool>("ping_with_replies");
+    QTest::addColumn<int>("ping_interval");
+    QTest::newRow("plain") << -1 << false << 0;
+    QTest::newRow("replies in fragments") << int(SimFault::Fragments) << false << 0;
+    QTest::newRow("a ping in the same read as each reply") << -1 << true << 0;
+    QTest::newRow("pings while the reply is late") << int(SimFault::Delay) << false << 15;
+}
+
+void TestLinkRelay::exchanges()
+{
+    QFETCH(int, tracker_fault);
+    QFETCH(bool, ping_with_replies);
+    QFETCH(int, ping_interval);
+    SimHost sim;
+    SimTracker *tracker = sim.add_tracker(36, "869311000000001");
+    const quint16 port = sim.start_relay([&](SimRelayServer &r) {
+        r.set_ping_with_replies(ping_with_replies);
+        r.set_ping_interval(ping_interval);
+    });
+    CConfiguratorHandlerPort link;
+    QVERIFY(connect_first(link, port));
+    if (tracker_fault >= 0)
+        tracker->set_faults(with(SimFault(tracker_fault), 120));
+
+    for (quint16 id : {quint16(1), quint16(2), quint16(101)}) {
+        const QByteArray r = exchange(link, read(id, id));
+        QCOMPARE(check_frame(r).status, FrameStatus::Complete);
+        QCOMPARE(r.size(), check_frame(r).total);
+        QCOMPARE(txid_of(r), quint32(id));
+        QCOMPARE(id_of(r), id);
+    }
+    const QByteArray info = exchange(link, get_file("LOG", 0, 488));
+    QCOMPARE(info.size(), 488 + 24);
+    QCOMPARE(piece_bytes(info), tracker->log_file().left(488));
+
+    if (ping_with_replies || ping_interval) {
+        const SimRelayStats s = sim.relay_stats();
+        QVERIFY(s.pings_sent > 0);
+        QTRY_COMPARE(sim.relay_stats().ping_replies, sim.relay_stats().pings_sent);
+    }
+}
+
+void TestLinkRelay::ping_during_connect_wait()
+{
+    SimHost sim;
+    sim.add_tracker(36, "869311000000001");
+    const quint16 port = sim.start_relay([](SimRelayServer &r) {
+        r.set_faults(with(SimFault::Delay, 150));  // the connect result comes late
+        r.set_ping_interval(10);
+    });
+    CConfiguratorHandlerPort link;
+    QVERIFY(link.updateServerParameters(loopback(port)));
+    // Pings arrive first; they are answered and the wait goes on for the result.
+    QTest::ignoreMessage(QtDebugMsg, "PING");
+    QTest::ignoreMessage(QtDebugMsg, "[CConfiguratorHandlerPort::readTcpData] Устройство успешно подключено");
+    QCOMPARE(link.findDevice(via_relay("869311000000001")), CONNECT_OK);
+    QTRY_VERIFY(sim.relay_stats().ping_replies > 0);
+}
+
+void TestLinkRelay::bad_crc_does_not_block()
+{
+    SimHost sim;
+    SimTracker *tracker = sim.add_tracker(36, "869311000000001");
+    const quint16 port = sim.start_relay();
+    CConfiguratorHandlerPort link;
+    QVERIFY(connect_first(link, port));
+    tracker->set_faults(with(SimFault::WrongCrc));
+    QTest::ignoreMessage(QtDebugMsg, "[CConfiguratorHandlerPort::parseHeader] WARNING Invalid CRC!");
+    QVERIFY(exchange(link, read(1, 1), 300).isEmpty());  // dropped, never handed on
+    tracker->set_faults(SimFaults());
+    const QByteArray r = exchange(link, read(2, 2));
+    QCOMPARE(txid_of(r), quint32(2));
+    QCOMPARE(check_frame(r).status, FrameStatus::Complete);
+}
+
+void TestLinkRelay::close_from_server_data()
+{
+    QTest::addColumn<bool>("mid_file");
+    QTest::newRow("server closes") << false;
+    QTest::newRow("device goes away in the middle of a file") << true;
+}
+
+void TestLinkRelay::close_from_server()
+{
+    QFETCH(bool, mid_file);
+    SimHost sim;
+    SimTracker *tracker = sim.add_tracker(36, "869311000000001");
+    const quint16 port = sim.start_relay();
+    CConfiguratorHandlerPort link;
+    QSignalSpy lost(&link, &CConfiguratorHandlerPort::device_lost);
+    QVERIFY(connect_first(link, port));
+    if (mid_file) {
+        tracker->set_faults(with(SimFault::DisconnectMidFile));
+        const quint32 total = file_total(exchange(link, get_file("LOG", 0, 488)));
+        QVERIFY(!exchange(link, get_file("LOG", total - 488, 488)).isEmpty());
+        QVERIFY(exchange(link, get_file("LOG", total - 976, 488)).isEmpty());
+    } else {
+        sim.close_all();
+        QVERIFY(!link.waitForReadyRead(3000));
+    }
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!link.isOpen());
+    link.close(true);  // nothing left to notify
+    QCOMPARE(sim.relay_stats().closes_received, 0);
+}
+
+void TestLinkRelay::close_notification_data()
+{
+    QTest::addColumn<bool>("validate");
+    QTest::newRow("with notification") << true;
+    QTest::newRow("without notification") << false;
+}
+
+void TestLinkRelay::close_notification()
+{
+    QFETCH(bool, validate);
+    SimHost sim;
+    sim.add_tracker(36, "869311000000001");
+    const quint16 port = sim.start_relay();
+    CConfiguratorHandlerPort link;
+    QVERIFY(connect_first(link, port));
+    if (validate)
+        QTest::ignoreMessage(QtDebugMsg, "[CConfiguratorHandlerPort::close] Уведомление о закрытии сокета отправлено");
+    link.close(validate);
+    QVERIFY(!link.isOpen());
+    // The server sees the socket go (the list request closed one before); a
+    // notification, if any, came before that.
+    QTRY_COMPARE(sim.relay_stats().clients_gone, 2);
+    QCOMPARE(sim.relay_stats().closes_received, validate ? 1 : 0);
+    // And the device is free again for the next connection.
+    CConfiguratorHandlerPort next;
+    QTRY_VERIFY(connect_first(next, port));
+}
+
+QTEST_GUILESS_MAIN(TestLinkRelay)
+#include "tst_link_relay.moc"
