@@ -48,14 +48,7 @@ int main(int argc, char **argv)
 
     DeviceData data;
     auto *engine = new usb_handler(&data);
-    engine->link()->setSerialPortSource([path] {
-        TSerialPortEntry e;
-        e.port_name = path;
-        e.has_usb_ids = true;
-        e.vendor_id = 1155;
-        e.product_id = 22336;
-        return QList<TSerialPortEntry>{e};
-    });
+    engine->link()->setSerialPortSource(tracker_port_source(path));
     QMap<int, int> ended;
     QObject context;
     QObject::connect(engine, &usb_handler::operation_done, &context, [&](int op, int) { ++ended[op]; });

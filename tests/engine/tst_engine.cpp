@@ -83,15 +83,7 @@ struct Rig {
         if (relay) {
             port = host.start_relay();
         } else {
-            const QString path = host.start_pty();
-            engine->link()->setSerialPortSource([path] {
-                TSerialPortEntry e;
-                e.port_name = path;
-                e.has_usb_ids = true;
-                e.vendor_id = 1155;
-                e.product_id = 22336;
-                return QList<TSerialPortEntry>{e};
-            });
+            engine->link()->setSerialPortSource(tracker_port_source(host.start_pty()));
         }
         rec.reset(new Recorder(engine));
         thread.reset(new EngineThread(engine));
@@ -201,8 +193,8 @@ private slots:
     void download_sizes_data();
     void download_sizes();
     void download_wrong_piece_size();
-    void log_download_cancelled();
-    void disconnect_during_transfer();
+    void log_download_interrupted_data();
+    void log_download_interrupted();
     void lost_mid_transfer();
     void can_firmware_data();
     void can_firmware();
@@ -501,27 +493,16 @@ void TestEngine::download_wrong_piece_size()
     QCOMPARE(rig.rec->settings_updates, 0);
 }
 
-void TestEngine::log_download_cancelled()
+void TestEngine::log_download_interrupted_data()
 {
-    Rig rig;
-    rig.host.run([&] { rig.tracker->set_log_file(QByteArray(20 * 488, 'x')); });
-    QVERIFY(rig.connect_device());
-    rig.faults([](SimFaults &f) {
-        f.set(SimFault::Delay);
-        f.delay_ms = 20;
-    });
-    rig.engine->on_download_log();
-    QVERIFY(QTest::qWaitFor([&] { return !rig.rec->log_pieces.isEmpty(); }, kWait));
-    rig.engine->on_irq();
-    QVERIFY(QTest::qWaitFor([&] { return rig.rec->count(H::OP_LOG) > 0; }, kWait));
-    QCOMPARE(rig.rec->result(H::OP_LOG), int(H::RESULT_CANCELLED));
-    QCOMPARE(rig.rec->statuses.last(), QStringLiteral("Загрузка LOG-файла отменена"));
-    QVERIFY(rig.rec->log_pieces.size() < 20);
-    QVERIFY(rig.engine->is_connected());
+    QTest::addColumn<bool>("by_disconnect");  // else: cancelled with irq
+    QTest::newRow("cancelled") << false;
+    QTest::newRow("disconnect request") << true;
 }
 
-void TestEngine::disconnect_during_transfer()
+void TestEngine::log_download_interrupted()
 {
+    QFETCH(bool, by_disconnect);
     Rig rig;
     rig.host.run([&] { rig.tracker->set_log_file(QByteArray(20 * 488, 'x')); });
     QVERIFY(rig.connect_device());
@@ -531,11 +512,22 @@ void TestEngine::disconnect_during_transfer()
     });
     rig.engine->on_download_log();
     QVERIFY(QTest::qWaitFor([&] { return !rig.rec->log_pieces.isEmpty(); }, kWait));
-    rig.engine->stop_connection();
-    QVERIFY(QTest::qWaitFor([&] { return !rig.rec->disconnects.isEmpty(); }, kWait));
+    if (by_disconnect)
+        rig.engine->stop_connection();
+    else
+        rig.engine->on_irq();
+    QVERIFY(QTest::qWaitFor([&] { return rig.rec->count(H::OP_LOG) > 0; }, kWait));
     QCOMPARE(rig.rec->result(H::OP_LOG), int(H::RESULT_CANCELLED));
-    QCOMPARE(rig.rec->disconnects, QList<bool>{false});
-    QCOMPARE(rig.rec->statuses.last(), QStringLiteral("Устройство отключено"));
+    QVERIFY(rig.rec->log_pieces.size() < 20);
+    if (by_disconnect) {
+        // The disconnect request ends the transfer, then the connection.
+        QVERIFY(QTest::qWaitFor([&] { return !rig.rec->disconnects.isEmpty(); }, kWait));
+        QCOMPARE(rig.rec->disconnects, QList<bool>{false});
+        QCOMPARE(rig.rec->statuses.last(), QStringLiteral("Устройство отключено"));
+    } else {
+        QCOMPARE(rig.rec->statuses.last(), QStringLiteral("Загрузка LOG-файла отменена"));
+        QVERIFY(rig.engine->is_connected());
+    }
 }
 
 void TestEngine::lost_mid_transfer()

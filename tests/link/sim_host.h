@@ -5,6 +5,7 @@
 #include "sim_pty_port.h"
 #include "sim_relay_server.h"
 #include "sim_tracker.h"
+#include "serial_port_source.h"
 
 #include <QHostAddress>
 #include <QMetaObject>
@@ -17,6 +18,19 @@
 #include <mutex>
 #include <memory>
 #include <vector>
+
+// The port list a USB search sees with the simulated tracker on this pty.
+inline SerialPortSource tracker_port_source(const QString &path)
+{
+    return [path] {
+        TSerialPortEntry e;
+        e.port_name = path;
+        e.has_usb_ids = true;
+        e.vendor_id = 1155;
+        e.product_id = 22336;
+        return QList<TSerialPortEntry>{e};
+    };
+}
 
 class SimHost
 {

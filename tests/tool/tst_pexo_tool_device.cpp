@@ -1,35 +1,8 @@
 // pexo-tool device against pexo-sim, both as separate processes, as an engineer
 // would run them.
+#include "run_tool.h"
+
 #include <QtTest>
-
-namespace {
-
-struct Run {
-    int status;
-    QString out;
-    QString err;
-};
-
-Run tool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PEXO_TOOL_PATH), args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, {}, QStringLiteral("did not finish")};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-QByteArray read_all(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestPexoToolDevice : public QObject
 {

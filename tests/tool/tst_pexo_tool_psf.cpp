@@ -2,31 +2,12 @@
 #include "device_caps.h"
 #include "settings_blob.h"
 
+#include "run_tool.h"
+
 #include <QtTest>
 
 namespace {
 
-struct Run {
-    int status;
-    QString out;
-    QString err;
-};
-
-Run tool(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PEXO_TOOL_PATH), args);
-    if (!p.waitForFinished(20000))
-        return {-1, {}, QStringLiteral("did not finish")};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-QByteArray read_all(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void write_raw(const QString &path, const QByteArray &bytes)
 {
