@@ -13,17 +13,16 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
-#define TR(text) QT_TRANSLATE_NOOP("MainWindow", text)
 
 using namespace state_pages;
 
 const CanTableDef *can_table_def(int kind)
 {
     static const CanTableDef kTables[] = {
-        {1, TR("CAN числовые"), 2101, 2134, STATE_NUMBER},
-        {2, TR("CAN приборы"), 2151, 2173, STATE_TWO_STATE},
-        {3, TR("CAN охрана"), 2201, 2220, STATE_TWO_STATE},
-        {4, TR("CAN спецтехника"), 2251, 2303, STATE_TWO_STATE},
+        {1, QT_TRANSLATE_NOOP("MainWindow", "CAN числовые"), 2101, 2134, STATE_NUMBER},
+        {2, QT_TRANSLATE_NOOP("MainWindow", "CAN приборы"), 2151, 2173, STATE_TWO_STATE},
+        {3, QT_TRANSLATE_NOOP("MainWindow", "CAN охрана"), 2201, 2220, STATE_TWO_STATE},
+        {4, QT_TRANSLATE_NOOP("MainWindow", "CAN спецтехника"), 2251, 2303, STATE_TWO_STATE},
     };
     for (const CanTableDef &t : kTables)
         if (t.kind == kind)
@@ -69,15 +68,15 @@ QWidget *build_can_table(int kind, const StatePageContext &ctx)
         d.slot = slot;
         d.valid = ctx.device_online;
         if (two_state) {
-            d.on_text = tr_main(TR("Да"));
-            d.off_text = tr_main(TR("Нет"));
+            d.on_text = tr_main(QT_TRANSLATE_NOOP("MainWindow", "Да"));
+            d.off_text = tr_main(QT_TRANSLATE_NOOP("MainWindow", "Нет"));
         }
         d.no_data_text = QString::fromLatin1(kNoData);
         d.text_length = size;
         d.type = type;
         auto *value = new State_item(ctx.data, d);
         value->setFlags(Qt::ItemIsEnabled);
-        page.append({label_item(decode_cp1251(name)), value});
+        page.append({label_item(decode_cp1251(QByteArray(name.constData()))), value});
     }
     page.finish(true);
     return widget;

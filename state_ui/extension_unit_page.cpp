@@ -11,7 +11,6 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
-#define TR(text) QT_TRANSLATE_NOOP("MainWindow", text)
 
 using namespace state_pages;
 
@@ -52,18 +51,18 @@ const Request kResetExt[] = {
 
 QString extension_unit_title()
 {
-    return tr_main(TR("Блок расширения"));
+    return tr_main(QT_TRANSLATE_NOOP("MainWindow", "Блок расширения"));
 }
 
 QWidget *build_extension_unit_page(const StatePageContext &ctx)
 {
     // The pulse stem differs from the inputs/outputs page's on purpose: it is the board's own text.
     static const ExtFamilyDef kFamilies[] = {
-        {TR("Аналоговый вход "), 1261, false, STATE_NUMBER, TR("В")},
-        {TR("Цифровой вход "), 1321, false, STATE_TWO_STATE, ""},
-        {TR("Импульсные вход "), 1301, false, STATE_NUMBER, TR("имп.")},
-        {TR("Частотный вход "), 1281, false, STATE_NUMBER, TR("Гц")},
-        {TR("Цифровой выход "), 1341, true, STATE_TWO_STATE, ""},
+        {QT_TRANSLATE_NOOP("MainWindow", "Аналоговый вход "), 1261, false, STATE_NUMBER, QT_TRANSLATE_NOOP("MainWindow", "В")},
+        {QT_TRANSLATE_NOOP("MainWindow", "Цифровой вход "), 1321, false, STATE_TWO_STATE, ""},
+        {QT_TRANSLATE_NOOP("MainWindow", "Импульсные вход "), 1301, false, STATE_NUMBER, QT_TRANSLATE_NOOP("MainWindow", "имп.")},
+        {QT_TRANSLATE_NOOP("MainWindow", "Частотный вход "), 1281, false, STATE_NUMBER, QT_TRANSLATE_NOOP("MainWindow", "Гц")},
+        {QT_TRANSLATE_NOOP("MainWindow", "Цифровой выход "), 1341, true, STATE_TWO_STATE, ""},
     };
 
     auto *widget = new QWidget(ctx.page_parent);
@@ -81,8 +80,8 @@ QWidget *build_extension_unit_page(const StatePageContext &ctx)
         for (int n = 1; n <= count; ++n) {
             QList<QStandardItem *> row = value_row(
                 tr_main(f.stem) + QString::number(n) + QLatin1String(kFamilySuffix),
-                param_item(ctx, quint16(f.first_id + n - 1), f.kind, f.kind == STATE_TWO_STATE ? TR("вкл.") : nullptr,
-                           f.kind == STATE_TWO_STATE ? TR("выкл.") : nullptr),
+                param_item(ctx, quint16(f.first_id + n - 1), f.kind, f.kind == STATE_TWO_STATE ? QT_TRANSLATE_NOOP("MainWindow", "вкл.") : nullptr,
+                           f.kind == STATE_TWO_STATE ? QT_TRANSLATE_NOOP("MainWindow", "выкл.") : nullptr),
                 tr_main(f.unit));
             Q_ASSERT(first);
             if (f.output) {

@@ -10,7 +10,6 @@
 #include <QTreeView>
 #include <QtEndian>
 
-#define TR(text) QT_TRANSLATE_NOOP("MainWindow", text)
 
 using namespace state_pages;
 
@@ -94,11 +93,11 @@ void build_system_page(QTreeView *view, const StatePageContext &ctx)
 {
     static const ValueRowDef kRows[] = {
         {"IMEI:", 5, STATE_TEXT, nullptr, nullptr, 15, "", nullptr, nullptr},
-        {TR("Версия прошивки:"), 2, STATE_TEXT, nullptr, nullptr, 49, "", nullptr, nullptr},
-        {TR("Версия прошивки модема:"), 3, STATE_TEXT, nullptr, nullptr, 35, "", nullptr, nullptr},
-        {TR("Версия прошивки GPS приемника:"), 4, STATE_TEXT, nullptr, nullptr, 49, "", nullptr, nullptr},
-        {TR("Текущее время:"), 10, STATE_DATETIME, nullptr, nullptr, 0, "UTC", nullptr, nullptr},
-        {TR("Время с последней перезагрузки:"), 9, STATE_NUMBER, nullptr, nullptr, 0, TR("сек."), nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Версия прошивки:"), 2, STATE_TEXT, nullptr, nullptr, 49, "", nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Версия прошивки модема:"), 3, STATE_TEXT, nullptr, nullptr, 35, "", nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Версия прошивки GPS приемника:"), 4, STATE_TEXT, nullptr, nullptr, 49, "", nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Текущее время:"), 10, STATE_DATETIME, nullptr, nullptr, 0, "UTC", nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Время с последней перезагрузки:"), 9, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "сек."), nullptr, nullptr},
     };
     struct Command {
         const char *section;  // starts a new section when set
@@ -106,31 +105,31 @@ void build_system_page(QTreeView *view, const StatePageContext &ctx)
         Request request;
     };
     static const Command kCommands[] = {
-        {TR("Управление блоком:"), TR("Рестарт блока"), &usb_handler::on_reset_device},
-        {nullptr, TR("Очистка черного ящика"), &usb_handler::on_clean_bb},
-        {nullptr, TR("Сброс к заводским настройкам"), &usb_handler::on_tofactory},
-        {TR("Управление фотокамерой:"), TR("Сделать фото"), &usb_handler::on_take_photo},
-        {TR("Управление по CAN-шине:"), TR("Моргнуть поворотниками"), &usb_handler::on_blinker_flash},
-        {nullptr, TR("Открыть двери"), &usb_handler::on_open_doors},
-        {nullptr, TR("Закрыть двери"), &usb_handler::on_close_doors},
-        {nullptr, TR("Открыть дверь водителя"), &usb_handler::on_open_driverdoor},
+        {QT_TRANSLATE_NOOP("MainWindow", "Управление блоком:"), QT_TRANSLATE_NOOP("MainWindow", "Рестарт блока"), &usb_handler::on_reset_device},
+        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Очистка черного ящика"), &usb_handler::on_clean_bb},
+        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Сброс к заводским настройкам"), &usb_handler::on_tofactory},
+        {QT_TRANSLATE_NOOP("MainWindow", "Управление фотокамерой:"), QT_TRANSLATE_NOOP("MainWindow", "Сделать фото"), &usb_handler::on_take_photo},
+        {QT_TRANSLATE_NOOP("MainWindow", "Управление по CAN-шине:"), QT_TRANSLATE_NOOP("MainWindow", "Моргнуть поворотниками"), &usb_handler::on_blinker_flash},
+        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Открыть двери"), &usb_handler::on_open_doors},
+        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Закрыть двери"), &usb_handler::on_close_doors},
+        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Открыть дверь водителя"), &usb_handler::on_open_driverdoor},
     };
 
     PageBuilder page(view, ctx);
     append_value_rows(page, ctx, kRows);
     const int servers = ctx.data->caps().server_count;
 
-    QList<QStandardItem *> records = section_row(tr_main(TR("Количество записей в черных ящиках:")));
+    QList<QStandardItem *> records = section_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Количество записей в черных ящиках:")));
     for (int n = 1; n <= servers; ++n)
-        page.append(value_row(numbered(TR("Сервер "), n), param_item(ctx, quint16(12 + n), STATE_NUMBER),
-                              tr_main(TR("шт."))),
+        page.append(value_row(numbered(QT_TRANSLATE_NOOP("MainWindow", "Сервер "), n), param_item(ctx, quint16(12 + n), STATE_NUMBER),
+                              tr_main(QT_TRANSLATE_NOOP("MainWindow", "шт."))),
                     records.first());
     page.append(records);
 
-    QList<QStandardItem *> links = section_row(tr_main(TR("Состояние соединений:")));
+    QList<QStandardItem *> links = section_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Состояние соединений:")));
     for (int n = 1; n <= servers; ++n)
-        page.append(value_row(numbered(TR("Сервер "), n),
-                              param_item(ctx, quint16(16 + n), STATE_TWO_STATE, TR("на связи"), TR("нет соединения")),
+        page.append(value_row(numbered(QT_TRANSLATE_NOOP("MainWindow", "Сервер "), n),
+                              param_item(ctx, quint16(16 + n), STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "на связи"), QT_TRANSLATE_NOOP("MainWindow", "нет соединения")),
                               QString()),
                     links.first());
     page.append(links);
@@ -153,41 +152,41 @@ void build_system_page(QTreeView *view, const StatePageContext &ctx)
 void build_navigation_page(QTreeView *view, const StatePageContext &ctx)
 {
     static const ValueRowDef kRows[] = {
-        {TR("Широта:"), 101, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {TR("Долгота:"), 102, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {TR("Скорость:"), 103, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {TR("Курс:"), 104, STATE_NUMBER, nullptr, nullptr, 0, TR("град."), nullptr, nullptr},
-        {TR("Высота:"), 105, STATE_NUMBER, nullptr, nullptr, 0, TR("м."), nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Широта:"), 101, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Долгота:"), 102, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Скорость:"), 103, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Курс:"), 104, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "град."), nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Высота:"), 105, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "м."), nullptr, nullptr},
         {"HDOP:", 106, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
         {"PDOP:", 107, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
         {"VDOP:", 108, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {TR("Видимых спутников GPS:"), 109, STATE_NUMBER, nullptr, nullptr, 0, TR("шт."), nullptr, nullptr},
-        {TR("Видимых спутников ГЛОНАСС:"), 110, STATE_NUMBER, nullptr, nullptr, 0, TR("шт."), nullptr, nullptr},
-        {TR("Используемых спутников:"), 112, STATE_NUMBER, nullptr, nullptr, 0, TR("шт."), nullptr, nullptr},
-        {TR("Одометр GPS:"), 113, STATE_NUMBER, nullptr, nullptr, 0, TR("км."), TR("Сбросить"), &usb_handler::on_reset_odo},
-        {TR("Датчик движения GPS:"), 114, STATE_TWO_STATE, TR("движение"), TR("стоянка"), 0, "", nullptr, nullptr},
-        {TR("Счетчик поездок:"), 115, STATE_NUMBER, nullptr, nullptr, 0, TR("шт."), TR("Сбросить"),
+        {QT_TRANSLATE_NOOP("MainWindow", "Видимых спутников GPS:"), 109, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "шт."), nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Видимых спутников ГЛОНАСС:"), 110, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "шт."), nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Используемых спутников:"), 112, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "шт."), nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Одометр GPS:"), 113, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "км."), QT_TRANSLATE_NOOP("MainWindow", "Сбросить"), &usb_handler::on_reset_odo},
+        {QT_TRANSLATE_NOOP("MainWindow", "Датчик движения GPS:"), 114, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "движение"), QT_TRANSLATE_NOOP("MainWindow", "стоянка"), 0, "", nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Счетчик поездок:"), 115, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "шт."), QT_TRANSLATE_NOOP("MainWindow", "Сбросить"),
          &usb_handler::on_reset_tripcounter},
-        {TR("Датчик глушения GPS:"), 116, STATE_TWO_STATE, TR("глушение"), TR("норма"), 0, "", nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Датчик глушения GPS:"), 116, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "глушение"), QT_TRANSLATE_NOOP("MainWindow", "норма"), 0, "", nullptr, nullptr},
     };
 
     PageBuilder page(view, ctx);
     append_value_rows(page, ctx, kRows);
 
-    QList<QStandardItem *> zones = section_row(tr_main(TR("Геозоны:")));
+    QList<QStandardItem *> zones = section_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Геозоны:")));
     const TParamInfo *first = find_param(117);
     for (int n = 1; n <= ctx.data->caps().geozone_count; ++n) {
         TStateItemDescr d;
         d.kind = STATE_TWO_STATE;
         d.slot = family_slot(117, n);
         d.valid = ctx.device_online;
-        d.on_text = tr_main(TR("внутри"));
-        d.off_text = tr_main(TR("снаружи"));
+        d.on_text = tr_main(QT_TRANSLATE_NOOP("MainWindow", "внутри"));
+        d.off_text = tr_main(QT_TRANSLATE_NOOP("MainWindow", "снаружи"));
         d.no_data_text = QString::fromLatin1(kNoData);
         d.type = first->type;
         auto *value = new GeozoneItem(ctx.data, d, n);
         value->setFlags(Qt::ItemIsEnabled);
-        page.append(value_row(numbered(TR("Геозона "), n), value, QString()), zones.first());
+        page.append(value_row(numbered(QT_TRANSLATE_NOOP("MainWindow", "Геозона "), n), value, QString()), zones.first());
     }
     page.append(zones);
     page.finish(false);
@@ -251,56 +250,56 @@ struct FeatureRowDef {
 void build_io_page(QTreeView *view, const StatePageContext &ctx)
 {
     static const FamilyDef kFamilies[] = {
-        {nullptr, TR("Аналоговый вход "), &TDeviceCaps::analog_input_count, member_slot<1001>, PARAM_FLOAT,
-         STATE_NUMBER, nullptr, nullptr, TR("В"), false},
-        {nullptr, TR("Аналоговый выход "), &TDeviceCaps::aux_input_count, analog_output_slot, PARAM_FLOAT,
-         STATE_NUMBER, nullptr, nullptr, TR("В"), false},
-        {nullptr, TR("Цифровой вход "), &TDeviceCaps::digital_input_count, member_slot<1041>, PARAM_FLAG,
-         STATE_TWO_STATE, TR("вкл."), TR("выкл."), "", false},
-        {nullptr, TR("Цифровой выход "), &TDeviceCaps::digital_output_count, digital_output_slot, PARAM_FLAG,
-         STATE_TWO_STATE, TR("вкл."), TR("выкл."), "", true},
-        {nullptr, TR("Импульсный вход "), &TDeviceCaps::pulse_input_count, member_slot<1081>, PARAM_I32,
-         STATE_NUMBER, nullptr, nullptr, TR("имп."), false},
-        {nullptr, TR("Частотный вход "), &TDeviceCaps::frequency_input_count, member_slot<1101>, PARAM_FLOAT,
-         STATE_NUMBER, nullptr, nullptr, TR("Гц"), false},
-        {nullptr, TR("Частотный выход "), &TDeviceCaps::frequency_output_count, member_slot<1121>, PARAM_U16,
-         STATE_NUMBER, nullptr, nullptr, TR("Гц"), false},
-        {TR("Датчики уровня топлива:"), TR("Датчик уровня топлива "), &TDeviceCaps::fuel_sensor_count,
-         member_slot<1141>, PARAM_FLOAT, STATE_NUMBER, nullptr, nullptr, TR("польз. код"), false},
-        {TR("Датчики температуры 1-Wire:"), TR("Датчик температуры "), &TDeviceCaps::temp_sensor_count,
-         member_slot<1181>, PARAM_FLOAT, STATE_NUMBER, nullptr, nullptr, TR("град."), false},
-        {TR("Датчики вскрытия корпуса:"), TR("Датчик вскрытия "), &TDeviceCaps::tamper_count, member_slot<1201>,
-         PARAM_FLAG, STATE_TWO_STATE, TR("вскрытие"), TR("норма"), "", false},
+        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Аналоговый вход "), &TDeviceCaps::analog_input_count, member_slot<1001>, PARAM_FLOAT,
+         STATE_NUMBER, nullptr, nullptr, QT_TRANSLATE_NOOP("MainWindow", "В"), false},
+        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Аналоговый выход "), &TDeviceCaps::aux_input_count, analog_output_slot, PARAM_FLOAT,
+         STATE_NUMBER, nullptr, nullptr, QT_TRANSLATE_NOOP("MainWindow", "В"), false},
+        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Цифровой вход "), &TDeviceCaps::digital_input_count, member_slot<1041>, PARAM_FLAG,
+         STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "вкл."), QT_TRANSLATE_NOOP("MainWindow", "выкл."), "", false},
+        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Цифровой выход "), &TDeviceCaps::digital_output_count, digital_output_slot, PARAM_FLAG,
+         STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "вкл."), QT_TRANSLATE_NOOP("MainWindow", "выкл."), "", true},
+        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Импульсный вход "), &TDeviceCaps::pulse_input_count, member_slot<1081>, PARAM_I32,
+         STATE_NUMBER, nullptr, nullptr, QT_TRANSLATE_NOOP("MainWindow", "имп."), false},
+        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Частотный вход "), &TDeviceCaps::frequency_input_count, member_slot<1101>, PARAM_FLOAT,
+         STATE_NUMBER, nullptr, nullptr, QT_TRANSLATE_NOOP("MainWindow", "Гц"), false},
+        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Частотный выход "), &TDeviceCaps::frequency_output_count, member_slot<1121>, PARAM_U16,
+         STATE_NUMBER, nullptr, nullptr, QT_TRANSLATE_NOOP("MainWindow", "Гц"), false},
+        {QT_TRANSLATE_NOOP("MainWindow", "Датчики уровня топлива:"), QT_TRANSLATE_NOOP("MainWindow", "Датчик уровня топлива "), &TDeviceCaps::fuel_sensor_count,
+         member_slot<1141>, PARAM_FLOAT, STATE_NUMBER, nullptr, nullptr, QT_TRANSLATE_NOOP("MainWindow", "польз. код"), false},
+        {QT_TRANSLATE_NOOP("MainWindow", "Датчики температуры 1-Wire:"), QT_TRANSLATE_NOOP("MainWindow", "Датчик температуры "), &TDeviceCaps::temp_sensor_count,
+         member_slot<1181>, PARAM_FLOAT, STATE_NUMBER, nullptr, nullptr, QT_TRANSLATE_NOOP("MainWindow", "град."), false},
+        {QT_TRANSLATE_NOOP("MainWindow", "Датчики вскрытия корпуса:"), QT_TRANSLATE_NOOP("MainWindow", "Датчик вскрытия "), &TDeviceCaps::tamper_count, member_slot<1201>,
+         PARAM_FLAG, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "вскрытие"), QT_TRANSLATE_NOOP("MainWindow", "норма"), "", false},
     };
     static const FeatureRowDef kFeatures[] = {
-        {nullptr, {TR("Зажигание:"), 1241, STATE_TWO_STATE, TR("вкл."), TR("выкл."), 0, "", nullptr, nullptr}},
+        {nullptr, {QT_TRANSLATE_NOOP("MainWindow", "Зажигание:"), 1241, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "вкл."), QT_TRANSLATE_NOOP("MainWindow", "выкл."), 0, "", nullptr, nullptr}},
         {&TDeviceCaps::has_accelerometer,
-         {TR("Ось акселерометра Х:"), 1243, STATE_NUMBER, nullptr, nullptr, 0, "g", nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Ось акселерометра Х:"), 1243, STATE_NUMBER, nullptr, nullptr, 0, "g", nullptr, nullptr}},
         {&TDeviceCaps::has_accelerometer,
-         {TR("Ось акселерометра Y:"), 1244, STATE_NUMBER, nullptr, nullptr, 0, "g", nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Ось акселерометра Y:"), 1244, STATE_NUMBER, nullptr, nullptr, 0, "g", nullptr, nullptr}},
         {&TDeviceCaps::has_accelerometer,
-         {TR("Ось акселерометра Z:"), 1245, STATE_NUMBER, nullptr, nullptr, 0, "g", nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Ось акселерометра Z:"), 1245, STATE_NUMBER, nullptr, nullptr, 0, "g", nullptr, nullptr}},
         {&TDeviceCaps::has_accelerometer,
-         {TR("Датчик движения акселерометра:"), 1249, STATE_TWO_STATE, TR("движение"), TR("стоянка"), 0, "",
+         {QT_TRANSLATE_NOOP("MainWindow", "Датчик движения акселерометра:"), 1249, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "движение"), QT_TRANSLATE_NOOP("MainWindow", "стоянка"), 0, "",
           nullptr, nullptr}},
         {nullptr,
-         {TR("Датчик температуры внутренний:"), 1250, STATE_NUMBER, nullptr, nullptr, 0, TR("град."), nullptr,
+         {QT_TRANSLATE_NOOP("MainWindow", "Датчик температуры внутренний:"), 1250, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "град."), nullptr,
           nullptr}},
         {&TDeviceCaps::has_alarm_button,
-         {TR("Тревожная кнопка:"), 1251, STATE_TWO_STATE, TR("тревога"), TR("норма"), 0, "", nullptr, nullptr}},
-        {nullptr, {TR("Напряжение бортовой сети:"), 1252, STATE_NUMBER, nullptr, nullptr, 0, TR("В"), nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Тревожная кнопка:"), 1251, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "тревога"), QT_TRANSLATE_NOOP("MainWindow", "норма"), 0, "", nullptr, nullptr}},
+        {nullptr, {QT_TRANSLATE_NOOP("MainWindow", "Напряжение бортовой сети:"), 1252, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "В"), nullptr, nullptr}},
         {&TDeviceCaps::has_battery_voltage,
-         {TR("Напряжение встроенного аккумулятора:"), 1253, STATE_NUMBER, nullptr, nullptr, 0, TR("В"), nullptr,
+         {QT_TRANSLATE_NOOP("MainWindow", "Напряжение встроенного аккумулятора:"), 1253, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "В"), nullptr,
           nullptr}},
         {&TDeviceCaps::has_battery_charge,
-         {TR("Заряд встроенного аккумулятора:"), 1255, STATE_NUMBER, nullptr, nullptr, 0, "%", nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Заряд встроенного аккумулятора:"), 1255, STATE_NUMBER, nullptr, nullptr, 0, "%", nullptr, nullptr}},
         {&TDeviceCaps::has_authorisation,
-         {TR("Датчик авторизации:"), 1256, STATE_TWO_STATE, TR("пройдена"), TR("не пройдена"), 0, "", nullptr,
+         {QT_TRANSLATE_NOOP("MainWindow", "Датчик авторизации:"), 1256, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "пройдена"), QT_TRANSLATE_NOOP("MainWindow", "не пройдена"), 0, "", nullptr,
           nullptr}},
         {&TDeviceCaps::has_authorisation,
-         {TR("Текущий авторизованный ключ:"), 1257, STATE_TEXT, nullptr, nullptr, 17, "", nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Текущий авторизованный ключ:"), 1257, STATE_TEXT, nullptr, nullptr, 17, "", nullptr, nullptr}},
         {&TDeviceCaps::has_motohours,
-         {TR("Моточасы:"), 1258, STATE_NUMBER, nullptr, nullptr, 0, TR("ч"), TR("Сбросить"),
+         {QT_TRANSLATE_NOOP("MainWindow", "Моточасы:"), 1258, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "ч"), QT_TRANSLATE_NOOP("MainWindow", "Сбросить"),
           &usb_handler::on_reset_motohours}},
     };
 
@@ -343,7 +342,7 @@ void build_network_page(QTreeView *view, const StatePageContext &ctx)
         {"MNC:", 2002, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
         {"LAC:", 2003, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
         {"CELLID:", 2004, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {TR("Уровень сигнала:"), 2005, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Уровень сигнала:"), 2005, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
     };
     static const Request kResetTraffic[] = {&usb_handler::on_reset_traffic1, &usb_handler::on_reset_traffic2,
                                             &usb_handler::on_reset_traffic3, &usb_handler::on_reset_traffic4};
@@ -352,16 +351,16 @@ void build_network_page(QTreeView *view, const StatePageContext &ctx)
     append_value_rows(page, ctx, kRows);
     const int servers = qMin<int>(ctx.data->caps().server_count, 4);
     for (int n = 1; n <= servers; ++n) {
-        QList<QStandardItem *> section = section_row(tr_main(TR("Трафик сервер %1:")).arg(n));
-        page.append(value_row(tr_main(TR("Отправлено:")), param_item(ctx, quint16(2007 + n), STATE_NUMBER),
-                              tr_main(TR("кБ"))),
+        QList<QStandardItem *> section = section_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Трафик сервер %1:")).arg(n));
+        page.append(value_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Отправлено:")), param_item(ctx, quint16(2007 + n), STATE_NUMBER),
+                              tr_main(QT_TRANSLATE_NOOP("MainWindow", "кБ"))),
                     section.first());
-        page.append(value_row(tr_main(TR("Принято:")), param_item(ctx, quint16(2011 + n), STATE_NUMBER),
-                              tr_main(TR("кБ"))),
+        page.append(value_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Принято:")), param_item(ctx, quint16(2011 + n), STATE_NUMBER),
+                              tr_main(QT_TRANSLATE_NOOP("MainWindow", "кБ"))),
                     section.first());
         QList<QStandardItem *> command = blank_row(3);
         page.append(command, section.first());
-        page.place(command.first(), command_button(ctx, TR("Сбросить"), kResetTraffic[n - 1], ctx.page_parent));
+        page.place(command.first(), command_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Сбросить"), kResetTraffic[n - 1], ctx.page_parent));
         page.append(section);
     }
     page.finish(false);

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QPushButton;
+class QStyle;
 class QStandardItemModel;
 class QTreeView;
 class QWidget;
