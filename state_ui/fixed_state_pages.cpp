@@ -218,25 +218,17 @@ int member_slot(int n)
     return find_param(quint16(First + n - 1)) ? family_slot(First, n) : -1;
 }
 
-// Output 1 and 2 have named engine slots; 3 and 4 go through the numbered one.
-void set_output(usb_handler *engine, int n)
+// Outputs 1 and 2 have named engine slots; 3 and 4 go through the numbered ones.
+std::function<void(usb_handler *)> output_request(bool on, int n)
 {
-    if (n == 1)
-        engine->on_set_digital_output_1();
-    else if (n == 2)
-        engine->on_set_digital_output_2();
-    else
-        engine->on_set_digital_output(n);
-}
-
-void reset_output(usb_handler *engine, int n)
-{
-    if (n == 1)
-        engine->on_reset_digital_output_1();
-    else if (n == 2)
-        engine->on_reset_digital_output_2();
-    else
-        engine->on_reset_digital_output(n);
+    static const Request kNamed[2][2] = {
+        {&usb_handler::on_reset_digital_output_1, &usb_handler::on_reset_digital_output_2},
+        {&usb_handler::on_set_digital_output_1, &usb_handler::on_set_digital_output_2}};
+    if (n <= 2) {
+        const Request request = kNamed[on][n - 1];
+        return [request](usb_handler *e) { (e->*request)(); };
+    }
+    return [on, n](usb_handler *e) { on ? e->on_set_digital_output(n) : e->on_reset_digital_output(n); };
 }
 
 // A single row shown when its feature flag is set (null: always).
@@ -321,8 +313,7 @@ void build_io_page(QTreeView *view, const StatePageContext &ctx)
                                                    tr_main(f.unit));
             if (f.switchable) {
                 row.append(label_item(QString()));
-                page.place(row.last(), switch_buttons(ctx, [n](usb_handler *e) { set_output(e, n); },
-                                                      [n](usb_handler *e) { reset_output(e, n); }));
+                page.place(row.last(), switch_buttons(ctx, output_request(true, n), output_request(false, n)));
             }
             page.append(row, f.section ? section.first() : nullptr);
         }
