@@ -269,6 +269,39 @@ EXT_OUTPUT_SLOTS(14)
 EXT_OUTPUT_SLOTS(15)
 #undef EXT_OUTPUT_SLOTS
 
+QStringList usb_handler::pending_requests() const
+{
+    const struct {
+        const char *name;
+        const std::atomic<bool> &flag;
+    } flags[] = {
+        {"reset_odo", reset_odo_req},         {"reset_tripcounter", reset_tripcounter_req},
+        {"reset_motohours", reset_motohours_req}, {"reset_device", reset_device_req},
+        {"tofactory", tofactory_req},         {"clean_bb", clean_bb_req},
+        {"take_photo", take_photo_req},       {"blinker_flash", blinker_flash_req},
+        {"open_doors", open_doors_req},       {"close_doors", close_doors_req},
+        {"open_driverdoor", open_driverdoor_req}, {"irq", irq},
+    };
+    QStringList pending;
+    for (const auto &f : flags)
+        if (f.flag)
+            pending << QLatin1String(f.name);
+    for (int i = 0; i < 4; ++i)
+        if (reset_traffic_req[i])
+            pending << QStringLiteral("reset_traffic %1").arg(i + 1);
+    const struct {
+        const char *name;
+        const std::atomic<quint8> &number;
+    } outputs[] = {{"set_output", set_output},
+                   {"reset_output", reset_output},
+                   {"set_ext_output", set_ext_output},
+                   {"reset_ext_output", reset_ext_output}};
+    for (const auto &o : outputs)
+        if (const quint8 n = o.number)
+            pending << QStringLiteral("%1 %2").arg(QLatin1String(o.name)).arg(n);
+    return pending;
+}
+
 void usb_handler::on_reset_device() { reset_device_req = true; }
 void usb_handler::on_tofactory() { tofactory_req = true; }
 void usb_handler::on_clean_bb() { clean_bb_req = true; }

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <mutex>
@@ -55,6 +56,9 @@ public:
     std::atomic<qint32> current_state_group{0};
 
     bool is_connected() const { return connected; }
+    // Ours, read-only: the command, counter-reset and output requests waiting for
+    // the dispatcher, by name ("reset_odo", "set_output 2", ...), and "irq" when set.
+    QStringList pending_requests() const;
     CConfiguratorHandlerPort *link() const { return port; }
 
 signals:

@@ -4,6 +4,7 @@
 // built once per device type and language and afterwards only repainted.
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 class DeviceData;
@@ -31,3 +32,18 @@ void build_network_page(QTreeView *view, const StatePageContext &ctx);
 QWidget *build_extension_unit_page(const StatePageContext &ctx);
 QWidget *build_can_table(int kind, const StatePageContext &ctx);  // kind 1..4
 NRFBeaconsStateWidget *build_radio_tag_page(const StatePageContext &ctx);
+
+// The CAN tables: kind 1..4, the id range each shows and how its values read.
+struct CanTableDef {
+    int kind;
+    const char *title;     // untranslated; see state_tab_title
+    quint16 first_id;
+    quint16 last_id;
+    qint32 kind_of_value;  // EStateItemKind
+};
+const CanTableDef *can_table_def(int kind);  // null outside 1..4
+
+// Translated tab titles of the device-dependent state tabs.
+QString can_table_title(int kind);
+QString extension_unit_title();
+QString radio_tag_title();

@@ -1,0 +1,462 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ru_RU">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Радиометки</source>
+        <translation>NRF beacons</translation>
+    </message>
+    <message>
+        <source>Вкл.</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Выкл.</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>CAN числовые</source>
+        <translation>CAN numeric</translation>
+    </message>
+    <message>
+        <source>CAN приборы</source>
+        <translation>CAN dashboard</translation>
+    </message>
+    <message>
+        <source>CAN охрана</source>
+        <translation>CAN guard</translation>
+    </message>
+    <message>
+        <source>CAN спецтехника</source>
+        <translation>CAN special machinery</translation>
+    </message>
+    <message>
+        <source>Да</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Нет</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Блок расширения</source>
+        <translation>Input/output extension unit</translation>
+    </message>
+    <message>
+        <source>Аналоговый вход </source>
+        <translation>Analog input </translation>
+    </message>
+    <message>
+        <source>В</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Цифровой вход </source>
+        <translation>Digital input </translation>
+    </message>
+    <message>
+        <source>Импульсные вход </source>
+        <translation>Pulse inputs </translation>
+    </message>
+    <message>
+        <source>имп.</source>
+        <translation>pulses</translation>
+    </message>
+    <message>
+        <source>Частотный вход </source>
+        <translation>Frequency input </translation>
+    </message>
+    <message>
+        <source>Гц</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>Цифровой выход </source>
+        <translation>Digital output </translation>
+    </message>
+    <message>
+        <source>вкл.</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>выкл.</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>Версия прошивки:</source>
+        <translation>Firmware version:</translation>
+    </message>
+    <message>
+        <source>Версия прошивки модема:</source>
+        <translation>Modem firmware version:</translation>
+    </message>
+    <message>
+        <source>Версия прошивки GPS приемника:</source>
+        <translation>GPS firmware version:</translation>
+    </message>
+    <message>
+        <source>Текущее время:</source>
+        <translation>Current time:</translation>
+    </message>
+    <message>
+        <source>Время с последней перезагрузки:</source>
+        <translation>Uptime:</translation>
+    </message>
+    <message>
+        <source>сек.</source>
+        <translation>sec.</translation>
+    </message>
+    <message>
+        <source>Управление блоком:</source>
+        <translation>Device commands:</translation>
+    </message>
+    <message>
+        <source>Рестарт блока</source>
+        <translation>Restart device</translation>
+    </message>
+    <message>
+        <source>Очистка черного ящика</source>
+        <translation>Black box clean</translation>
+    </message>
+    <message>
+        <source>Сброс к заводским настройкам</source>
+        <translation>Factory reset</translation>
+    </message>
+    <message>
+        <source>Управление фотокамерой:</source>
+        <translation>Camera commands:</translation>
+    </message>
+    <message>
+        <source>Сделать фото</source>
+        <translation>Make photo</translation>
+    </message>
+    <message>
+        <source>Управление по CAN-шине:</source>
+        <translation>CAN commands:</translation>
+    </message>
+    <message>
+        <source>Моргнуть поворотниками</source>
+        <translation>Blinker flash</translation>
+    </message>
+    <message>
+        <source>Открыть двери</source>
+        <translation>Open doors</translation>
+    </message>
+    <message>
+        <source>Закрыть двери</source>
+        <translation>Close doors</translation>
+    </message>
+    <message>
+        <source>Открыть дверь водителя</source>
+        <translation>Open driver&apos;s door</translation>
+    </message>
+    <message>
+        <source>Количество записей в черных ящиках:</source>
+        <translation>Black box records count:</translation>
+    </message>
+    <message>
+        <source>Сервер </source>
+        <translation>Server </translation>
+    </message>
+    <message>
+        <source>шт.</source>
+        <translation>pc.</translation>
+    </message>
+    <message>
+        <source>Состояние соединений:</source>
+        <translation>Connections state:</translation>
+    </message>
+    <message>
+        <source>на связи</source>
+        <translation>online</translation>
+    </message>
+    <message>
+        <source>нет соединения</source>
+        <translation>offline</translation>
+    </message>
+    <message>
+        <source>Широта:</source>
+        <translation>Latitude:</translation>
+    </message>
+    <message>
+        <source>Долгота:</source>
+        <translation>Longitude:</translation>
+    </message>
+    <message>
+        <source>Скорость:</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>Курс:</source>
+        <translation>Direction:</translation>
+    </message>
+    <message>
+        <source>град.</source>
+        <translation>deg.</translation>
+    </message>
+    <message>
+        <source>Высота:</source>
+        <translation>Heading:</translation>
+    </message>
+    <message>
+        <source>м.</source>
+        <translation>m.</translation>
+    </message>
+    <message>
+        <source>Видимых спутников GPS:</source>
+        <translation>GPS satellites in view:</translation>
+    </message>
+    <message>
+        <source>Видимых спутников ГЛОНАСС:</source>
+        <translation>GLONASS setellites in view:</translation>
+    </message>
+    <message>
+        <source>Используемых спутников:</source>
+        <translation>Satellites in use:</translation>
+    </message>
+    <message>
+        <source>Одометр GPS:</source>
+        <translation>GPS odometer:</translation>
+    </message>
+    <message>
+        <source>км.</source>
+        <translation>km.</translation>
+    </message>
+    <message>
+        <source>Сбросить</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Датчик движения GPS:</source>
+        <translation>GPS moving sensor:</translation>
+    </message>
+    <message>
+        <source>движение</source>
+        <translation>movement</translation>
+    </message>
+    <message>
+        <source>стоянка</source>
+        <translation>rest</translation>
+    </message>
+    <message>
+        <source>Счетчик поездок:</source>
+        <translation>Trip counter:</translation>
+    </message>
+    <message>
+        <source>Датчик глушения GPS:</source>
+        <translation>GPS jamming sensor:</translation>
+    </message>
+    <message>
+        <source>глушение</source>
+        <translation>jamming</translation>
+    </message>
+    <message>
+        <source>норма</source>
+        <translation>closed</translation>
+    </message>
+    <message>
+        <source>Геозоны:</source>
+        <translation>Geofences:</translation>
+    </message>
+    <message>
+        <source>внутри</source>
+        <translation>within</translation>
+    </message>
+    <message>
+        <source>снаружи</source>
+        <translation>outside</translation>
+    </message>
+    <message>
+        <source>Геозона </source>
+        <translation>Geofence </translation>
+    </message>
+    <message>
+        <source>Аналоговый выход </source>
+        <translation>Analog output </translation>
+    </message>
+    <message>
+        <source>Импульсный вход </source>
+        <translation>Pulse input </translation>
+    </message>
+    <message>
+        <source>Частотный выход </source>
+        <translation>Frequency output </translation>
+    </message>
+    <message>
+        <source>Датчики уровня топлива:</source>
+        <translation>Fuel level sensors:</translation>
+    </message>
+    <message>
+        <source>Датчик уровня топлива </source>
+        <translation>Fuel level sensor </translation>
+    </message>
+    <message>
+        <source>польз. код</source>
+        <translation>user code</translation>
+    </message>
+    <message>
+        <source>Датчики температуры 1-Wire:</source>
+        <translation>1-wire dallas temperature sensors:</translation>
+    </message>
+    <message>
+        <source>Датчик температуры </source>
+        <translation>Temperature sensor </translation>
+    </message>
+    <message>
+        <source>Датчики вскрытия корпуса:</source>
+        <translation>Tampers:</translation>
+    </message>
+    <message>
+        <source>Датчик вскрытия </source>
+        <translation>Tamper </translation>
+    </message>
+    <message>
+        <source>вскрытие</source>
+        <translation>opened</translation>
+    </message>
+    <message>
+        <source>Зажигание:</source>
+        <translation>Ignition:</translation>
+    </message>
+    <message>
+        <source>Ось акселерометра Х:</source>
+        <translation>Accelerometer X axis:</translation>
+    </message>
+    <message>
+        <source>Ось акселерометра Y:</source>
+        <translation>Accelerometer Y axis:</translation>
+    </message>
+    <message>
+        <source>Ось акселерометра Z:</source>
+        <translation>Accelerometer Z axis:</translation>
+    </message>
+    <message>
+        <source>Датчик движения акселерометра:</source>
+        <translation>Accelerometer moving sensor:</translation>
+    </message>
+    <message>
+        <source>Датчик температуры внутренний:</source>
+        <translation>Internal temperature sensor:</translation>
+    </message>
+    <message>
+        <source>Тревожная кнопка:</source>
+        <translation>Alarm button:</translation>
+    </message>
+    <message>
+        <source>тревога</source>
+        <translation>alarm</translation>
+    </message>
+    <message>
+        <source>Напряжение бортовой сети:</source>
+        <translation>External voltage:</translation>
+    </message>
+    <message>
+        <source>Напряжение встроенного аккумулятора:</source>
+        <translation>Internal battety voltage:</translation>
+    </message>
+    <message>
+        <source>Заряд встроенного аккумулятора:</source>
+        <translation>Internal battery charge:</translation>
+    </message>
+    <message>
+        <source>Датчик авторизации:</source>
+        <translation>Authorization sensor:</translation>
+    </message>
+    <message>
+        <source>пройдена</source>
+        <translation>passed</translation>
+    </message>
+    <message>
+        <source>не пройдена</source>
+        <translation>not passed</translation>
+    </message>
+    <message>
+        <source>Текущий авторизованный ключ:</source>
+        <translation>Current authorized key:</translation>
+    </message>
+    <message>
+        <source>Моточасы:</source>
+        <translation>Machine hours:</translation>
+    </message>
+    <message>
+        <source>ч</source>
+        <translation>hours</translation>
+    </message>
+    <message>
+        <source>Уровень сигнала:</source>
+        <translation>Signal level:</translation>
+    </message>
+    <message>
+        <source>Трафик сервер %1:</source>
+        <translation>Server %1 traffic:</translation>
+    </message>
+    <message>
+        <source>Отправлено:</source>
+        <translation>Sent:</translation>
+    </message>
+    <message>
+        <source>кБ</source>
+        <translation>kB</translation>
+    </message>
+    <message>
+        <source>Принято:</source>
+        <translation>Received:</translation>
+    </message>
+</context>
+<context>
+    <name>NRFBeaconsStateWidget</name>
+    <message>
+        <source>Сканер меток: </source>
+        <translation>NRF beacon reader:</translation>
+    </message>
+    <message>
+        <source>состояние не известно</source>
+        <translation>State is unknown</translation>
+    </message>
+    <message>
+        <source>В зоне видимости есть авторизованные метки: </source>
+        <translation>Authorized beacons in view:</translation>
+    </message>
+    <message>
+        <source>не в зоне видимости</source>
+        <translation>out of view</translation>
+    </message>
+    <message>
+        <source>батарея ок</source>
+        <translation>battery ok</translation>
+    </message>
+    <message>
+        <source>Радиометка %1 </source>
+        <translation>Beacon %1 </translation>
+    </message>
+    <message>
+        <source>на связи</source>
+        <translation>online</translation>
+    </message>
+    <message>
+        <source>отключен в настройках</source>
+        <translation>disabled in settings</translation>
+    </message>
+    <message>
+        <source>нет связи</source>
+        <translation>offline</translation>
+    </message>
+    <message>
+        <source>да</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>в зоне видимости</source>
+        <translation>in view</translation>
+    </message>
+    <message>
+        <source>батарея разряжена</source>
+        <translation>battery discharged</translation>
+    </message>
+</context>
+</TS>

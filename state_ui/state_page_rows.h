@@ -1,0 +1,86 @@
+// Building blocks shared by the state pages: translated labels, value cells
+// bound to the state store, section rows and command buttons wired to the engine.
+#pragma once
+
+#include "state_item.h"
+#include "state_pages.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QStandardItem>
+
+#include <functional>
+
+class QPushButton;
+class QStyle;
+class QStandardItemModel;
+class QTreeView;
+class QWidget;
+
+namespace state_pages {
+
+// Numbered labels of the input/output families end in this (not translated).
+constexpr const char *kFamilySuffix = ":  ";
+constexpr const char *kNoData = "---";
+
+inline QString tr_main(const char *text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+// A label cell: enabled, neither selectable nor editable.
+State_item *label_item(const QString &text);
+
+// A value cell for a dictionary parameter with the page defaults (validity =
+// device_online, no-data "---", the dictionary type); the on/off texts are
+// translated here.
+State_item *param_item(const StatePageContext &ctx, quint16 id, qint32 kind, const char *on_text = nullptr,
+                       const char *off_text = nullptr, quint16 text_length = 0);
+// The same for a store slot given directly (value type supplied by the caller).
+State_item *slot_item(const StatePageContext &ctx, int slot, quint8 type, qint32 kind, const char *on_text = nullptr,
+                      const char *off_text = nullptr);
+
+// label | value | unit
+QList<QStandardItem *> value_row(const QString &label, State_item *value, const QString &unit);
+// heading | "" | ""  (children are appended to the first cell)
+QList<QStandardItem *> section_row(const QString &heading);
+// An empty row of `cells` cells whose first cell receives a command widget.
+QList<QStandardItem *> blank_row(int cells);
+
+// A push button whose clicked reaches `request` and the engine's on_irq, both run
+// directly in the interface thread (the engine slots only set atomic flags).
+QPushButton *command_button(const StatePageContext &ctx, const char *text, void (usb_handler::*request)(),
+                            QWidget *parent = nullptr);
+QPushButton *command_button(const StatePageContext &ctx, const char *text, std::function<void(usb_handler *)> request,
+                            QWidget *parent = nullptr);
+// The "Вкл." / "Выкл." pair of an output, side by side.
+QWidget *switch_buttons(const StatePageContext &ctx, std::function<void(usb_handler *)> on,
+                        std::function<void(usb_handler *)> off);
+
+// Index widgets can only be placed once their row is in the view's model:
+// rows are appended first and the widgets placed in one go afterwards.
+class PageBuilder
+{
+public:
+    PageBuilder(QTreeView *view, const StatePageContext &ctx);
+    QStandardItemModel *model() const { return model_; }
+    // Appends to the top level, or under `parent`'s first cell.
+    void append(const QList<QStandardItem *> &row, QStandardItem *parent = nullptr);
+    void place(QStandardItem *cell, QWidget *widget) { widgets_.append({cell, widget}); }
+    // Places the widgets, sets up the header and connects the cheap refresh.
+    void finish(bool hide_header);
+
+private:
+    QTreeView *view_;
+    const StatePageContext &ctx_;
+    QStandardItemModel *model_;
+    QList<QPair<QStandardItem *, QWidget *>> widgets_;
+};
+
+// The shared "fusion" style of the state views.
+QStyle *fusion_style();
+// Repaints the visible cells of `view` on every state pass; `context` ends the
+// connection with the page.
+void repaint_on_state_pass(const StatePageContext &ctx, QTreeView *view, QObject *context);
+
+} // namespace state_pages
