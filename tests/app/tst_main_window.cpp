@@ -241,6 +241,8 @@ private slots:
     void tab_to_group();
     void settings_buttons_and_files();
     void log_read_and_saved();
+    void learning_modes_data();
+    void learning_modes();
     void lost_device();
 
 private:
@@ -519,6 +521,45 @@ void TestMainWindow::log_read_and_saved()
     rig.window->if_log_data(encode_cp1251(QStringLiteral("Б")));
     rig.window->if_log_data(encode_cp1251(QStringLiteral("А")));
     QCOMPARE(view->toPlainText(), QStringLiteral("АБ"));
+    QVERIFY(rig.script.unexpected.isEmpty());
+}
+
+void TestMainWindow::learning_modes_data()
+{
+    QTest::addColumn<QByteArray>("slot");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("mode_title");
+    QTest::newRow("keys") << QByteArray("add_key")
+                          << QStringLiteral("Для добавления ключей необходимо подключить устройство")
+                          << QStringLiteral("Режим добавления ключей");
+    QTest::newRow("sensors") << QByteArray("add_temp_sensor")
+                             << QStringLiteral("Для добавления датчиков необходимо подключить устройство")
+                             << QStringLiteral("Режим добавления датчиков");
+}
+
+void TestMainWindow::learning_modes()
+{
+    QFETCH(QByteArray, slot);
+    QFETCH(QString, refusal);
+    QFETCH(QString, mode_title);
+    Rig rig({36});
+    QSignalSpy views(rig.window.get(), &MainWindow::update_set_views);
+    BoxSeen offline;
+    rig.script.add(press_box(&offline));
+    QMetaObject::invokeMethod(rig.window.get(), slot.constData());
+    QCOMPARE(offline.title, QStringLiteral("Добавление невозможно"));
+    QCOMPARE(offline.text, refusal);
+    QCOMPARE(views.count(), 0);
+
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    // The mode stays on while the box is open; the pages re-read after OK.
+    BoxSeen mode;
+    int views_while_shown = -1;
+    rig.script.add(press_box(&mode, [&] { views_while_shown = views.count(); }));
+    QMetaObject::invokeMethod(rig.window.get(), slot.constData());
+    QCOMPARE(mode.title, mode_title);
+    QCOMPARE(views_while_shown, 0);
+    QCOMPARE(views.count(), 1);
     QVERIFY(rig.script.unexpected.isEmpty());
 }
 
