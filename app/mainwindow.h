@@ -38,7 +38,7 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The window's title prefix and the version that follows it, untranslated.
+    // The version shown after the translated title text; never translated.
     static const char kVersion[];
 
     // Page builders of device-dependent settings tabs; a tab exists only once its
