@@ -200,4 +200,308 @@
         <translation>Open drivers door command error</translation>
     </message>
 </context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Состояние</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Диагностика</source>
+        <translation>Diagnostics</translation>
+    </message>
+    <message>
+        <source>Обновление</source>
+        <translation>FW update</translation>
+    </message>
+    <message>
+        <source>Загрузить</source>
+        <translation>Get settings</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save settings</translation>
+    </message>
+    <message>
+        <source>Соединиться</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Система</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Навигация</source>
+        <translation>Navigation</translation>
+    </message>
+    <message>
+        <source>Входы/выходы</source>
+        <translation>Inputs/outputs</translation>
+    </message>
+    <message>
+        <source>Сеть</source>
+        <translation>GSM network</translation>
+    </message>
+    <message>
+        <source>Соединение</source>
+        <translation>Server connection</translation>
+    </message>
+    <message>
+        <source>Передача</source>
+        <translation>Data transmission</translation>
+    </message>
+    <message>
+        <source>Трек</source>
+        <translation>Track</translation>
+    </message>
+    <message>
+        <source>Энергосбережение</source>
+        <translation>Power saving</translation>
+    </message>
+    <message>
+        <source>Безопасность</source>
+        <translation>Security</translation>
+    </message>
+    <message>
+        <source>Геозоны</source>
+        <translation>Geofencing</translation>
+    </message>
+    <message>
+        <source>Сценарии</source>
+        <translation>Scenaries</translation>
+    </message>
+    <message>
+        <source>Загрузить настройки из файла</source>
+        <translation>Download settings from file</translation>
+    </message>
+    <message>
+        <source>Сохранить настройки в файл</source>
+        <translation>Save settings to file</translation>
+    </message>
+    <message>
+        <source>Считать LOG</source>
+        <translation>Read LOG</translation>
+    </message>
+    <message>
+        <source>Сохранить в файл</source>
+        <translation>Save to file</translation>
+    </message>
+    <message>
+        <source>Очистить окно</source>
+        <translation>Clear window</translation>
+    </message>
+    <message>
+        <source>Настройки принтера</source>
+        <translation>Printer settings</translation>
+    </message>
+    <message>
+        <source>Этикетка</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>Соединение не установлено</source>
+        <translation>Connection not established</translation>
+    </message>
+    <message>
+        <source>Конфигуратор </source>
+        <translation>Configurator </translation>
+    </message>
+    <message>
+        <source>CAN числовые</source>
+        <translation>CAN numeric</translation>
+    </message>
+    <message>
+        <source>CAN приборы</source>
+        <translation>CAN dashboard</translation>
+    </message>
+    <message>
+        <source>CAN охрана</source>
+        <translation>CAN guard</translation>
+    </message>
+    <message>
+        <source>CAN спецтехника</source>
+        <translation>CAN special machinery</translation>
+    </message>
+    <message>
+        <source>Блок расширения</source>
+        <translation>Input/output extension unit</translation>
+    </message>
+    <message>
+        <source>Радиометки</source>
+        <translation>NRF beacons</translation>
+    </message>
+    <message>
+        <source>Входы</source>
+        <translation>Inputs</translation>
+    </message>
+    <message>
+        <source>:/icons/Pexo_logo.png</source>
+        <translation>:/icons/Pexo_logo_en.png</translation>
+    </message>
+    <message>
+        <source>Отключиться</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Потеряно соединение с устройством, проверьте подключение</source>
+        <translation>Connection to the device lost, check the connection</translation>
+    </message>
+    <message>
+        <source>Устройство отключено</source>
+        <translation>Device disconnected</translation>
+    </message>
+    <message>
+        <source>Устройства не найдены</source>
+        <translation>No devices found</translation>
+    </message>
+    <message>
+        <source>В данный момент к серверу не подключено ни одно устройство</source>
+        <translation>No device is connected to the server at the moment</translation>
+    </message>
+    <message>
+        <source>Введите pin-код</source>
+        <translation>Enter PIN code</translation>
+    </message>
+    <message>
+        <source>Загрузка невозможна</source>
+        <translation>Upload impossible</translation>
+    </message>
+    <message>
+        <source>Для загрузки ПО необходимо подключить устройство</source>
+        <translation>Connect a device to upload firmware</translation>
+    </message>
+    <message>
+        <source>Выберите файл прошивки</source>
+        <translation>Choose a firmware file</translation>
+    </message>
+    <message>
+        <source>Файлы прошивок Pexo (*.pbf)</source>
+        <translation>Pexo firmware files (*.pbf)</translation>
+    </message>
+    <message>
+        <source>Добавление невозможно</source>
+        <translation>Adding impossible</translation>
+    </message>
+    <message>
+        <source>Для добавления датчиков необходимо подключить устройство</source>
+        <translation>Connect a device to add sensors</translation>
+    </message>
+    <message>
+        <source>Режим добавления датчиков</source>
+        <translation>Sensor adding mode</translation>
+    </message>
+    <message>
+        <source>Включен режм добавления. Подключите новые датчики к устройству, затем нажмите ок. Датчики будут добавлены автоматически.</source>
+        <translation>Adding mode is on. Connect the new sensors to the device, then press OK. The sensors will be added automatically.</translation>
+    </message>
+    <message>
+        <source>Для добавления ключей необходимо подключить устройство</source>
+        <translation>Connect a device to add keys</translation>
+    </message>
+    <message>
+        <source>Режим добавления ключей</source>
+        <translation>Key adding mode</translation>
+    </message>
+    <message>
+        <source>Включен режм добавления. Подключите новые ключи к устройству по одному, затем нажмите ок. Ключи будут добавлены автоматически.</source>
+        <translation>Adding mode is on. Connect the new keys to the device one at a time, then press OK. The keys will be added automatically.</translation>
+    </message>
+    <message>
+        <source>Попытка передачи пустых настроек</source>
+        <translation>Attempt to send empty settings</translation>
+    </message>
+    <message>
+        <source>Укажите место сохранения</source>
+        <translation>Choose where to save</translation>
+    </message>
+    <message>
+        <source>Файлы LOG (*.log)</source>
+        <translation>LOG files (*.log)</translation>
+    </message>
+    <message>
+        <source>Не удается открыть файл, возможно он открыт в другом приложении</source>
+        <translation>Cannot open the file, it may be open in another application</translation>
+    </message>
+    <message>
+        <source>Файлы настроек (*.psf)</source>
+        <translation>Settings files (*.psf)</translation>
+    </message>
+    <message>
+        <source>Не удается открыть файл</source>
+        <translation>Cannot open the file</translation>
+    </message>
+    <message>
+        <source>Выберите файл настроек</source>
+        <translation>Choose a settings file</translation>
+    </message>
+</context>
+<context>
+    <name>connection_window</name>
+    <message>
+        <source>Выбор соединения</source>
+        <translation>Connection type</translation>
+    </message>
+    <message>
+        <source>Соединиться через USB</source>
+        <translation>Connect via USB</translation>
+    </message>
+    <message>
+        <source>Соединиться по TCP</source>
+        <translation>Connect via TCP</translation>
+    </message>
+    <message>
+        <source>Адрес:</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>Порт:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Соединиться</source>
+        <translation>Connect</translation>
+    </message>
+</context>
+<context>
+    <name>login_password_dialog</name>
+    <message>
+        <source>Логин</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>select_device_dialog</name>
+    <message>
+        <source>Выберите устройство</source>
+        <translation>Choose a device</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,54 @@
+// Chooses how to reach the device: the USB port, or a relay server whose
+// address and port are kept in "settings.cfg" between runs.
+#pragma once
+
+#include "relay_messages.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class QCommandLinkButton;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+
+class connection_window : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The file the relay server's address and port are kept in, relative to the
+    // working directory.
+    static const char kSettingsFile[];
+
+    explicit connection_window(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+signals:
+    void sendServerParameters(TServerAddress addr);
+    void get_dev_list();
+    void start_connection(TDeviceToConnect _dev);
+
+public slots:
+    void retranslate(uint8_t lang);
+    void on_commandLinkButton_connect_clicked();
+    void on_radioButton_usb_connect_clicked();
+    void on_radioButton_tcp_connect_clicked();
+
+private:
+    void set_tcp_mode(bool on);
+
+    bool tcp_mode = false;
+    QString saved_address;
+    quint16 saved_port = 0;
+
+    QRadioButton *radioButton_usb_connect;
+    QRadioButton *radioButton_tcp_connect;
+    QLabel *label_address;
+    QLineEdit *lineEdit_address;
+    QLabel *label_port;
+    QSpinBox *spinBox_port;
+    QCommandLinkButton *commandLinkButton_connect;
+};

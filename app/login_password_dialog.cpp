@@ -1,0 +1,44 @@
+#include "login_password_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+login_password_dialog::login_password_dialog(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Авторизация"));
+    auto *layout = new QVBoxLayout(this);
+    auto *login_edit = new QLineEdit(this);
+    login_edit->setObjectName(QStringLiteral("login"));
+    auto *pass_edit = new QLineEdit(this);
+    pass_edit->setObjectName(QStringLiteral("password"));
+    pass_edit->setEchoMode(QLineEdit::Password);
+    layout->addWidget(new QLabel(tr("Логин"), this));
+    layout->addWidget(login_edit);
+    layout->addWidget(new QLabel(tr("Пароль"), this));
+    layout->addWidget(pass_edit);
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(tr("Ok"), this);
+    auto *cancel = new QPushButton(tr("Отмена"), this);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(login_edit, &QLineEdit::textEdited, this, &login_password_dialog::set_login);
+    connect(pass_edit, &QLineEdit::textEdited, this, &login_password_dialog::set_pass);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void login_password_dialog::set_login(QString loginstring)
+{
+    login = loginstring;
+}
+
+void login_password_dialog::set_pass(QString passstring)
+{
+    password = passstring;
+}

@@ -1,0 +1,132 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "connection_window.h"
+#include "engine_thread.h"
+#include "pexo_config.h"
+#include "usb_handler.h"
+
+#include <QMetaType>
+#include <QProgressBar>
+#include <QTimer>
+
+const char MainWindow::kVersion[] = "1.19";
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
+{
+    // Queued calls between the window and the engine carry these.
+    qRegisterMetaType<QList<TDeviceToConfigInfo>>("QList<TDeviceToConfigInfo>");
+    qRegisterMetaType<TDeviceToConnect>("TDeviceToConnect");
+    qRegisterMetaType<TServerAddress>("TServerAddress");
+    qRegisterMetaType<TCan_boot_inf>("TCan_boot_inf");
+
+    ui->setupUi(this);
+    set_title();
+    ui->PexoLogo->setPixmap(QPixmap(QStringLiteral(":/icons/Pexo_logo.png")));
+    ui->LanguageCombo->addItem(QStringLiteral("Russian"), 0);
+    ui->LanguageCombo->addItem(QStringLiteral("English"), 1);
+    translator.load(QStringLiteral(":/QtLanguage_en.qm"));
+
+    ui->LabelButton->hide();
+    ui->PrinterSettingsBtn->hide();
+    ui->DelvanorLogol->hide();
+    ui->LiratLogo->hide();
+
+    progress_bar = new QProgressBar(this);
+    progress_bar->setAlignment(Qt::AlignRight);
+    progress_bar->setTextVisible(false);
+    progress_bar->setRange(0, 100);
+    progress_bar->setValue(0);
+    progress_bar->setFixedHeight(10);
+    progress_bar->setFixedWidth(200);
+    ui->statusBar->addPermanentWidget(progress_bar);
+
+    ui->UpdateFirmware->hide();
+    ui->DownloadSettings->hide();
+    ui->UploadSettings->hide();
+
+    // The engine translates its own status texts with this (read-only) catalogue,
+    // so no translator is installed or removed while its thread translates.
+    engine_ = new usb_handler(&data_);
+    engine_->set_translator(&translator);
+
+    state_timer = new QTimer(this);
+    connect(state_timer, &QTimer::timeout, engine_, &usb_handler::on_regular_timer, Qt::DirectConnection);
+    state_timer->start(1000);
+    can_info_timer = new QTimer(this);
+    connect(can_info_timer, &QTimer::timeout, engine_, &usb_handler::download_can_info, Qt::DirectConnection);
+
+    usb_handler *e = engine_;
+    connect(this, &MainWindow::Start_device_connection, e, &usb_handler::start_connection, Qt::DirectConnection);
+    connect(this, &MainWindow::Stop_device_connection, e, &usb_handler::stop_connection, Qt::DirectConnection);
+    // Direct: the new PIN is in place before the connect request that follows it.
+    connect(this, &MainWindow::device_pin, e, &usb_handler::on_device_pin, Qt::DirectConnection);
+    connect(this, &MainWindow::start_update_state, e, &usb_handler::on_start_update_state, Qt::DirectConnection);
+    connect(this, &MainWindow::stop_update_state, e, &usb_handler::on_stop_update_state, Qt::DirectConnection);
+    connect(this, &MainWindow::download_settings, e, &usb_handler::on_download_settings, Qt::DirectConnection);
+    connect(this, &MainWindow::upload_settings, e, &usb_handler::on_upload_settings, Qt::DirectConnection);
+    connect(this, &MainWindow::Start_firmware_update, e, &usb_handler::update_firmware);
+    connect(this, &MainWindow::start_add_dallas_keys, e, &usb_handler::on_start_add_keys);
+    connect(this, &MainWindow::stop_add_dallas_keys, e, &usb_handler::on_stop_add_keys);
+    connect(this, &MainWindow::start_add_dallas_temp, e, &usb_handler::on_start_add_temp);
+    connect(this, &MainWindow::stop_add_dallas_temp, e, &usb_handler::on_stop_add_temp);
+    connect(this, &MainWindow::download_log, e, &usb_handler::on_download_log);
+    connect(this, &MainWindow::update_can_firmware, e, &usb_handler::upload_can_fw_to_device);
+    connect(e, &usb_handler::device_connected, this, &MainWindow::if_Device_connected);
+    connect(e, &usb_handler::device_disconnected, this, &MainWindow::if_Device_disconnected);
+    connect(e, &usb_handler::status_message, this, &MainWindow::if_status_bar_message);
+    connect(e, &usb_handler::pin_request, this, &MainWindow::if_pin_request);
+    connect(e, &usb_handler::state_updated, this, &MainWindow::if_State_updated);
+    connect(e, &usb_handler::bar_percentage, this, &MainWindow::if_bar_percentage);
+    connect(e, &usb_handler::settings_updated, this, &MainWindow::if_Settings_updated);
+    connect(e, &usb_handler::log_data, this, &MainWindow::if_log_data);
+    connect(e, &usb_handler::device_list, this, &MainWindow::if_Devlist_received);
+    connect(e, &usb_handler::device_type_received, this, &MainWindow::if_dev_type_received);
+
+    connect_window_ = new connection_window(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                                                      | Qt::CustomizeWindowHint);
+    connect(connect_window_, &connection_window::start_connection, e, &usb_handler::start_connection);
+    connect(connect_window_, &connection_window::sendServerParameters, e, &usb_handler::update_server_param);
+
+    connect(ui->sysStateTabs, &QTabWidget::currentChanged, this, &MainWindow::on_CurrentTabChanged);
+    // Changing a tab cancels a running group read at once.
+    connect(ui->sysStateTabs, &QTabWidget::currentChanged, e, &usb_handler::on_irq, Qt::DirectConnection);
+    connect(ui->sysSettingsTabs, &QTabWidget::currentChanged, e, &usb_handler::on_irq, Qt::DirectConnection);
+    connect(ui->LanguageCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::change_language);
+
+    device_online = 0;
+    ui->statusBar->showMessage(tr("Соединение не установлено"));
+
+    assemble_pages(36);
+
+    engine_thread_.reset(new EngineThread(engine_));
+    // The first dispatcher pass as soon as the worker runs.
+    QMetaObject::invokeMethod(engine_, "main_loop", Qt::QueuedConnection);
+    emit start_update_state();
+    engine_->current_state_group = 0;
+}
+
+MainWindow::~MainWindow()
+{
+    // Nothing of ours reaches the engine once it starts stopping.
+    state_timer->stop();
+    can_info_timer->stop();
+    disconnect(this, nullptr, engine_, nullptr);
+    disconnect(connect_window_, nullptr, engine_, nullptr);
+    disconnect(ui->sysStateTabs, nullptr, engine_, nullptr);
+    disconnect(ui->sysSettingsTabs, nullptr, engine_, nullptr);
+    disconnect(engine_, nullptr, this, nullptr);
+    engine_thread_.reset();
+    engine_ = nullptr;
+    delete ui;
+}
+
+QString MainWindow::version_title() const
+{
+    return tr("Конфигуратор ") + QLatin1String(kVersion);
+}
+
+void MainWindow::set_title()
+{
+    setWindowTitle(version_title());
+}

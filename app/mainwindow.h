@@ -1,0 +1,129 @@
+// The configurator's main window: the fixed frame of the form, the pages
+// assembled into it for the connected device type, and the actions that turn
+// clicks into requests to the device engine and its reports into window changes.
+#pragma once
+
+#include "can_boot_info.h"
+#include "device_data.h"
+#include "relay_messages.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QString>
+#include <QTranslator>
+#include <QVector>
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class EngineThread;
+class QProgressBar;
+class QTimer;
+class connection_window;
+class usb_handler;
+struct StatePageContext;
+
+namespace Ui {
+class MainWindow;
+}
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The version shown after the translated title text; never translated.
+    static const char kVersion[];
+
+    // Page builders of device-dependent settings tabs; a tab exists only once its
+    // builder is set (the settings pages plug in here, one line each).
+    struct SettingsPageBuilders {
+        std::function<QWidget *(const StatePageContext &)> can_page;
+        std::function<QWidget *(const StatePageContext &)> radio_tag_page;
+    };
+
+    DeviceData &device_data() { return data_; }
+    usb_handler *engine() const { return engine_; }
+    connection_window *connection() const { return connect_window_; }
+
+signals:
+    void Start_firmware_update(QString filenme);
+    void Start_device_connection(TDeviceToConnect _dev);
+    void Stop_device_connection();
+    void update_set_views();
+    void start_add_dallas_temp();
+    void stop_add_dallas_temp();
+    void start_add_dallas_keys();
+    void stop_add_dallas_keys();
+    void device_pin(QString pin);
+    void start_update_state();
+    void stop_update_state();
+    void upload_settings();
+    void download_settings();
+    void download_log();
+    void update_can_firmware(QByteArray canfw);
+    void state_upd(QModelIndex, QModelIndex, QVector<int>);
+
+public slots:
+    void if_dev_type_received();
+    void if_Device_connected();
+    void if_Device_disconnected(bool lost);
+    void if_Devlist_received(QList<TDeviceToConfigInfo> devlist);
+    void if_State_updated();
+    void if_Settings_updated();
+    void if_status_bar_message(QString text);
+    void if_pin_request();
+    void if_bar_percentage(int percent);
+    void if_log_data(QByteArray data);
+    void on_SystemState_clicked();
+    void on_SystemSettings_clicked();
+    void on_SystemDiag_clicked();
+    void on_UpdateFirmware_clicked();
+    void on_ConnectToDevice_clicked();
+    void add_temp_sensor();
+    void add_key();
+    void on_UploadSettings_clicked();
+    void on_DownloadSettings_clicked();
+    void on_GetLOG_clicked();
+    void on_SaveLOG_clicked();
+    void on_SettingsToFile_clicked();
+    void on_SettingsFromFile_clicked();
+    void on_CurrentTabChanged(int tab_index);
+    void change_language();
+
+private:
+    void assemble_pages(int device_type);
+    void discard_pages();
+    StatePageContext page_context() const;
+    void set_title();
+    QString version_title() const;
+    void critical(const QString &title, const QString &text);
+
+    Ui::MainWindow *ui;
+    QTranslator translator;
+    DeviceData data_;
+    QProgressBar *progress_bar = nullptr;
+    usb_handler *engine_ = nullptr;
+    std::unique_ptr<EngineThread> engine_thread_;
+    QTimer *state_timer = nullptr;
+    QTimer *can_info_timer = nullptr;
+    connection_window *connect_window_ = nullptr;
+
+    quint8 device_online = 0;
+    quint8 language = 0;
+    bool relay_target_valid = false;
+    TDeviceToConfigInfo last_relay_target{};
+    QString device_title;
+    QString firmware_file;
+
+    QObject *model_owner = nullptr;
+    QWidget *page_parent = nullptr;
+    QPointer<QWidget> radio_tag_widget;  // the radio tag state page, when built
+    SettingsPageBuilders settings_builders;
+};

@@ -1,0 +1,204 @@
+// Page assembly per device type, the state tab to state group mapping, the
+// navigation buttons and the language switch.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "connection_window.h"
+#include "state_pages.h"
+#include "usb_handler.h"
+
+#include <QApplication>
+#include <QScrollArea>
+
+namespace {
+
+// Removes (and discards) the tabs whose title passes the test. After a
+// removal the same index is examined again; at most `limit` tabs go.
+template <typename Test>
+void remove_tabs(QTabWidget *tabs, Test test, int limit = -1)
+{
+    for (int i = 0; i < tabs->count() && limit != 0;) {
+        if (!test(tabs->tabText(i))) {
+            ++i;
+            continue;
+        }
+        QWidget *page = tabs->widget(i);
+        tabs->removeTab(i);
+        page->deleteLater();
+        --limit;
+    }
+}
+
+void add_tab(QTabWidget *tabs, QWidget *page, const QString &title)
+{
+    if (page)
+        tabs->addTab(page, title);
+}
+
+} // namespace
+
+StatePageContext MainWindow::page_context() const
+{
+    StatePageContext ctx;
+    ctx.data = const_cast<DeviceData *>(&data_);
+    ctx.device_online = &device_online;
+    ctx.engine = engine_;
+    ctx.model_owner = model_owner;
+    ctx.page_parent = page_parent;
+    return ctx;
+}
+
+void MainWindow::discard_pages()
+{
+    if (model_owner)
+        model_owner->deleteLater();
+    if (page_parent)
+        page_parent->deleteLater();
+    model_owner = nullptr;
+    page_parent = nullptr;
+}
+
+void MainWindow::assemble_pages(int device_type)
+{
+    data_.apply_device_type(device_type);
+    const TDeviceCaps caps = data_.caps();
+
+    page_parent = new QWidget(this);
+    page_parent->setObjectName(QStringLiteral("page_parent"));
+    page_parent->hide();
+    model_owner = new QObject(this);
+    model_owner->setObjectName(QStringLiteral("model_owner"));
+    const StatePageContext ctx = page_context();
+
+    build_system_page(ui->StateSysView, ctx);
+    build_navigation_page(ui->StateNavView, ctx);
+    build_io_page(ui->StateIOView, ctx);
+    build_network_page(ui->StateNetView, ctx);
+
+    // Device-dependent state tabs, found by title in either language: the
+    // titles were made in the language of the moment they were built.
+    QTabWidget *state = ui->sysStateTabs;
+    remove_tabs(state, [](const QString &t) { return t.contains(QLatin1String("CAN")); });
+    if (state->count() > 0) {
+        remove_tabs(state, [](const QString &t) {
+            return t.contains(QLatin1String("extension unit")) || t.contains(QStringLiteral("Блок расширения"));
+        }, 1);
+        remove_tabs(state, [](const QString &t) {
+            return t.contains(QLatin1String("NRF beacons")) || t.contains(QStringLiteral("Радиометки"));
+        }, 1);
+    }
+    if (caps.has_can_values)
+        add_tab(state, build_can_table(1, ctx), tr("CAN числовые"));
+    if (caps.has_can_lamps)
+        add_tab(state, build_can_table(2, ctx), tr("CAN приборы"));
+    if (caps.has_can_states)
+        add_tab(state, build_can_table(3, ctx), tr("CAN охрана"));
+    if (caps.has_can_special)
+        add_tab(state, build_can_table(4, ctx), tr("CAN спецтехника"));
+    if (caps.has_extension_board)
+        add_tab(state, build_extension_unit_page(ctx), tr("Блок расширения"));
+    radio_tag_widget = nullptr;
+    if (caps.has_radio_tags && build_radio_tag_page(ctx)) {
+        // The radio tag page hangs off the page parent; only its QWidget side matters here.
+        const QList<QWidget *> built = page_parent->findChildren<QWidget *>();
+        for (QWidget *w : built) {
+            if (w->inherits("NRFBeaconsStateWidget")) {
+                radio_tag_widget = w;
+                break;
+            }
+        }
+        add_tab(state, radio_tag_widget, tr("Радиометки"));
+    }
+
+    // Device-dependent settings tabs.
+    QTabWidget *settings = ui->sysSettingsTabs;
+    remove_tabs(settings, [](const QString &t) { return t == QLatin1String("CAN"); });
+    if (caps.has_can && settings_builders.can_page)
+        add_tab(settings, settings_builders.can_page(ctx), QStringLiteral("CAN"));
+    remove_tabs(settings, [](const QString &t) {
+        return t.contains(QStringLiteral("Радиометки")) || t.contains(QLatin1String("NRF beacons"));
+    });
+    if (caps.has_radio_tags && settings_builders.radio_tag_page) {
+        if (QWidget *page = settings_builders.radio_tag_page(ctx)) {
+            page->setMinimumWidth(640);
+            auto *scroll = new QScrollArea;
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setBackgroundRole(QPalette::Light);
+            scroll->setWidget(page);
+            connect(this, SIGNAL(update_set_views()), page, SLOT(GetData()));
+            settings->addTab(scroll, tr("Радиометки"));
+        }
+    }
+}
+
+void MainWindow::if_dev_type_received()
+{
+    discard_pages();
+    assemble_pages(data_.device_type());
+    if (data_.caps().has_can)
+        engine_->can_info_req = true;
+}
+
+void MainWindow::on_CurrentTabChanged(int)
+{
+    static const struct {
+        const char *text;
+        int group;
+    } kGroups[] = {
+        {QT_TR_NOOP("Система"), 0},       {QT_TR_NOOP("Навигация"), 1},    {QT_TR_NOOP("Входы"), 2},
+        {QT_TR_NOOP("Сеть"), 3},          {QT_TR_NOOP("CAN числовые"), 4}, {QT_TR_NOOP("CAN приборы"), 5},
+        {QT_TR_NOOP("CAN охрана"), 6},    {QT_TR_NOOP("CAN спецтехника"), 7},
+        {QT_TR_NOOP("Блок расширения"), 10},
+    };
+    const QString title = ui->sysStateTabs->tabText(ui->sysStateTabs->currentIndex());
+    int group = -1;
+    for (const auto &g : kGroups)
+        if (title.contains(tr(g.text)))
+            group = g.group;
+    const bool radio_tags = data_.caps().has_radio_tags;
+    const bool radio_tab = title.contains(tr("Радиометки"));
+    if (radio_tags && radio_tab)
+        group = 12;
+    if (group >= 0)
+        engine_->current_state_group = group;
+    if (radio_tags && radio_tag_widget)
+        QMetaObject::invokeMethod(radio_tag_widget, "SetCanBeUpdated", Q_ARG(bool, radio_tab));
+}
+
+void MainWindow::on_SystemState_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(0);
+    emit start_update_state();
+    engine_->irq = false;
+}
+
+void MainWindow::on_SystemSettings_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(1);
+    engine_->irq = true;
+    emit stop_update_state();
+}
+
+void MainWindow::on_SystemDiag_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(2);
+    emit stop_update_state();
+    engine_->irq = true;
+}
+
+void MainWindow::change_language()
+{
+    discard_pages();
+    language = quint8(ui->LanguageCombo->currentData().toInt());
+    if (language == 1)
+        QApplication::installTranslator(&translator);
+    else
+        QApplication::removeTranslator(&translator);
+    ui->retranslateUi(this);
+    connect_window_->retranslate(language);
+    set_title();
+    ui->PexoLogo->setPixmap(QPixmap(tr(":/icons/Pexo_logo.png")));
+    assemble_pages(data_.device_type());
+    ui->ConnectToDevice->setText(device_online ? tr("Отключиться") : tr("Соединиться"));
+    engine_->set_current_language(language);
+}

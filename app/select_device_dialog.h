@@ -1,0 +1,29 @@
+// Lets the user pick one of the relay server's devices, with a filter.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+class select_device_dialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit select_device_dialog(const QStringList &devices, QWidget *parent = nullptr);
+
+    QString selected_device;
+
+public slots:
+    void filter_devs(QString filterdata);
+    void select_device(QString device);
+    void accepted();
+
+private:
+    QStringList display_list;
+    QLineEdit *filter_edit;
+    QListWidget *list;
+};

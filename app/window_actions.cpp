@@ -1,0 +1,272 @@
+// The main window's actions: engine reports turned into window changes, and
+// button clicks turned into requests to the engine.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "connection_window.h"
+#include "pexo_config.h"
+#include "select_device_dialog.h"
+#include "settings_file.h"
+#include "text_codec.h"
+#include "usb_handler.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QTextCursor>
+#include <QTimer>
+
+namespace {
+// The IMEI parameter and the device access PIN setting.
+constexpr quint16 kImeiParam = 5;
+constexpr quint16 kDevicePinSetting = 3251;
+} // namespace
+
+void MainWindow::critical(const QString &title, const QString &text)
+{
+    QMessageBox::critical(this, title, text);
+}
+
+void MainWindow::if_Device_connected()
+{
+    ui->DownloadSettings->show();
+    ui->UploadSettings->show();
+    ui->UpdateFirmware->show();
+    ui->ConnectToDevice->setText(tr("Отключиться"));
+    device_online = 1;
+    if (!device_title.isEmpty())
+        setWindowTitle(version_title() + QStringLiteral(" - ") + device_title);
+    engine_->get_imei_req = true;
+}
+
+void MainWindow::if_Device_disconnected(bool lost)
+{
+    ui->DownloadSettings->hide();
+    ui->UploadSettings->hide();
+    ui->UpdateFirmware->hide();
+    relay_target_valid = false;
+    last_relay_target = TDeviceToConfigInfo{};
+    if (lost)
+        critical(tr("Ошибка"), tr("Потеряно соединение с устройством, проверьте подключение"));
+    ui->ConnectToDevice->setText(tr("Соединиться"));
+    ui->statusBar->showMessage(tr("Устройство отключено"));
+    device_online = 0;
+    emit device_pin(QString::fromLatin1(pexo_config::default_pin));
+    device_title.clear();
+    set_title();
+    can_info_timer->stop();
+    // Label printing waits for a fresh IMEI read.
+    QByteArray imei = data_.param_value(kImeiParam);
+    if (!imei.isEmpty()) {
+        imei[0] = 0;
+        data_.store_param_value(kImeiParam, imei);
+    }
+}
+
+void MainWindow::if_Devlist_received(QList<TDeviceToConfigInfo> devlist)
+{
+    relay_target_valid = true;
+    if (devlist.isEmpty()) {
+        QMessageBox::information(this, tr("Устройства не найдены"),
+                                 tr("В данный момент к серверу не подключено ни одно устройство"));
+        emit Stop_device_connection();
+        return;
+    }
+    QStringList display;
+    for (const TDeviceToConfigInfo &d : qAsConst(devlist))
+        display << device_identifier(d) + QStringLiteral(": ") + device_description(d);
+    select_device_dialog dialog(display);
+    if (dialog.exec() != QDialog::Accepted) {
+        emit Stop_device_connection();
+        return;
+    }
+    device_title = dialog.selected_device;
+    const int index = display.indexOf(device_title);
+    if (index < 0) {
+        emit Stop_device_connection();
+        return;
+    }
+    TDeviceToConnect dev;
+    dev.device = devlist.at(index);
+    dev.via_relay = 1;
+    emit Start_device_connection(dev);
+    last_relay_target = dev.device;
+}
+
+void MainWindow::if_State_updated()
+{
+    QTreeView *views[] = {ui->StateSysView, ui->StateNavView, ui->StateIOView, ui->StateNetView};
+    for (QTreeView *v : views)
+        v->dataChanged(QModelIndex(), QModelIndex(), QVector<int>());
+    emit state_upd(QModelIndex(), QModelIndex(), QVector<int>());
+    for (QTreeView *v : views)
+        v->header()->resizeSections(QHeaderView::ResizeToContents);
+}
+
+void MainWindow::if_Settings_updated()
+{
+    emit update_set_views();
+}
+
+void MainWindow::if_status_bar_message(QString text)
+{
+    ui->statusBar->showMessage(text);
+}
+
+void MainWindow::if_pin_request()
+{
+    bool ok = false;
+    const QString pin = QInputDialog::getText(this, tr("Введите pin-код"), QStringLiteral("PIN:"), QLineEdit::Password,
+                                              QString(), &ok, Qt::WindowFlags(), Qt::ImhPreferNumbers);
+    if (!ok || pin.size() != 4)
+        return;
+    emit device_pin(pin);
+    TDeviceToConnect dev;
+    if (relay_target_valid) {
+        dev.device = last_relay_target;
+        dev.via_relay = 1;
+    }
+    emit Start_device_connection(dev);
+}
+
+void MainWindow::if_bar_percentage(int percent)
+{
+    progress_bar->setValue(percent);
+}
+
+void MainWindow::if_log_data(QByteArray data)
+{
+    // Pieces arrive from the end of the log towards its start.
+    QTextCursor cursor(ui->LOGOutput->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(decode_cp1251(data));
+    ui->LOGOutput->moveCursor(QTextCursor::End);
+}
+
+void MainWindow::on_UpdateFirmware_clicked()
+{
+    if (!device_online) {
+        QMessageBox::warning(this, tr("Загрузка невозможна"), tr("Для загрузки ПО необходимо подключить устройство"));
+        return;
+    }
+    firmware_file = QFileDialog::getOpenFileName(this, tr("Выберите файл прошивки"), QDir::currentPath(),
+                                                 tr("Файлы прошивок Pexo (*.pbf)"));
+    if (firmware_file.isEmpty())
+        return;
+    emit Start_firmware_update(firmware_file);
+}
+
+void MainWindow::on_ConnectToDevice_clicked()
+{
+    if (!device_online) {
+        connect_window_->show();
+        return;
+    }
+    emit Stop_device_connection();
+    engine_->irq = true;
+}
+
+void MainWindow::add_temp_sensor()
+{
+    if (!device_online) {
+        critical(tr("Добавление невозможно"), tr("Для добавления датчиков необходимо подключить устройство"));
+        return;
+    }
+    emit start_add_dallas_temp();
+    QMessageBox::information(this, tr("Режим добавления датчиков"),
+                             tr("Включен режм добавления. Подключите новые датчики к устройству, затем нажмите ок. "
+                                "Датчики будут добавлены автоматически."));
+    emit stop_add_dallas_temp();
+    emit update_set_views();
+}
+
+void MainWindow::add_key()
+{
+    if (!device_online) {
+        critical(tr("Добавление невозможно"), tr("Для добавления ключей необходимо подключить устройство"));
+        return;
+    }
+    emit start_add_dallas_keys();
+    QMessageBox::information(this, tr("Режим добавления ключей"),
+                             tr("Включен режм добавления. Подключите новые ключи к устройству по одному, затем нажмите "
+                                "ок. Ключи будут добавлены автоматически."));
+    emit stop_add_dallas_keys();
+    emit update_set_views();
+}
+
+void MainWindow::on_UploadSettings_clicked()
+{
+    // The image is empty until settings are read or loaded: the device access
+    // PIN is then all zero.
+    const QByteArray pin = data_.setting(kDevicePinSetting, 0);
+    if (pin.isEmpty() || pin.at(0) == 0) {
+        critical(tr("Ошибка"), tr("Попытка передачи пустых настроек"));
+        return;
+    }
+    emit upload_settings();
+    engine_->irq = true;
+}
+
+void MainWindow::on_DownloadSettings_clicked()
+{
+    emit download_settings();
+    engine_->irq = true;
+}
+
+void MainWindow::on_GetLOG_clicked()
+{
+    emit download_log();
+}
+
+void MainWindow::on_SaveLOG_clicked()
+{
+    const QString name = QFileDialog::getSaveFileName(this, tr("Укажите место сохранения"), QDir::currentPath(),
+                                                      tr("Файлы LOG (*.log)"));
+    if (name.isEmpty())
+        return;
+    // The whole view's text in UTF-8, replacing the old file only once written.
+    QSaveFile file(name);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(ui->LOGOutput->toPlainText().toUtf8());
+        if (file.commit())
+            return;
+    }
+    qDebug() << "Error file opening";
+    critical(tr("Ошибка"), tr("Не удается открыть файл, возможно он открыт в другом приложении"));
+}
+
+void MainWindow::on_SettingsToFile_clicked()
+{
+    const QString name = QFileDialog::getSaveFileName(this, tr("Укажите место сохранения"), QString(),
+                                                      tr("Файлы настроек (*.psf)"));
+    if (name.isEmpty())
+        return;
+    QString error;
+    if (!save_settings_file(name, data_.build_settings_blob(), &error)) {
+        qDebug() << "Error file opening" << error;
+        critical(tr("Ошибка"), tr("Не удается открыть файл"));
+    }
+}
+
+void MainWindow::on_SettingsFromFile_clicked()
+{
+    firmware_file = QFileDialog::getOpenFileName(this, tr("Выберите файл настроек"), QString(),
+                                                 tr("Файлы настроек (*.psf)"));
+    if (firmware_file.isEmpty())
+        return;
+    TApplyReport report;
+    QString error;
+    if (!load_settings_file(firmware_file, data_, &report, &error)) {
+        qDebug() << "Error file opening" << error;
+        critical(tr("Ошибка"), tr("Не удается открыть файл"));
+        return;
+    }
+    for (const QString &line : qAsConst(report.log))
+        qDebug().noquote() << line;
+    emit update_set_views();
+}

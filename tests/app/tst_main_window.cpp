@@ -1,0 +1,591 @@
+// The real main window, offscreen, against simulated trackers behind a relay
+// server: connecting, the PIN dialog, page assembly per device type and
+// language, the settings and log actions, a lost device.
+#include "mainwindow.h"
+
+#include "../link/sim_host.h"
+#include "connection_window.h"
+#include "device_data.h"
+#include "pexo_config.h"
+#include "select_device_dialog.h"
+#include "text_codec.h"
+#include "usb_handler.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <mutex>
+
+namespace {
+
+// The engine thread logs too: Qt Test's own handler is not safe for that.
+std::mutex g_log_mutex;
+QStringList g_log;
+void collect_log(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    std::lock_guard<std::mutex> lock(g_log_mutex);
+    g_log << message;
+}
+
+constexpr int kWait = 10000;
+const QByteArray kImei36 = "356938035643809";
+const QByteArray kImei37 = "861234567890123";
+
+// Answers modal dialogs as they open, one step per dialog, in order. Each step
+// closes its dialog through a queued call, so that nested dialogs (an
+// overwrite question inside a file dialog) get their turn.
+class ModalScript : public QObject
+{
+public:
+    using Step = std::function<void(QWidget *)>;
+    ModalScript()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || w == last_)
+                return;
+            last_ = w;
+            if (steps_.isEmpty()) {
+                unexpected << w->windowTitle();
+                close_later(w);
+                return;
+            }
+            steps_.takeFirst()(w);
+        });
+        timer_.start(10);
+    }
+    void add(Step step) { steps_ << std::move(step); }
+    bool done() const { return steps_.isEmpty(); }
+    static void close_later(QWidget *w)
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            QTimer::singleShot(0, box->buttons().first(), &QAbstractButton::click);
+        else if (auto *d = qobject_cast<QDialog *>(w))
+            QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+    }
+    QStringList unexpected;
+
+private:
+    QTimer timer_;
+    QPointer<QWidget> last_;
+    QList<Step> steps_;
+};
+
+// A message box: records title and text, then presses its button.
+struct BoxSeen {
+    QString title, text;
+};
+ModalScript::Step press_box(BoxSeen *seen, std::function<void()> while_shown = {})
+{
+    return [seen, while_shown](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        if (while_shown)
+            while_shown();
+        ModalScript::close_later(box);
+    };
+}
+
+ModalScript::Step choose_file(const QString &path)
+{
+    return [path](QWidget *w) {
+        auto *d = qobject_cast<QFileDialog *>(w);
+        QVERIFY(d);
+        d->selectFile(path);
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    };
+}
+
+ModalScript::Step answer_yes()
+{
+    return [](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
+    };
+}
+
+ModalScript::Step enter_pin(const QString &pin)
+{
+    return [pin](QWidget *w) {
+        auto *d = qobject_cast<QInputDialog *>(w);
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("Введите pin-код"));
+        QCOMPARE(d->textEchoMode(), QLineEdit::Password);
+        d->setTextValue(pin);
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    };
+}
+
+// Picks the first entry the filter leaves.
+ModalScript::Step pick_device(const QString &filter)
+{
+    return [filter](QWidget *w) {
+        auto *d = qobject_cast<select_device_dialog *>(w);
+        QVERIFY(d);
+        d->findChild<QLineEdit *>()->setText(filter);
+        auto *list = d->findChild<QListWidget *>();
+        QVERIFY(list->count() > 0);
+        list->setCurrentRow(0);
+        QTimer::singleShot(0, d->findChild<QPushButton *>(QStringLiteral("ok")), &QAbstractButton::click);
+    };
+}
+
+QStringList tab_titles(QTabWidget *tabs)
+{
+    QStringList t;
+    for (int i = 0; i < tabs->count(); ++i)
+        t << tabs->tabText(i);
+    return t;
+}
+
+// Trackers behind a relay, and the window.
+struct Rig {
+    explicit Rig(const QList<int> &types)
+    {
+        for (int type : types)
+            host.add_tracker(type, type == 37 ? kImei37 : kImei36);
+        port = host.start_relay();
+        window.reset(new MainWindow);
+        window->show();
+    }
+    template <typename T> T *find(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
+    QTabWidget *state_tabs() { return find<QTabWidget>("sysStateTabs"); }
+    QString status() { return window->statusBar()->currentMessage(); }
+    bool online() { return find<QCommandLinkButton>("DownloadSettings")->isVisible(); }
+
+    // ConnectToDevice, then the relay choice in the connection window.
+    void open_relay()
+    {
+        find<QCommandLinkButton>("ConnectToDevice")->click();
+        connection_window *cw = window->connection();
+        QVERIFY(cw->isVisible());
+        cw->findChild<QRadioButton *>(QStringLiteral("radioButton_tcp_connect"))->click();
+        cw->findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->setText(QStringLiteral("127.0.0.1"));
+        cw->findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->setValue(port);
+        cw->findChild<QCommandLinkButton *>(QStringLiteral("commandLinkButton_connect"))->click();
+        QVERIFY(!cw->isVisible());
+    }
+    bool connect_to(const QString &filter)
+    {
+        script.add(pick_device(filter));
+        open_relay();
+        return QTest::qWaitFor([&] { return online(); }, kWait) && wait_type_pages();
+    }
+    // The pages follow the device type once it has arrived.
+    bool wait_type_pages()
+    {
+        return QTest::qWaitFor([&] { return window->device_data().device_type() != 0; }, kWait);
+    }
+    void disconnect_device()
+    {
+        find<QCommandLinkButton>("ConnectToDevice")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !online(); }, kWait));
+    }
+    void set_language(int lang)
+    {
+        find<QComboBox>("LanguageCombo")->setCurrentIndex(lang);
+    }
+
+    SimHost host;
+    quint16 port = 0;
+    std::unique_ptr<MainWindow> window;
+    ModalScript script;
+};
+
+const QStringList kFixedRu = {QStringLiteral("Система"), QStringLiteral("Навигация"), QStringLiteral("Входы/выходы"),
+                              QStringLiteral("Сеть")};
+const QStringList kCanRu = {QStringLiteral("CAN числовые"), QStringLiteral("CAN приборы"), QStringLiteral("CAN охрана"),
+                            QStringLiteral("CAN спецтехника")};
+const QStringList kFixedEn = {QStringLiteral("System"), QStringLiteral("Navigation"), QStringLiteral("Inputs/outputs"),
+                              QStringLiteral("GSM network")};
+const QStringList kCanEn = {QStringLiteral("CAN numeric"), QStringLiteral("CAN dashboard"), QStringLiteral("CAN guard"),
+                            QStringLiteral("CAN special machinery")};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { QDir::setCurrent(previous_); }
+    void start_state();
+    void device_selection();
+    void empty_device_list();
+    void pin_rejected_then_entered();
+    void device_types_and_languages();
+    void tab_to_group_data();
+    void tab_to_group();
+    void settings_buttons_and_files();
+    void log_read_and_saved();
+    void learning_modes_data();
+    void learning_modes();
+    void lost_device();
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+void TestMainWindow::initTestCase()
+{
+    qInstallMessageHandler(collect_log);
+    previous_ = QDir::currentPath();
+    QVERIFY(dir_.isValid());
+    QVERIFY(QDir::setCurrent(dir_.path()));
+}
+
+void TestMainWindow::start_state()
+{
+    Rig rig({36});
+    QCOMPARE(rig.window->windowTitle(), QStringLiteral("Конфигуратор 1.19"));
+    QCOMPARE(rig.status(), QStringLiteral("Соединение не установлено"));
+    for (const char *name : {"UpdateFirmware", "DownloadSettings", "UploadSettings", "LabelButton", "PrinterSettingsBtn"})
+        QVERIFY2(!rig.window->findChild<QWidget *>(QLatin1String(name))->isVisible(), name);
+    QCOMPARE(rig.find<QCommandLinkButton>("ConnectToDevice")->text(), QStringLiteral("Соединиться"));
+    // Before any device: the layout of type 36.
+    const QStringList ext_radio = {QStringLiteral("Блок расширения"), QStringLiteral("Радиометки")};
+    QCOMPARE(tab_titles(rig.state_tabs()), kFixedRu + kCanRu + ext_radio);
+    auto *lang = rig.find<QComboBox>("LanguageCombo");
+    QCOMPARE(lang->count(), 2);
+    QCOMPARE(lang->itemData(1).toInt(), 1);
+    // No device: ticks and the firmware button do nothing but warn.
+    BoxSeen box;
+    rig.script.add(press_box(&box));
+    QMetaObject::invokeMethod(rig.window.get(), "on_UpdateFirmware_clicked");
+    QCOMPARE(box.title, QStringLiteral("Загрузка невозможна"));
+    QVERIFY(rig.script.unexpected.isEmpty());
+}
+
+void TestMainWindow::device_selection()
+{
+    Rig rig({37, 36});
+    QSignalSpy stops(rig.window.get(), &MainWindow::Stop_device_connection);
+    bool stayed_open = false;
+    int after_filter = -1;
+    rig.script.add([&](QWidget *w) {
+        auto *d = qobject_cast<select_device_dialog *>(w);
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("Выберите устройство"));
+        auto *list = d->findChild<QListWidget *>();
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(), QString::fromLatin1(kImei37 + ": simulated"));
+        d->findChild<QLineEdit *>()->setText(QStringLiteral("SIMULATED 3569"));
+        d->findChild<QLineEdit *>()->setText(QStringLiteral("3569"));
+        after_filter = list->count();
+        d->findChild<QLineEdit *>()->setText(QStringLiteral("no such device"));
+        QCOMPARE(list->count(), 0);
+        d->findChild<QPushButton *>(QStringLiteral("ok"))->click();
+        stayed_open = d->isVisible();
+        QTimer::singleShot(0, d->findChild<QPushButton *>(QStringLiteral("cancel")), &QAbstractButton::click);
+    });
+    rig.open_relay();
+    QVERIFY(QTest::qWaitFor([&] { return rig.script.done() && stops.count() == 1; }, kWait));
+    QCOMPARE(after_filter, 1);
+    QVERIFY(stayed_open);
+    QVERIFY(!rig.online());
+
+    // Again, and this time a device is chosen: the title names it.
+    QVERIFY(rig.connect_to(QStringLiteral("simulated")));
+    QCOMPARE(rig.window->windowTitle(),
+             QStringLiteral("Конфигуратор 1.19 - ") + QString::fromLatin1(kImei37 + ": simulated"));
+    QCOMPARE(rig.find<QCommandLinkButton>("ConnectToDevice")->text(), QStringLiteral("Отключиться"));
+    QVERIFY(rig.find<QCommandLinkButton>("UpdateFirmware")->isVisible());
+    rig.disconnect_device();
+    QCOMPARE(rig.window->windowTitle(), QStringLiteral("Конфигуратор 1.19"));
+    QCOMPARE(rig.find<QCommandLinkButton>("ConnectToDevice")->text(), QStringLiteral("Соединиться"));
+    QVERIFY(rig.script.unexpected.isEmpty());
+}
+
+void TestMainWindow::empty_device_list()
+{
+    Rig rig({});
+    QSignalSpy stops(rig.window.get(), &MainWindow::Stop_device_connection);
+    BoxSeen box;
+    rig.script.add(press_box(&box));
+    rig.open_relay();
+    QVERIFY(QTest::qWaitFor([&] { return stops.count() == 1; }, kWait));
+    QCOMPARE(box.title, QStringLiteral("Устройства не найдены"));
+    QCOMPARE(box.text, QStringLiteral("В данный момент к серверу не подключено ни одно устройство"));
+}
+
+void TestMainWindow::pin_rejected_then_entered()
+{
+    Rig rig({36});
+    const QByteArray wrong = QByteArray(pexo_config::default_pin) == "4321" ? "1234" : "4321";
+    // The window starts from the default PIN; the engine is told another one
+    // first so that the device refuses it and asks.
+    QMetaObject::invokeMethod(rig.window->engine(), "on_device_pin", Qt::DirectConnection,
+                              Q_ARG(QString, QString::fromLatin1(wrong)));
+    QSignalSpy starts(rig.window.get(), &MainWindow::Start_device_connection);
+    // A three-character PIN sends nothing and does not reconnect.
+    rig.script.add(pick_device(QStringLiteral("3569")));
+    rig.script.add(enter_pin(QStringLiteral("123")));
+    rig.open_relay();
+    QVERIFY(QTest::qWaitFor([&] { return rig.script.done(); }, kWait));
+    QTest::qWait(200);
+    QCOMPARE(starts.count(), 1);  // the one from the selection
+    QVERIFY(!rig.online());
+    QCOMPARE(rig.host.tracker(0)->stats().pins_rejected, 1);
+
+    // Connecting again: refused once more, then the right PIN over the relay.
+    QMetaObject::invokeMethod(rig.window->engine(), "on_device_pin", Qt::DirectConnection,
+                              Q_ARG(QString, QString::fromLatin1(wrong)));
+    rig.script.add(pick_device(QStringLiteral("3569")));
+    rig.script.add(enter_pin(QString::fromLatin1(pexo_config::default_pin)));
+    rig.open_relay();
+    QVERIFY(QTest::qWaitFor([&] { return rig.online(); }, kWait));
+    QCOMPARE(starts.count(), 3);
+    QCOMPARE(starts.last().at(0).value<TDeviceToConnect>().via_relay, quint8(1));
+    QCOMPARE(rig.host.tracker(0)->stats().pins_rejected, 2);
+    QCOMPARE(rig.host.tracker(0)->stats().pins_accepted, 1);
+    QVERIFY(rig.script.unexpected.isEmpty());
+}
+
+void TestMainWindow::device_types_and_languages()
+{
+    Rig rig({37, 36});
+    const QStringList ext_radio_ru = {QStringLiteral("Блок расширения"), QStringLiteral("Радиометки")};
+    const QStringList ext_radio_en = {QStringLiteral("Input/output extension unit"), QStringLiteral("NRF beacons")};
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei37)));
+    QVERIFY(QTest::qWaitFor([&] { return tab_titles(rig.state_tabs()) == kFixedRu + ext_radio_ru; }, kWait));
+
+    // Two round trips through English: exactly one of each tab, in the language of the moment.
+    for (int round = 0; round < 2; ++round) {
+        rig.set_language(1);
+        QCOMPARE(tab_titles(rig.state_tabs()), kFixedEn + ext_radio_en);
+        QCOMPARE(rig.window->windowTitle(),
+                 QStringLiteral("Configurator 1.19"));
+        QCOMPARE(rig.find<QCommandLinkButton>("ConnectToDevice")->text(), QStringLiteral("Disconnect"));
+        QCOMPARE(rig.window->connection()->windowTitle(), QStringLiteral("Connection type"));
+        rig.set_language(0);
+        QCOMPARE(tab_titles(rig.state_tabs()), kFixedRu + ext_radio_ru);
+    }
+
+    rig.disconnect_device();
+    rig.set_language(1);
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    QVERIFY(QTest::qWaitFor([&] { return tab_titles(rig.state_tabs()) == kFixedEn + kCanEn + ext_radio_en; }, kWait));
+    rig.set_language(0);
+    QCOMPARE(tab_titles(rig.state_tabs()), kFixedRu + kCanRu + ext_radio_ru);
+    // Tabs removed by assembly are discarded with their pages, not left behind.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(rig.window->findChildren<QObject *>(QStringLiteral("page_parent")).size(), 1);
+    QCOMPARE(rig.window->findChildren<QObject *>(QStringLiteral("model_owner")).size(), 1);
+    QVERIFY(rig.script.unexpected.isEmpty());
+}
+
+void TestMainWindow::tab_to_group_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QList<int>>("groups");
+    const QList<int> groups = {0, 1, 2, 3, 4, 5, 6, 7, 10, 12};
+    QTest::newRow("Russian") << 0 << groups;
+    QTest::newRow("English") << 1 << groups;
+}
+
+void TestMainWindow::tab_to_group()
+{
+    QFETCH(int, language);
+    QFETCH(QList<int>, groups);
+    Rig rig({36});
+    rig.set_language(language);
+    QTabWidget *tabs = rig.state_tabs();
+    QCOMPARE(tabs->count(), groups.size());
+    // From the last tab backwards, so every selection is a change.
+    for (int i = tabs->count() - 1; i >= 0; --i) {
+        tabs->setCurrentIndex(i);
+        QCOMPARE(int(rig.window->engine()->current_state_group), groups.at(i));
+    }
+    rig.set_language(0);
+}
+
+void TestMainWindow::settings_buttons_and_files()
+{
+    Rig rig({36});
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    QSignalSpy views(rig.window.get(), &MainWindow::update_set_views);
+
+    // Nothing read yet: the upload is refused and nothing reaches the device.
+    BoxSeen refused;
+    rig.script.add(press_box(&refused));
+    rig.find<QCommandLinkButton>("UploadSettings")->click();
+    QCOMPARE(refused.text, QStringLiteral("Попытка передачи пустых настроек"));
+    QCOMPARE(refused.title, QStringLiteral("Ошибка"));
+
+    rig.find<QCommandLinkButton>("DownloadSettings")->click();
+    // settings_updated reaches the pages as update_set_views.
+    QVERIFY(QTest::qWaitFor([&] { return views.count() >= 1; }, kWait));
+    DeviceData &data = rig.window->device_data();
+    QByteArray device_pin;
+    rig.host.run([&] { device_pin = rig.host.tracker(0)->data().setting(3251, 0); });
+    QCOMPARE(data.setting(3251, 0), device_pin);
+
+    rig.find<QCommandLinkButton>("UploadSettings")->click();
+    QVERIFY(QTest::qWaitFor([&] { return rig.host.tracker(0)->stats().settings_applied == 1; }, kWait));
+
+    // To a file and back.
+    const QString psf = QDir::current().filePath(QStringLiteral("saved.psf"));
+    rig.script.add(choose_file(psf));
+    QMetaObject::invokeMethod(rig.window.get(), "on_SettingsToFile_clicked");
+    QVERIFY(rig.script.done());
+    QFile saved(psf);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), data.build_settings_blob());
+    saved.close();
+
+    QVERIFY(data.set_setting(3251, 0, QByteArray("9999", 5)));
+    // A read-only file loads.
+    QVERIFY(QFile::setPermissions(psf, QFile::ReadOwner | QFile::ReadUser));
+    const int before = views.count();
+    rig.script.add(choose_file(psf));
+    QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
+    QCOMPARE(data.setting(3251, 0), device_pin);
+    QCOMPARE(views.count(), before + 1);
+
+    // A file of another device type loads what fits, without a message.
+    DeviceData other;
+    other.apply_device_type(38);
+    QVERIFY(other.set_setting(3251, 0, QByteArray("5678", 5)));
+    const QString other_psf = QDir::current().filePath(QStringLiteral("type38.psf"));
+    QFile f(other_psf);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(other.build_settings_blob());
+    f.close();
+    rig.script.add(choose_file(other_psf));
+    QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
+    QCOMPARE(data.setting(3251, 0), QByteArray("5678", 5));
+    QCOMPARE(views.count(), before + 2);
+
+    // Cancelling either dialog does nothing.
+    rig.script.add([](QWidget *w) { ModalScript::close_later(w); });
+    QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
+    QCOMPARE(views.count(), before + 2);
+    QVERIFY(rig.script.unexpected.isEmpty());
+}
+
+void TestMainWindow::log_read_and_saved()
+{
+    Rig rig({36});
+    // Long enough to come in several pieces, with Windows-1251 text.
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += QStringLiteral("%1 Запись журнала: напряжение в норме\n").arg(i, 3, 10, QLatin1Char('0'));
+    rig.host.run([&] { rig.host.tracker(0)->set_log_file(encode_cp1251(text)); });
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    rig.find<QPushButton>("GetLOG")->click();
+    auto *view = rig.find<QPlainTextEdit>("LOGOutput");
+    QVERIFY(QTest::qWaitFor([&] { return view->toPlainText() == text; }, kWait));
+
+    // Saved as UTF-8 over a longer file: exactly the new text remains.
+    const QString log = QDir::current().filePath(QStringLiteral("device.log"));
+    {
+        QFile old(log);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(text.toUtf8().size() + 500, 'x'));
+    }
+    rig.script.add(choose_file(log));
+    rig.script.add(answer_yes());
+    rig.find<QPushButton>("SaveLOG")->click();
+    QVERIFY(rig.script.done());
+    QFile saved(log);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), text.toUtf8());
+
+    // Pieces go in front of what is shown; clearing empties the view.
+    rig.find<QPushButton>("ClearLOGOutput")->click();
+    QCOMPARE(view->toPlainText(), QString());
+    rig.window->if_log_data(encode_cp1251(QStringLiteral("Б")));
+    rig.window->if_log_data(encode_cp1251(QStringLiteral("А")));
+    QCOMPARE(view->toPlainText(), QStringLiteral("АБ"));
+    QVERIFY(rig.script.unexpected.isEmpty());
+}
+
+void TestMainWindow::learning_modes_data()
+{
+    QTest::addColumn<QByteArray>("slot");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("mode_title");
+    QTest::newRow("keys") << QByteArray("add_key")
+                          << QStringLiteral("Для добавления ключей необходимо подключить устройство")
+                          << QStringLiteral("Режим добавления ключей");
+    QTest::newRow("sensors") << QByteArray("add_temp_sensor")
+                             << QStringLiteral("Для добавления датчиков необходимо подключить устройство")
+                             << QStringLiteral("Режим добавления датчиков");
+}
+
+void TestMainWindow::learning_modes()
+{
+    QFETCH(QByteArray, slot);
+    QFETCH(QString, refusal);
+    QFETCH(QString, mode_title);
+    Rig rig({36});
+    QSignalSpy views(rig.window.get(), &MainWindow::update_set_views);
+    BoxSeen offline;
+    rig.script.add(press_box(&offline));
+    QMetaObject::invokeMethod(rig.window.get(), slot.constData());
+    QCOMPARE(offline.title, QStringLiteral("Добавление невозможно"));
+    QCOMPARE(offline.text, refusal);
+    QCOMPARE(views.count(), 0);
+
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    // The mode stays on while the box is open; the pages re-read after OK.
+    BoxSeen mode;
+    int views_while_shown = -1;
+    rig.script.add(press_box(&mode, [&] { views_while_shown = views.count(); }));
+    QMetaObject::invokeMethod(rig.window.get(), slot.constData());
+    QCOMPARE(mode.title, mode_title);
+    QCOMPARE(views_while_shown, 0);
+    QCOMPARE(views.count(), 1);
+    QVERIFY(rig.script.unexpected.isEmpty());
+}
+
+void TestMainWindow::lost_device()
+{
+    Rig rig({36});
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    const QString connected_title = rig.window->windowTitle();
+    QVERIFY(connected_title.endsWith(QString::fromLatin1(kImei36 + ": simulated")));
+    QString title_while_shown, button_while_shown;
+    BoxSeen box;
+    rig.script.add(press_box(&box, [&] {
+        title_while_shown = rig.window->windowTitle();
+        button_while_shown = rig.find<QCommandLinkButton>("ConnectToDevice")->text();
+    }));
+    rig.host.run([&] { rig.host.relay()->close_all(); });
+    QVERIFY(QTest::qWaitFor([&] { return rig.script.done() && rig.status() == QStringLiteral("Устройство отключено"); },
+                            kWait));
+    QCOMPARE(box.title, QStringLiteral("Ошибка"));
+    QCOMPARE(box.text, QStringLiteral("Потеряно соединение с устройством, проверьте подключение"));
+    QCOMPARE(title_while_shown, connected_title);
+    QCOMPARE(button_while_shown, QStringLiteral("Отключиться"));
+    QCOMPARE(rig.window->windowTitle(), QStringLiteral("Конфигуратор 1.19"));
+    QCOMPARE(rig.find<QCommandLinkButton>("ConnectToDevice")->text(), QStringLiteral("Соединиться"));
+    QVERIFY(!rig.online());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,201 @@
+// "settings.cfg" and the connection window that keeps it.
+#include "connection_window.h"
+#include "server_config.h"
+
+#include <QCommandLinkButton>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The bytes of the file built by hand: big-endian length in bytes of the
+// UTF-16 text (0xFFFFFFFF for a null text), the UTF-16BE code units, the port.
+QByteArray hand_built(const QString &address, quint16 port, bool null_text = false)
+{
+    QByteArray b;
+    const quint32 len = null_text ? 0xFFFFFFFFu : quint32(address.size() * 2);
+    for (int s = 24; s >= 0; s -= 8)
+        b.append(char((len >> s) & 0xFF));
+    if (!null_text) {
+        for (const QChar c : address) {
+            b.append(char(c.unicode() >> 8));
+            b.append(char(c.unicode() & 0xFF));
+        }
+    }
+    b.append(char(port >> 8));
+    b.append(char(port & 0xFF));
+    return b;
+}
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_bytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestServerConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { QDir::setCurrent(previous_); }
+    void bytes_data();
+    void bytes();
+    void short_input_data();
+    void short_input();
+    void first_run_creates_empty_file();
+    void usb_leaves_file_alone();
+    void tcp_saves_and_next_run_reads();
+    void shorter_address_over_longer();
+    void radio_buttons_enable_fields();
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+void TestServerConfig::init()
+{
+    previous_ = QDir::currentPath();
+    QVERIFY(dir_.isValid());
+    QFile::remove(dir_.filePath(QStringLiteral("settings.cfg")));
+    QVERIFY(QDir::setCurrent(dir_.path()));
+}
+
+void TestServerConfig::bytes_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<quint16>("port");
+    QTest::newRow("dotted") << QStringLiteral("127.0.0.1") << quint16(25501);
+    QTest::newRow("host name, high port") << QStringLiteral("relay.example.net") << quint16(65535);
+    QTest::newRow("non-Latin text") << QStringLiteral("сервер") << quint16(1);
+    QTest::newRow("empty text") << QStringLiteral("") << quint16(0);
+}
+
+void TestServerConfig::bytes()
+{
+    QFETCH(QString, address);
+    QFETCH(quint16, port);
+    const QByteArray expected = hand_built(address, port);
+    QCOMPARE(encode_server_config(TServerConfig{address, port}), expected);
+    const TServerConfig back = decode_server_config(expected + QByteArray("tail is ignored"));
+    QCOMPARE(back.address, address);
+    QCOMPARE(back.port, port);
+}
+
+void TestServerConfig::short_input_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<quint16>("port");
+    const QByteArray whole = hand_built(QStringLiteral("10.1.2.3"), 4000);
+    QTest::newRow("empty") << QByteArray() << QString() << quint16(0);
+    QTest::newRow("half a length") << whole.left(2) << QString() << quint16(0);
+    QTest::newRow("text cut short") << whole.left(9) << QString() << quint16(0);
+    QTest::newRow("port cut short") << whole.left(whole.size() - 1) << QStringLiteral("10.1.2.3") << quint16(0);
+    QTest::newRow("null text") << hand_built(QString(), 7, true) << QString() << quint16(7);
+}
+
+void TestServerConfig::short_input()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, address);
+    QFETCH(quint16, port);
+    const TServerConfig c = decode_server_config(bytes);
+    QCOMPARE(c.address, address);
+    QCOMPARE(c.port, port);
+}
+
+void TestServerConfig::first_run_creates_empty_file()
+{
+    connection_window w;
+    QVERIFY(QFile::exists(QStringLiteral("settings.cfg")));
+    QCOMPARE(QFileInfo(QStringLiteral("settings.cfg")).size(), 0);
+    QVERIFY(w.findChild<QRadioButton *>(QStringLiteral("radioButton_usb_connect"))->isChecked());
+    QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->text(), QString());
+    QCOMPARE(w.findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->value(), 0);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Выбор соединения"));
+    QCOMPARE(w.size(), QSize(244, 164));
+}
+
+void TestServerConfig::usb_leaves_file_alone()
+{
+    const QByteArray stored = hand_built(QStringLiteral("192.168.0.7"), 25501);
+    write_bytes(QStringLiteral("settings.cfg"), stored);
+    connection_window w;
+    QSignalSpy usb(&w, &connection_window::start_connection);
+    QSignalSpy relay(&w, &connection_window::sendServerParameters);
+    w.show();
+    w.findChild<QCommandLinkButton *>(QStringLiteral("commandLinkButton_connect"))->click();
+    QCOMPARE(usb.count(), 1);
+    QCOMPARE(usb.at(0).at(0).value<TDeviceToConnect>().via_relay, quint8(0));
+    QCOMPARE(relay.count(), 0);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(file_bytes(QStringLiteral("settings.cfg")), stored);
+}
+
+void TestServerConfig::tcp_saves_and_next_run_reads()
+{
+    {
+        connection_window w;
+        QSignalSpy relay(&w, &connection_window::sendServerParameters);
+        w.findChild<QRadioButton *>(QStringLiteral("radioButton_tcp_connect"))->click();
+        w.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->setText(QStringLiteral("10.20.30.40"));
+        w.findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->setValue(31337);
+        w.findChild<QCommandLinkButton *>(QStringLiteral("commandLinkButton_connect"))->click();
+        QCOMPARE(relay.count(), 1);
+        const TServerAddress addr = relay.at(0).at(0).value<TServerAddress>();
+        QCOMPARE(addr.address, QStringLiteral("10.20.30.40"));
+        QCOMPARE(addr.port, quint16(31337));
+    }
+    QCOMPARE(file_bytes(QStringLiteral("settings.cfg")), hand_built(QStringLiteral("10.20.30.40"), 31337));
+    connection_window next;
+    QCOMPARE(next.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->text(), QStringLiteral("10.20.30.40"));
+    QCOMPARE(next.findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->value(), 31337);
+}
+
+void TestServerConfig::shorter_address_over_longer()
+{
+    write_bytes(QStringLiteral("settings.cfg"), hand_built(QStringLiteral("a-very-long-relay-host.example.org"), 1111));
+    {
+        connection_window w;
+        w.findChild<QRadioButton *>(QStringLiteral("radioButton_tcp_connect"))->click();
+        w.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->setText(QStringLiteral("1.2.3.4"));
+        w.findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->setValue(2222);
+        w.findChild<QCommandLinkButton *>(QStringLiteral("commandLinkButton_connect"))->click();
+    }
+    const TServerConfig c = read_server_config_file(QStringLiteral("settings.cfg"));
+    QCOMPARE(c.address, QStringLiteral("1.2.3.4"));
+    QCOMPARE(c.port, quint16(2222));
+}
+
+void TestServerConfig::radio_buttons_enable_fields()
+{
+    connection_window w;
+    auto *address = w.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"));
+    auto *port = w.findChild<QSpinBox *>(QStringLiteral("spinBox_port"));
+    QVERIFY(!address->isEnabled() && !port->isEnabled());
+    w.findChild<QRadioButton *>(QStringLiteral("radioButton_tcp_connect"))->click();
+    QVERIFY(address->isEnabled() && port->isEnabled());
+    w.findChild<QRadioButton *>(QStringLiteral("radioButton_usb_connect"))->click();
+    QVERIFY(!address->isEnabled() && !port->isEnabled());
+}
+
+QTEST_MAIN(TestServerConfig)
+#include "tst_server_config.moc"
