@@ -23,6 +23,7 @@ class EngineThread;
 class QProgressBar;
 class QTimer;
 class connection_window;
+class NRFBeaconsStateWidget;
 class usb_handler;
 struct StatePageContext;
 
@@ -124,6 +125,6 @@ private:
 
     QObject *model_owner = nullptr;
     QWidget *page_parent = nullptr;
-    QPointer<QWidget> radio_tag_widget;  // the radio tag state page, when built
+    QPointer<NRFBeaconsStateWidget> radio_tag_widget;  // the radio tag state page, when built
     SettingsPageBuilders settings_builders;
 };

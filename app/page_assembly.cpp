@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 
 #include "connection_window.h"
+#include "nrf_beacons_state_widget.h"
 #include "state_pages.h"
 #include "usb_handler.h"
 
@@ -98,16 +99,17 @@ void MainWindow::assemble_pages(int device_type)
     if (caps.has_extension_board)
         add_tab(state, build_extension_unit_page(ctx), tr("Блок расширения"));
     radio_tag_widget = nullptr;
-    if (caps.has_radio_tags && build_radio_tag_page(ctx)) {
-        // The radio tag page hangs off the page parent; only its QWidget side matters here.
-        const QList<QWidget *> built = page_parent->findChildren<QWidget *>();
-        for (QWidget *w : built) {
-            if (w->inherits("NRFBeaconsStateWidget")) {
-                radio_tag_widget = w;
-                break;
-            }
+    if (caps.has_radio_tags) {
+        if (NRFBeaconsStateWidget *tags = build_radio_tag_page(ctx)) {
+            // 96 tag rows: the page scrolls rather than stretching the window.
+            auto *scroll = new QScrollArea(page_parent);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setBackgroundRole(QPalette::Light);
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(tags);
+            radio_tag_widget = tags;
+            add_tab(state, scroll, tr("Радиометки"));
         }
-        add_tab(state, radio_tag_widget, tr("Радиометки"));
     }
 
     // Device-dependent settings tabs.
@@ -162,7 +164,7 @@ void MainWindow::on_CurrentTabChanged(int)
     if (group >= 0)
         engine_->current_state_group = group;
     if (radio_tags && radio_tag_widget)
-        QMetaObject::invokeMethod(radio_tag_widget, "SetCanBeUpdated", Q_ARG(bool, radio_tab));
+        radio_tag_widget->SetCanBeUpdated(radio_tab);
 }
 
 void MainWindow::on_SystemState_clicked()
@@ -198,7 +200,9 @@ void MainWindow::change_language()
     connect_window_->retranslate(language);
     set_title();
     ui->PexoLogo->setPixmap(QPixmap(tr(":/icons/Pexo_logo.png")));
+    // Before the pages are rebuilt: the CAN tables name their rows in the
+    // engine's language.
+    engine_->set_current_language(language);
     assemble_pages(data_.device_type());
     ui->ConnectToDevice->setText(device_online ? tr("Отключиться") : tr("Соединиться"));
-    engine_->set_current_language(language);
 }
