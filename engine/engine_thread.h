@@ -1,7 +1,7 @@
 // Runs a device engine in its own worker thread and stops it in order.
 #pragma once
 
-#include <QThread>
+#include <thread>
 
 class usb_handler;
 
@@ -9,16 +9,18 @@ class EngineThread
 {
 public:
     // Takes the engine (created in this thread, without parent), moves it to a new
-    // worker thread and starts that thread.
+    // worker thread with its own event loop and starts that thread.
     explicit EngineThread(usb_handler *engine);
     // Stops the dispatcher, asks a running operation to end, deletes the engine in
-    // its own thread and waits for the thread to finish.
+    // its own thread and joins the thread.
     ~EngineThread();
 
     usb_handler *engine() const { return engine_; }
-    QThread *thread() { return &thread_; }
 
 private:
     usb_handler *engine_;
-    QThread thread_;
+    // A plain thread that Qt adopts, rather than a QThread: its start and join
+    // are ones ThreadSanitizer sees, while QThread's happen inside uninstrumented
+    // Qt and read as races.
+    std::thread thread_;
 };
