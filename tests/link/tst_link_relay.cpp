@@ -236,7 +236,8 @@ void TestLinkRelay::exchanges()
     if (ping_with_replies || ping_interval) {
         const SimRelayStats s = sim.relay_stats();
         QVERIFY(s.pings_sent > 0);
-        QTRY_COMPARE(sim.relay_stats().ping_replies, sim.relay_stats().pings_sent);
+        // Pings go on being sent: every one sent so far is answered.
+        QTRY_VERIFY(sim.relay_stats().ping_replies >= s.pings_sent);
     }
 }
 
