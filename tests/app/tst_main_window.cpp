@@ -60,10 +60,13 @@ public:
     ModalScript()
     {
         connect(&timer_, &QTimer::timeout, this, [this] {
+            // A dialog is answered once: after a nested one (an overwrite question)
+            // closes, its parent is the active modal widget again until it ends.
             QWidget *w = QApplication::activeModalWidget();
-            if (!w || w == last_)
+            if (!w || seen_.contains(w))
                 return;
-            last_ = w;
+            seen_.removeAll(nullptr);
+            seen_ << w;
             if (steps_.isEmpty()) {
                 unexpected << w->windowTitle();
                 close_later(w);
@@ -86,7 +89,7 @@ public:
 
 private:
     QTimer timer_;
-    QPointer<QWidget> last_;
+    QList<QPointer<QWidget>> seen_;
     QList<Step> steps_;
 };
 
@@ -277,7 +280,7 @@ void TestMainWindow::start_state()
     rig.script.add(press_box(&box));
     QMetaObject::invokeMethod(rig.window.get(), "on_UpdateFirmware_clicked");
     QCOMPARE(box.title, QStringLiteral("Загрузка невозможна"));
-    QVERIFY(rig.script.unexpected.isEmpty());
+    QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
 }
 
 void TestMainWindow::device_selection()
@@ -317,7 +320,7 @@ void TestMainWindow::device_selection()
     rig.disconnect_device();
     QCOMPARE(rig.window->windowTitle(), QStringLiteral("Конфигуратор 1.19"));
     QCOMPARE(rig.find<QCommandLinkButton>("ConnectToDevice")->text(), QStringLiteral("Соединиться"));
-    QVERIFY(rig.script.unexpected.isEmpty());
+    QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
 }
 
 void TestMainWindow::empty_device_list()
@@ -362,7 +365,7 @@ void TestMainWindow::pin_rejected_then_entered()
     QCOMPARE(starts.last().at(0).value<TDeviceToConnect>().via_relay, quint8(1));
     QCOMPARE(rig.host.tracker(0)->stats().pins_rejected, 2);
     QCOMPARE(rig.host.tracker(0)->stats().pins_accepted, 1);
-    QVERIFY(rig.script.unexpected.isEmpty());
+    QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
 }
 
 void TestMainWindow::device_types_and_languages()
@@ -395,7 +398,7 @@ void TestMainWindow::device_types_and_languages()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(rig.window->findChildren<QObject *>(QStringLiteral("page_parent")).size(), 1);
     QCOMPARE(rig.window->findChildren<QObject *>(QStringLiteral("model_owner")).size(), 1);
-    QVERIFY(rig.script.unexpected.isEmpty());
+    QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
 }
 
 void TestMainWindow::tab_to_group_data()
@@ -484,7 +487,7 @@ void TestMainWindow::settings_buttons_and_files()
     rig.script.add([](QWidget *w) { ModalScript::close_later(w); });
     QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
     QCOMPARE(views.count(), before + 2);
-    QVERIFY(rig.script.unexpected.isEmpty());
+    QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
 }
 
 void TestMainWindow::log_read_and_saved()
@@ -521,7 +524,7 @@ void TestMainWindow::log_read_and_saved()
     rig.window->if_log_data(encode_cp1251(QStringLiteral("Б")));
     rig.window->if_log_data(encode_cp1251(QStringLiteral("А")));
     QCOMPARE(view->toPlainText(), QStringLiteral("АБ"));
-    QVERIFY(rig.script.unexpected.isEmpty());
+    QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
 }
 
 void TestMainWindow::learning_modes_data()
@@ -560,7 +563,7 @@ void TestMainWindow::learning_modes()
     QCOMPARE(mode.title, mode_title);
     QCOMPARE(views_while_shown, 0);
     QCOMPARE(views.count(), 1);
-    QVERIFY(rig.script.unexpected.isEmpty());
+    QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
 }
 
 void TestMainWindow::lost_device()
