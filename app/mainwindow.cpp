@@ -14,12 +14,6 @@ const char MainWindow::kVersion[] = "1.19";
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
-    // Queued calls between the window and the engine carry these.
-    qRegisterMetaType<QList<TDeviceToConfigInfo>>("QList<TDeviceToConfigInfo>");
-    qRegisterMetaType<TDeviceToConnect>("TDeviceToConnect");
-    qRegisterMetaType<TServerAddress>("TServerAddress");
-    qRegisterMetaType<TCan_boot_inf>("TCan_boot_inf");
-
     ui->setupUi(this);
     set_title();
     ui->PexoLogo->setPixmap(QPixmap(QStringLiteral(":/icons/Pexo_logo.png")));

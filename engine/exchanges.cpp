@@ -108,8 +108,8 @@ qint8 usb_handler::read_setting(quint16 id, quint16 sub, quint16 transaction)
     QByteArray value;
     if (!check_response(reply, transaction) || !check_read_reply(reply, id, span.size, "setting", &value))
         return RESULT_FAILED;
-    // A setting the image has no room for was already refused by the size check.
-    data_->write_setting(span, value);
+    if (!data_->write_setting(span, value))
+        return RESULT_FAILED;  // no such setting for this device type
     qCDebug(lcEngine) << "Setting sucessfuly received" << id;
     return RESULT_DONE;
 }

@@ -13,27 +13,12 @@
 
 Q_LOGGING_CATEGORY(lcEngine, "pexo.engine")
 
-namespace {
-
-void register_types()
-{
-    static const bool done = [] {
-        qRegisterMetaType<TCan_boot_inf>("TCan_boot_inf");
-        qRegisterMetaType<TDeviceToConnect>("TDeviceToConnect");
-        qRegisterMetaType<TServerAddress>("TServerAddress");
-        qRegisterMetaType<TDeviceToConfigInfo>("TDeviceToConfigInfo");
-        qRegisterMetaType<QList<TDeviceToConfigInfo>>("QList<TDeviceToConfigInfo>");
-        return true;
-    }();
-    Q_UNUSED(done);
-}
-
-} // namespace
-
 usb_handler::usb_handler(DeviceData *data, QObject *parent)
     : QObject(parent), data_(data), pin(QString::fromLatin1(pexo_config::default_pin))
 {
-    register_types();
+    // Queued signals carry these; the link registers its own records.
+    qRegisterMetaType<TCan_boot_inf>("TCan_boot_inf");
+    qRegisterMetaType<QList<TDeviceToConfigInfo>>("QList<TDeviceToConfigInfo>");
     port = new CConfiguratorHandlerPort(this);
     connect(port, &CConfiguratorHandlerPort::device_lost, this, &usb_handler::on_device_lost);
     // Parentless, so it stays in the interface thread; each tick asks for one

@@ -25,6 +25,13 @@ TSerialPortEntry entry(const QString &name, quint16 vid, quint16 pid)
     return e;
 }
 
+// The USB search finds the tracker on its pty, and the PIN is accepted.
+bool open_and_authorise(CConfiguratorHandlerPort &link, const QString &path)
+{
+    link.setSerialPortSource(tracker_port_source(path));
+    return link.findDevice() == CONNECT_OK && pin_answer(exchange(link, pin(pexo_config::default_pin))) == 1;
+}
+
 } // namespace
 
 class TestLinkSerial : public QObject
@@ -119,10 +126,7 @@ void TestLinkSerial::exchanges()
     }
     const QString path = sim.start_pty();
     CConfiguratorHandlerPort link;
-    link.setSerialPortSource([path] { return QList<TSerialPortEntry>{entry(path, 1155, 22336)}; });
-    QCOMPARE(int(link.findDevice()), 0);
-
-    QCOMPARE(pin_answer(exchange(link, pin(pexo_config::default_pin))), 1);
+    QVERIFY(open_and_authorise(link, path));
     const QByteArray type = exchange(link, read(0, 1));
     QCOMPARE(check_frame(type).status, FrameStatus::Complete);
     QCOMPARE(type.size(), check_frame(type).total);
@@ -147,9 +151,7 @@ void TestLinkSerial::silent_device_times_out()
     SimTracker *tracker = sim.add_tracker(36);
     const QString path = sim.start_pty();
     CConfiguratorHandlerPort link;
-    link.setSerialPortSource([path] { return QList<TSerialPortEntry>{entry(path, 1155, 22336)}; });
-    QCOMPARE(int(link.findDevice()), 0);
-    QCOMPARE(pin_answer(exchange(link, pin(pexo_config::default_pin))), 1);
+    QVERIFY(open_and_authorise(link, path));
 
     SimFaults silent;
     silent.set(SimFault::Silence);
@@ -178,9 +180,7 @@ void TestLinkSerial::line_lost_in_the_middle_of_a_file()
     SimTracker *tracker = sim.add_tracker(36);
     const QString path = sim.start_pty();
     CConfiguratorHandlerPort link;
-    link.setSerialPortSource([path] { return QList<TSerialPortEntry>{entry(path, 1155, 22336)}; });
-    QCOMPARE(int(link.findDevice()), 0);
-    QCOMPARE(pin_answer(exchange(link, pin(pexo_config::default_pin))), 1);
+    QVERIFY(open_and_authorise(link, path));
     SimFaults f;
     f.set(SimFault::DisconnectMidFile);
     tracker->set_faults(f);
