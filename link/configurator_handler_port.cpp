@@ -11,8 +11,9 @@ Q_LOGGING_CATEGORY(lcLink, "pexo.link")
 
 namespace {
 
-constexpr int kRelayWaitRepeats = 60000;
-constexpr int kRelayArrivalMs = 10000;
+// The list and connect waits: one deadline from the request, however many
+// pings arrive meanwhile.
+constexpr int kRelayWaitMs = 10000;
 constexpr int kSocketWriteMs = 5000;
 constexpr int kServerConnectMs = 1000;
 constexpr uint32_t kDefaultWaitMs = 30000;
@@ -54,33 +55,25 @@ void CConfiguratorHandlerPort::setSerialPortSource(SerialPortSource source)
 
 // ---- framing on the relay path ----
 
-int CConfiguratorHandlerPort::checkFront(const QByteArray &data, bool *whole_and_valid)
+bool CConfiguratorHandlerPort::parseHeader(QByteArray data)
 {
-    *whole_and_valid = false;
     const FrameCheck check = check_frame(data);
     switch (check.status) {
     case FrameStatus::Short:
-        return 0;
+        return false;
     case FrameStatus::Partial:
         log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] INFO Received data len < data len in header"));
-        return 0;
+        return false;
     case FrameStatus::BadCrc:
-        log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] Packet length = %1").arg(check.total));
-        log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] WARNING Invalid CRC!"));
-        return check.total;
     case FrameStatus::Complete:
-        log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] Packet length = %1").arg(check.total));
-        *whole_and_valid = true;
-        return check.total;
+        break;
     }
-    return 0;
-}
-
-bool CConfiguratorHandlerPort::parseHeader(QByteArray data)
-{
-    bool ok = false;
-    checkFront(data, &ok);
-    return ok;
+    log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] Packet length = %1").arg(check.total));
+    if (check.status == FrameStatus::BadCrc) {
+        log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] WARNING Invalid CRC!"));
+        return false;
+    }
+    return true;
 }
 
 uint32_t CConfiguratorHandlerPort::parseData(QByteArray data)
@@ -93,10 +86,12 @@ uint32_t CConfiguratorHandlerPort::parseData(QByteArray data)
     switch (type) {
     case MSG_PING:
         log_line(QStringLiteral("PING"));
-        {
-            const QByteArray reply = encode_ping_reply();
-            writeTcpData(reply.constData(), reply.size());
-        }
+        // Queued, not waited for: the next socket wait or the event loop sends it.
+        // A blocking write here would run inside the wait of a request's own
+        // write, empty its buffer under it and leave that wait blind until its
+        // time-out, with the device's reply unread.
+        if (socketConnected())
+            tcp_socket->write(encode_ping_reply());
         break;
     case MSG_PING_REPLY:
     case MSG_DEV_LIST_REQUEST:
@@ -135,8 +130,8 @@ bool CConfiguratorHandlerPort::readTcpData()
 {
     if (!tcp_socket || !tcp_socket->isOpen())
         return false;
-    // A ping answered below waits for its bytes to go out, and that wait may
-    // deliver readyRead again; the loop here picks those bytes up itself.
+    // A socket wait inside a dispatch (a MSG_CLOSE's abort, say) may deliver
+    // readyRead again; the loop here picks those bytes up itself.
     if (in_read)
         return packet_complete;
     if (tcp_socket->bytesAvailable() <= 0)
@@ -145,22 +140,25 @@ bool CConfiguratorHandlerPort::readTcpData()
     in_read = true;
     bool consumed = false;
     while (tcp_socket->isOpen() && tcp_socket->bytesAvailable() > 0) {
-        rx_buffer.append(tcp_socket->readAll());
+        rx_splitter.append(tcp_socket->readAll());
         // Every whole packet of this arrival is handled, not just the first.
         while (tcp_socket->isOpen()) {
-            bool valid = false;
-            const int total = checkFront(rx_buffer, &valid);
-            if (total == 0)
+            QByteArray packet;
+            const PacketSplitter::Result r = rx_splitter.next(&packet);
+            if (r == PacketSplitter::Result::NeedMore) {
+                if (rx_splitter.pending().size() >= kPacketHeaderSize)
+                    log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] INFO Received data len < data len in header"));
                 break;
-            if (!valid) {
-                // Dropped, or every later arrival would meet it at the front.
-                rx_buffer.remove(0, total);
+            }
+            log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] Packet length = %1").arg(packet.size()));
+            if (r == PacketSplitter::Result::Dropped) {
+                log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] WARNING Invalid CRC!"));
+                const quint8 type = packet_type(packet);
+                if (type < MSG_PING || type > MSG_CLOSE)
+                    ++bad_device_packets;
                 continue;
             }
-            const uint32_t used = parseData(rx_buffer);
-            if (!tcp_socket->isOpen())
-                break;  // MSG_CLOSE: the buffer went with the socket
-            rx_buffer.remove(0, int(used));
+            parseData(packet);
             consumed = true;
         }
     }
@@ -177,18 +175,39 @@ void CConfiguratorHandlerPort::setError(const QString &text)
     log_line(text);
 }
 
+bool CConfiguratorHandlerPort::socketConnected() const
+{
+    return tcp_socket->isOpen() && tcp_socket->state() == QAbstractSocket::ConnectedState;
+}
+
 void CConfiguratorHandlerPort::dropSocket()
 {
+    closing_socket = true;
     if (tcp_socket->state() != QAbstractSocket::UnconnectedState || tcp_socket->isOpen())
         tcp_socket->abort();
-    rx_buffer.clear();
+    // abort() leaves a socket that the server already disconnected open for
+    // reading what it had buffered; nothing of it is wanted any more.
+    if (tcp_socket->isOpen())
+        tcp_socket->close();
+    closing_socket = false;
+    rx_splitter.clear();
 }
 
 void CConfiguratorHandlerPort::startSocketConnect()
 {
-    rx_buffer.clear();
+    rx_splitter.clear();
+    ++socket_generation;
     tcp_socket->connectToHost(server_address, server_port, QIODevice::ReadWrite,
                               QAbstractSocket::AnyIPProtocol);
+}
+
+void CConfiguratorHandlerPort::socketGone()
+{
+    if (!tcp_socket->isOpen() && tcp_socket->state() == QAbstractSocket::UnconnectedState)
+        return;  // already dropped
+    setError(QStringLiteral("[CConfiguratorHandlerPort::tcpSocketDisconnect] WARNING The server closed the connection without notice"));
+    dropSocket();
+    emit device_lost();
 }
 
 uint64_t CConfiguratorHandlerPort::writeTcpData(const char *data, qint64 size)
@@ -223,15 +242,51 @@ bool CConfiguratorHandlerPort::connectToDevice(TDeviceToConfigInfo _dev)
 
 void CConfiguratorHandlerPort::tcpSocketDisconnect()
 {
+    if (closing_socket)
+        return;
+    // The server dropped the connection without MSG_CLOSE (a crash, a reset, an
+    // idle time-out). Handled from the event loop, outside the socket's own
+    // call that noticed it; a wait in progress notices it by itself.
+    const quint32 generation = socket_generation;
+    QMetaObject::invokeMethod(this, [this, generation] {
+        if (generation == socket_generation && tcp_socket->state() != QAbstractSocket::ConnectedState)
+            socketGone();
+    }, Qt::QueuedConnection);
 }
 
-bool CConfiguratorHandlerPort::waitForSocketData(int msec)
+bool CConfiguratorHandlerPort::waitForSocketData(const QDeadlineTimer &deadline)
 {
     if (!tcp_socket->isOpen())
         return false;
     if (tcp_socket->bytesAvailable() > 0)
         return true;
-    return tcp_socket->waitForReadyRead(msec);
+    if (!socketConnected()) {
+        socketGone();
+        return false;
+    }
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0)
+        return false;
+    if (tcp_socket->waitForReadyRead(int(qMin<qint64>(left, INT_MAX))))
+        return true;
+    if (tcp_socket->bytesAvailable() <= 0 && !socketConnected())
+        socketGone();
+    return tcp_socket->isOpen() && tcp_socket->bytesAvailable() > 0;
+}
+
+bool CConfiguratorHandlerPort::waitForRelayAnswer(const QDeadlineTimer &deadline)
+{
+    // One deadline from the start: a ping is answered but does not extend it.
+    const quint32 answers_before = relay_answers;
+    for (;;) {
+        if (relay_answers != answers_before)
+            return true;
+        if (!waitForSocketData(deadline))
+            return relay_answers != answers_before;
+        readTcpData();
+        if (relay_answers == answers_before && !deadline.hasExpired())
+            log_line(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Receive partial packet. Wait for additional data!"));
+    }
 }
 
 bool CConfiguratorHandlerPort::updateServerParameters(TServerAddress addr)
@@ -249,6 +304,8 @@ bool CConfiguratorHandlerPort::updateServerParameters(TServerAddress addr)
     log_line(tr("ERROR: Сокет для сервера IP [%1] порт [%2] не открыт!")
                  .arg(server_address).arg(server_port)
              + tcp_socket->errorString());
+    // Not left half-open: the next attempt starts from a closed socket.
+    dropSocket();
     return false;
 }
 
@@ -264,22 +321,8 @@ QList<TDeviceToConfigInfo> CConfiguratorHandlerPort::getServerDeviceList()
         setError(QStringLiteral("ERROR[tcpSocket-getServerDeviceList] Не удалось отправить запрос на получение списка устройств"));
         return server_devices;
     }
-    const quint32 answers_before = relay_answers;
-    const QString not_received =
-        QStringLiteral("[CConfiguratorHandlerPort::findDevice] The device list is not received");
-    for (int i = 0; i < kRelayWaitRepeats; ++i) {
-        if (relay_answers != answers_before)
-            return server_devices;
-        if (!waitForSocketData(kRelayArrivalMs)) {
-            setError(not_received);
-            return server_devices;
-        }
-        readTcpData();
-        if (relay_answers != answers_before)
-            return server_devices;
-        log_line(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Receive partial packet. Wait for additional data!"));
-    }
-    setError(not_received);
+    if (!waitForRelayAnswer(QDeadlineTimer(kRelayWaitMs)))
+        setError(QStringLiteral("[CConfiguratorHandlerPort::findDevice] The device list is not received"));
     return server_devices;
 }
 
@@ -298,62 +341,52 @@ EPexo_connect_to_dev_res CConfiguratorHandlerPort::findRelayDevice(const TDevice
         return CONNECT_ERROR;
     }
     connect_result = CONNECT_NO_ANSWER;
-    const quint32 answers_before = relay_answers;
-    for (int i = 0; i < kRelayWaitRepeats; ++i) {
-        if (relay_answers == answers_before) {
-            if (!waitForSocketData(kRelayArrivalMs)) {
-                setError(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Не удалось получить подтверждение сервера о подключении к устройству"));
-                return CONNECT_ERROR;
-            }
-            readTcpData();
-        }
-        if (relay_answers == answers_before) {
-            log_line(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Receive partial packet. Wait for additional data!"));
-            continue;
-        }
-        switch (connect_result) {
-        case CONNECT_OK:
-            error_text.clear();
-            return CONNECT_OK;
-        case CONNECT_ERROR:
-            setError(QStringLiteral("ERROR[tcpSocket-connectToDevice] Неуспешное подключение к устройству"));
-            return CONNECT_ERROR;
-        case CONNECT_NOT_FOUND:
-            setError(QStringLiteral("ERROR[tcpSocket-connectToDevice] Устройство не найдено"));
-            return CONNECT_NOT_FOUND;
-        case CONNECT_BUSY:
-            setError(QStringLiteral("ERROR[tcpSocket-connectToDevice] Устройство занято"));
-            return CONNECT_BUSY;
-        case CONNECT_NO_ANSWER:
-            setError(QStringLiteral("ERROR[tcpSocket-connectToDevice] Не пришел ответ от сервера"));
-            return CONNECT_NO_ANSWER;
-        default:
-            return CONNECT_ERROR;
-        }
+    if (!waitForRelayAnswer(QDeadlineTimer(kRelayWaitMs))) {
+        setError(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Не удалось получить подтверждение сервера о подключении к устройству"));
+        return CONNECT_ERROR;
     }
-    setError(QStringLiteral("[CConfiguratorHandlerPort::findDevice] The confirmation from server about connection to device is not received"));
-    return CONNECT_ERROR;
+    switch (connect_result) {
+    case CONNECT_OK:
+        error_text.clear();
+        return CONNECT_OK;
+    case CONNECT_ERROR:
+        setError(QStringLiteral("ERROR[tcpSocket-connectToDevice] Неуспешное подключение к устройству"));
+        return CONNECT_ERROR;
+    case CONNECT_NOT_FOUND:
+        setError(QStringLiteral("ERROR[tcpSocket-connectToDevice] Устройство не найдено"));
+        return CONNECT_NOT_FOUND;
+    case CONNECT_BUSY:
+        setError(QStringLiteral("ERROR[tcpSocket-connectToDevice] Устройство занято"));
+        return CONNECT_BUSY;
+    case CONNECT_NO_ANSWER:
+        setError(QStringLiteral("ERROR[tcpSocket-connectToDevice] Не пришел ответ от сервера"));
+        return CONNECT_NO_ANSWER;
+    default:
+        return CONNECT_ERROR;
+    }
 }
 
 bool CConfiguratorHandlerPort::waitForRelayPacket(uint32_t msec)
 {
-    last_packet.clear();
-    QDeadlineTimer deadline(qint64(msec), Qt::PreciseTimer);
+    // last_packet was cleared when the request went out: a reply that came while
+    // the request (or a ping reply) was still being written is kept.
+    const quint32 bad_before = bad_device_packets;
+    const QDeadlineTimer deadline(qint64(msec), Qt::PreciseTimer);
     for (;;) {
         if (!last_packet.isEmpty()) {
             log_line(tr("[CConfiguratorHandlerPort::waitForReadyRead] Получено %1 байт данных")
                          .arg(last_packet.size()));
             return true;
         }
-        if (!tcp_socket->isOpen())
-            return false;
-        const qint64 left = deadline.remainingTime();
-        if (left <= 0)
-            return false;
+        // A reply with a wrong CRC was dropped: this exchange failed, the
+        // connection did not (readAll gives nothing, so no value is taken).
+        if (bad_device_packets != bad_before)
+            return true;
         // A partial device packet or a ping keeps the wait going until a whole
         // device packet is in or the time is up.
-        if (waitForSocketData(int(qMin<qint64>(left, INT_MAX))))
-            readTcpData();
+        if (!waitForSocketData(deadline))
+            return false;
+        readTcpData();
     }
 }
 
@@ -361,12 +394,14 @@ void CConfiguratorHandlerPort::relayClose(bool validate)
 {
     if (!tcp_socket->isOpen())
         return;
-    if (validate) {
+    if (validate && socketConnected()) {
         const QByteArray packet = encode_close();
         if (writeTcpData(packet.constData(), packet.size()) > 0)
             log_line(tr("[CConfiguratorHandlerPort::close] Уведомление о закрытии сокета отправлено"));
         else
             log_line(tr("[CConfiguratorHandlerPort::close] Уведомление о закрытии сокета не отправлено"));
+    } else if (validate) {
+        log_line(tr("[CConfiguratorHandlerPort::close] Уведомление о закрытии сокета не отправлено"));
     }
     dropSocket();
 }
@@ -500,6 +535,10 @@ uint64_t CConfiguratorHandlerPort::write(uint8_t *data, uint64_t size)
     case 1:
         return writeSerialData(reinterpret_cast<const char *>(data), n);
     case 2:
+        // A new exchange starts: whatever device packet came before is not its
+        // reply. Cleared here rather than in the wait, so that a reply that
+        // arrives while this request is still being written is kept.
+        last_packet.clear();
         return writeTcpData(reinterpret_cast<const char *>(data), n);
     default:
         return 0;
@@ -518,6 +557,13 @@ QByteArray CConfiguratorHandlerPort::readAll()
     case 1: {
         QByteArray reply = serial_rx + serial_port->readAll();
         serial_rx.clear();
+        // As on the relay path, a reply whose CRC is wrong is no reply: none of
+        // its bytes may reach the state store or the settings image.
+        const FrameCheck check = check_frame(reply);
+        if (check.status == FrameStatus::BadCrc) {
+            log_line(QStringLiteral("[CConfiguratorHandlerPort::readAll] WARNING Invalid CRC!"));
+            return QByteArray();
+        }
         return reply;
     }
     case 2:

@@ -4,10 +4,12 @@
 // and runs in the thread that owns the object (the engine's worker thread).
 #pragma once
 
+#include "packet.h"
 #include "relay_messages.h"
 #include "serial_port_source.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
@@ -66,14 +68,20 @@ private:
     uint64_t writeSerialData(const char *data, qint64 size);
     bool waitForSerialReply(uint32_t msec);
     bool waitForRelayPacket(uint32_t msec);
-    bool waitForSocketData(int msec);
+    // Waits for socket data until the deadline; false at once when the socket
+    // is closed or its connection is gone.
+    bool waitForSocketData(const QDeadlineTimer &deadline);
+    // Waits for the first relay answer (anything but a PING) until the deadline.
+    bool waitForRelayAnswer(const QDeadlineTimer &deadline);
+    // The server went away without MSG_CLOSE: the socket is dropped for real
+    // and the device counts as lost.
+    void socketGone();
+    bool socketConnected() const;
     void relayClose(bool validate);
     // Closes the socket without a notification and forgets what it received.
     void dropSocket();
     void startSocketConnect();
     bool serialReplyComplete() const;
-    // Logs what the front of the buffer holds, as parseHeader reports it.
-    int checkFront(const QByteArray &data, bool *whole_and_valid);
     void setError(const QString &text);
 
     QTcpSocket *tcp_socket = nullptr;
@@ -85,14 +93,23 @@ private:
     QString error_text;
     quint8 connect_result = CONNECT_NO_ANSWER;
     QByteArray last_packet;
-    QByteArray rx_buffer;
     bool packet_complete = false;
 
     // Ours: bytes of a serial reply put together until its header's length is in.
     QByteArray serial_rx;
     SerialPortSource port_source;
+    // The relay receive buffer: whole packets come off its front, a packet with
+    // a wrong CRC is dropped so that it never blocks what follows.
+    PacketSplitter rx_splitter;
     // Relay packets handled that answer a request (everything but MSG_PING); the
     // waits compare it before and after, so a ping never ends them.
     quint32 relay_answers = 0;
+    // Packets dropped for a wrong CRC that were not the relay's own messages:
+    // each is a device reply that failed, and ends the wait for it.
+    quint32 bad_device_packets = 0;
     bool in_read = false;
+    // Counts socket connections, so that news of a lost one is not applied to
+    // the next; set while we close the socket ourselves.
+    quint32 socket_generation = 0;
+    bool closing_socket = false;
 };

@@ -249,8 +249,15 @@ void SimRelayServer::forward_to_device(Client *client, const QByteArray &packet)
     const QList<SimReply> replies = tracker->feed(packet);
     for (const SimReply &r : replies) {
         if (r.disconnect) {
-            // The tracker went away in the middle of something.
-            client->wire->send(QByteArray(), SimFaults(), [this, client] { send_close(client); });
+            // The tracker went away in the middle of something: the server says
+            // so, or (drop-mid-file) its connection simply breaks.
+            const bool drop_line = f.has(SimFault::DropMidFile) || own_faults().has(SimFault::DropMidFile);
+            client->wire->send(QByteArray(), SimFaults(), [this, client, drop_line] {
+                if (drop_line)
+                    drop(client);
+                else
+                    send_close(client);
+            });
             return;
         }
         if (r.bytes.isEmpty())
@@ -286,6 +293,21 @@ void SimRelayServer::close_all()
     const QList<Client *> all = clients_;
     for (Client *c : all)
         send_close(c);
+}
+
+void SimRelayServer::drop(Client *client)
+{
+    if (!clients_.contains(client))
+        return;
+    client->socket->abort();
+    on_client_gone(client);  // a no-op when abort() already reported it
+}
+
+void SimRelayServer::drop_all()
+{
+    const QList<Client *> all = clients_;
+    for (Client *c : all)
+        drop(c);
 }
 
 void SimRelayServer::ping_all()

@@ -55,6 +55,9 @@ public slots:
     quint16 port() const;
     // MSG_CLOSE to every client, then their sockets are closed.
     void close_all();
+    // Every client's connection goes away without MSG_CLOSE, as when the server
+    // crashes or a connection is reset.
+    void drop_all();
     void ping_all();
 
 private:
@@ -73,6 +76,7 @@ private:
     void send_control(Client *client, const QByteArray &packet);
     void send_ping(Client *client);
     void send_close(Client *client);
+    void drop(Client *client);
     void release(Client *client);
     SimFaults own_faults() const;
 

@@ -18,6 +18,8 @@ const Named kNames[] = {
     {"busy", SimFault::Busy},
     {"disconnect-mid-file", SimFault::DisconnectMidFile},
     {"pacing", SimFault::Pacing},
+    {"wrong-crc-param", SimFault::WrongCrcParam},
+    {"drop-mid-file", SimFault::DropMidFile},
 };
 
 } // namespace

@@ -16,6 +16,8 @@ enum class SimFault : quint8 {
     Busy,              // file pieces report "busy", the relay reports the device busy
     DisconnectMidFile, // the line goes away in the middle of a file transfer
     Pacing,            // bytes leave at the 921600-baud wire rate
+    WrongCrcParam,     // only the replies to reads of one parameter carry a wrong CRC
+    DropMidFile,       // the relay drops the TCP connection, without MSG_CLOSE, in the middle of a file
 };
 
 struct SimFaults {
@@ -23,6 +25,7 @@ struct SimFaults {
     int delay_ms = 300;
     int fragment_count = 3;
     int fragment_gap_ms = 5;
+    quint16 crc_param_id = 2;  // the parameter whose read replies WrongCrcParam spoils
 
     bool has(SimFault f) const { return bits & (1u << unsigned(f)); }
     void set(SimFault f, bool on = true)

@@ -311,6 +311,9 @@ SimReply SimTracker::Private::handle(const QByteArray &packet)
         reply.bytes.clear();
     else if (f.has(SimFault::WrongCrc))
         reply.bytes = corrupt_crc(reply.bytes);
+    else if (f.has(SimFault::WrongCrcParam) && quint8(packet.at(2)) == kRequest && packet.size() >= 11
+             && quint8(packet.at(7)) == kCmdRead && sim_get16(packet, 9) == f.crc_param_id)
+        reply.bytes = corrupt_crc(reply.bytes);
     return reply;
 }
 
@@ -564,7 +567,7 @@ SimReply SimTracker::Private::reply_chunk(const QByteArray &packet, const SimFau
         upload = Upload();
         return ack(kAckSequence);
     }
-    if (f.has(SimFault::DisconnectMidFile) && number >= 2)
+    if ((f.has(SimFault::DisconnectMidFile) || f.has(SimFault::DropMidFile)) && number >= 2)
         return SimReply{QByteArray(), true};
     upload.data.append(bytes);
     upload.next = quint16(number + 1);
@@ -637,7 +640,7 @@ SimReply SimTracker::Private::reply_get_file(const QByteArray &packet, const Sim
         if (continues) {
             download_remaining = position;
             ++download_pieces;
-            if (f.has(SimFault::DisconnectMidFile) && download_pieces >= 2)
+            if ((f.has(SimFault::DisconnectMidFile) || f.has(SimFault::DropMidFile)) && download_pieces >= 2)
                 return SimReply{QByteArray(), true};
         } else {
             download_name = name;

@@ -126,6 +126,15 @@ public:
         });
     }
 
+    // The relay server's connections break without MSG_CLOSE.
+    void drop_all()
+    {
+        run([&] {
+            if (relay_)
+                relay_->drop_all();
+        });
+    }
+
     // Runs f in the simulator's thread and waits for it.
     void run(const std::function<void()> &f)
     {

@@ -13,6 +13,9 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <chrono>
+#include <thread>
+
 using namespace sim_client;
 
 namespace {
@@ -75,7 +78,12 @@ private slots:
     void exchanges_data();
     void exchanges();
     void ping_during_connect_wait();
-    void bad_crc_does_not_block();
+    void bad_crc_fails_only_that_exchange();
+    void server_drops_the_connection_data();
+    void server_drops_the_connection();
+    void pings_never_extend_a_wait_data();
+    void pings_never_extend_a_wait();
+    void ping_storm_loses_no_reply();
     void close_from_server_data();
     void close_from_server();
     void close_notification_data();
@@ -258,20 +266,133 @@ void TestLinkRelay::ping_during_connect_wait()
     QTRY_VERIFY(sim.relay_stats().ping_replies > 0);
 }
 
-void TestLinkRelay::bad_crc_does_not_block()
+void TestLinkRelay::bad_crc_fails_only_that_exchange()
 {
     SimHost sim;
     SimTracker *tracker = sim.add_tracker(36, "869311000000001");
     const quint16 port = sim.start_relay();
     CConfiguratorHandlerPort link;
+    QSignalSpy lost(&link, &CConfiguratorHandlerPort::device_lost);
     QVERIFY(connect_first(link, port));
-    tracker->set_faults(with(SimFault::WrongCrc));
-    QTest::ignoreMessage(QtDebugMsg, "[CConfiguratorHandlerPort::parseHeader] WARNING Invalid CRC!");
-    QVERIFY(exchange(link, read(1, 1), 300).isEmpty());  // dropped, never handed on
-    tracker->set_faults(SimFaults());
-    const QByteArray r = exchange(link, read(2, 2));
-    QCOMPARE(txid_of(r), quint32(2));
-    QCOMPARE(check_frame(r).status, FrameStatus::Complete);
+    SimFaults f = with(SimFault::WrongCrcParam);
+    f.crc_param_id = 2;
+    tracker->set_faults(f);
+    for (quint16 id : {quint16(1), quint16(2), quint16(3), quint16(2), quint16(4)}) {
+        QByteArray request = read(id, id);
+        QCOMPARE(link.write(request, uint64_t(request.size())), uint64_t(request.size()));
+        if (id == 2)
+            QTest::ignoreMessage(QtDebugMsg, "[CConfiguratorHandlerPort::parseHeader] WARNING Invalid CRC!");
+        // The wait ends with the dropped packet, long before its time-out, and
+        // nothing of it is handed on; the next exchange goes on as usual.
+        QVERIFY(link.waitForReadyRead(20000));
+        const QByteArray r = link.readAll();
+        if (id == 2) {
+            QVERIFY(r.isEmpty());
+        } else {
+            QCOMPARE(check_frame(r).status, FrameStatus::Complete);
+            QCOMPARE(txid_of(r), quint32(id));
+        }
+    }
+    QVERIFY(link.isOpen());
+    QCOMPARE(lost.count(), 0);
+}
+
+void TestLinkRelay::server_drops_the_connection_data()
+{
+    QTest::addColumn<bool>("during_a_wait");
+    QTest::newRow("while a reply is awaited") << true;
+    QTest::newRow("between exchanges") << false;
+}
+
+// A relay that crashes, resets or times the connection out sends no MSG_CLOSE.
+void TestLinkRelay::server_drops_the_connection()
+{
+    QFETCH(bool, during_a_wait);
+    SimHost sim;
+    SimTracker *tracker = sim.add_tracker(36, "869311000000001");
+    const quint16 port = sim.start_relay();
+    CConfiguratorHandlerPort link;
+    QSignalSpy lost(&link, &CConfiguratorHandlerPort::device_lost);
+    QVERIFY(connect_first(link, port));
+    if (during_a_wait) {
+        tracker->set_faults(with(SimFault::Delay, 60000));  // the reply never comes in time
+        QByteArray request = read(1, 1);
+        QCOMPARE(link.write(request, uint64_t(request.size())), uint64_t(request.size()));
+        std::thread dropper([&sim] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            sim.drop_all();
+        });
+        // Ends when the connection goes, not when its 60 s are up.
+        const bool got = link.waitForReadyRead(60000);
+        dropper.join();
+        QVERIFY(!got);
+        QCOMPARE(lost.count(), 1);
+        tracker->set_faults(SimFaults());
+    } else {
+        sim.drop_all();
+        QTRY_COMPARE(lost.count(), 1);
+    }
+    QVERIFY(!link.isOpen());
+    link.close(true);  // nothing left to notify, nothing to wait for
+    QCOMPARE(lost.count(), 1);
+    // The same link reaches the relay again.
+    QVERIFY(connect_first(link, port));
+    QCOMPARE(txid_of(exchange(link, read(7, 1))), quint32(7));
+}
+
+void TestLinkRelay::pings_never_extend_a_wait_data()
+{
+    QTest::addColumn<bool>("connect");
+    QTest::newRow("device list") << false;
+    QTest::newRow("connect result") << true;
+}
+
+// A relay that keeps pinging but never answers: the wait ends at its deadline.
+void TestLinkRelay::pings_never_extend_a_wait()
+{
+    QFETCH(bool, connect);
+    SimHost sim;
+    sim.add_tracker(36, "869311000000001");
+    const quint16 port = sim.start_relay([](SimRelayServer &r) {
+        r.set_faults(with(SimFault::Silence));
+        r.set_ping_interval(20);
+    });
+    CConfiguratorHandlerPort link;
+    QVERIFY(link.updateServerParameters(loopback(port)));
+    if (connect) {
+        QCOMPARE(link.findDevice(via_relay("869311000000001")), CONNECT_ERROR);
+        QCOMPARE(link.errorString(), QStringLiteral("[CConfiguratorHandlerPort::findDevice] Не удалось получить подтверждение сервера о подключении к устройству"));
+    } else {
+        QTest::ignoreMessage(QtDebugMsg, "[CConfiguratorHandlerPort::findDevice] The device list is not received");
+        QVERIFY(link.getServerDeviceList().isEmpty());
+    }
+    QVERIFY(sim.relay_stats().ping_replies > 0);
+}
+
+// A relay pings on its own clock, also in the middle of an exchange: a ping in
+// any read, before, after or inside the reply's bytes, never costs a reply.
+void TestLinkRelay::ping_storm_loses_no_reply()
+{
+    SimHost sim;
+    sim.add_tracker(36, "869311000000001");
+    const quint16 port = sim.start_relay([](SimRelayServer &r) { r.set_ping_interval(1); });
+    CConfiguratorHandlerPort link;
+    QVERIFY(connect_first(link, port));
+    QSignalSpy lost(&link, &CConfiguratorHandlerPort::device_lost);
+    // Thousands of exchanges, and enough of them with pings around them.
+    int missing = 0;
+    quint32 i = 0;
+    for (; i < 3000 || (i % 500 != 0 || sim.relay_stats().pings_sent < 500); ++i) {
+        const quint16 id = quint16(1 + i % 20);
+        const QByteArray r = exchange(link, read(i, id), 10000);
+        if (r.isEmpty() || txid_of(r) != i || id_of(r) != id) {
+            qWarning() << "exchange" << i << "got" << r.toHex();
+            ++missing;
+        }
+    }
+    QCOMPARE(missing, 0);
+    QCOMPARE(lost.count(), 0);
+    QTRY_VERIFY(sim.relay_stats().ping_replies >= 500);
 }
 
 void TestLinkRelay::close_from_server_data()
@@ -297,7 +418,7 @@ void TestLinkRelay::close_from_server()
         QVERIFY(exchange(link, get_file("LOG", total - 976, 488)).isEmpty());
     } else {
         sim.close_all();
-        QVERIFY(!link.waitForReadyRead(3000));
+        QVERIFY(exchange(link, read(1, 1), 3000).isEmpty());
     }
     QCOMPARE(lost.count(), 1);
     QVERIFY(!link.isOpen());

@@ -45,6 +45,7 @@ private slots:
     void exchanges_data();
     void exchanges();
     void silent_device_times_out();
+    void reply_with_a_wrong_crc_is_no_reply();
     void line_lost_in_the_middle_of_a_file();
 };
 
@@ -143,6 +144,36 @@ void TestLinkSerial::exchanges()
     // A setting written and read back.
     QCOMPARE(result_of(exchange(link, write(0, 1061, 0, QByteArray(1, '\1')))), 1);
     QCOMPARE(value_of(exchange(link, read(0, 1061))), QByteArray(1, '\1'));
+}
+
+// A reply spoilt on the line is a failed exchange: none of its bytes are handed
+// on, and the exchanges after it go on as usual.
+void TestLinkSerial::reply_with_a_wrong_crc_is_no_reply()
+{
+    SimHost sim;
+    SimTracker *tracker = sim.add_tracker(36);
+    const QString path = sim.start_pty();
+    CConfiguratorHandlerPort link;
+    QVERIFY(open_and_authorise(link, path));
+    SimFaults f;
+    f.set(SimFault::WrongCrcParam);
+    f.crc_param_id = 2;
+    tracker->set_faults(f);
+    for (quint16 id : {quint16(2), quint16(3)}) {
+        QByteArray request = read(id, id);
+        QVERIFY(link.write(request, uint64_t(request.size())) > 0);
+        if (id == 2)
+            QTest::ignoreMessage(QtDebugMsg, "[CConfiguratorHandlerPort::readAll] WARNING Invalid CRC!");
+        QVERIFY(link.waitForReadyRead(5000));
+        const QByteArray r = link.readAll();
+        if (id == 2) {
+            QVERIFY(r.isEmpty());
+        } else {
+            QCOMPARE(check_frame(r).status, FrameStatus::Complete);
+            QCOMPARE(txid_of(r), quint32(id));
+        }
+    }
+    QVERIFY(link.isOpen());
 }
 
 void TestLinkSerial::silent_device_times_out()
