@@ -204,7 +204,10 @@ private slots:
     void commands();
     void restart_ends_connection();
     void requests_wait_for_connection();
+    void relay_close_loses_device_data();
     void relay_close_loses_device();
+    void spoilt_reply_keeps_connection_data();
+    void spoilt_reply_keeps_connection();
     void learning_modes();
 };
 
@@ -672,13 +675,57 @@ void TestEngine::requests_wait_for_connection()
     QCOMPARE(rig.rec->result(H::OP_SETTINGS_DOWNLOAD), int(H::RESULT_DONE));
 }
 
+void TestEngine::relay_close_loses_device_data()
+{
+    QTest::addColumn<bool>("notified");
+    QTest::newRow("server sends MSG_CLOSE") << true;
+    QTest::newRow("connection dropped without MSG_CLOSE") << false;
+}
+
 void TestEngine::relay_close_loses_device()
 {
+    QFETCH(bool, notified);
     Rig rig(36, true);
     QVERIFY(rig.connect_device());
-    rig.host.run([&] { rig.host.relay()->close_all(); });
+    rig.engine->on_start_update_state();
+    if (notified)
+        rig.host.close_all();
+    else
+        rig.host.drop_all();
     QVERIFY(QTest::qWaitFor([&] { return !rig.rec->disconnects.isEmpty(); }, kWait));
     QCOMPARE(rig.rec->disconnects, QList<bool>{true});
+    // The relay is reachable again from the same engine.
+    QVERIFY(rig.connect_device());
+    QCOMPARE(rig.run(H::OP_IDENTITY, [&] { rig.engine->on_get_imei_command(); }), int(H::RESULT_DONE));
+}
+
+void TestEngine::spoilt_reply_keeps_connection_data()
+{
+    QTest::addColumn<bool>("relay");
+    QTest::newRow("pty") << false;
+    QTest::newRow("relay") << true;
+}
+
+// One reply with a wrong CRC: that value stays as it was, the rest of the group
+// is read, and the device stays connected.
+void TestEngine::spoilt_reply_keeps_connection()
+{
+    QFETCH(bool, relay);
+    Rig rig(36, relay);
+    QVERIFY(rig.connect_device());
+    const QByteArray marker2(50, 'x'), marker3(36, 'y');
+    QVERIFY(rig.data.store_param_value(2, marker2));
+    QVERIFY(rig.data.store_param_value(3, marker3));
+    SimFaults f;
+    f.set(SimFault::WrongCrcParam);
+    f.crc_param_id = 2;
+    rig.tracker->set_faults(f);
+    QCOMPARE(rig.run(H::OP_IDENTITY, [&] { rig.engine->on_get_imei_command(); }), int(H::RESULT_DONE));
+    QCOMPARE(rig.data.param_value(2), marker2);
+    QVERIFY(rig.data.param_value(3) != marker3);
+    QCOMPARE(rig.data.param_value(5).left(15), QByteArray("356938035643809"));
+    QVERIFY(rig.rec->disconnects.isEmpty());
+    QVERIFY(rig.engine->is_connected());
 }
 
 void TestEngine::learning_modes()
