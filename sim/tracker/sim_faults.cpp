@@ -18,6 +18,8 @@ const Named kNames[] = {
     {"busy", SimFault::Busy},
     {"disconnect-mid-file", SimFault::DisconnectMidFile},
     {"pacing", SimFault::Pacing},
+    {"partial-reads", SimFault::PartialReads},
+    {"wrong-piece-size", SimFault::WrongPieceSize},
 };
 
 } // namespace

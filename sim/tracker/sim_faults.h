@@ -16,6 +16,8 @@ enum class SimFault : quint8 {
     Busy,              // file pieces report "busy", the relay reports the device busy
     DisconnectMidFile, // the line goes away in the middle of a file transfer
     Pacing,            // bytes leave at the 921600-baud wire rate
+    PartialReads,      // reads of even parameter ids echo another transaction id
+    WrongPieceSize,    // file pieces report a wrong size; responses stay right
 };
 
 struct SimFaults {
