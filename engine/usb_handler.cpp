@@ -19,6 +19,7 @@ usb_handler::usb_handler(DeviceData *data, QObject *parent)
     // Queued signals carry these; the link registers its own records.
     qRegisterMetaType<TCan_boot_inf>("TCan_boot_inf");
     qRegisterMetaType<QList<TDeviceToConfigInfo>>("QList<TDeviceToConfigInfo>");
+    qRegisterMetaType<QList<quint16>>("QList<quint16>");
     port = new CConfiguratorHandlerPort(this);
     connect(port, &CConfiguratorHandlerPort::device_lost, this, &usb_handler::on_device_lost);
     // Parentless, so it stays in the interface thread; each tick asks for one
