@@ -173,8 +173,6 @@ public slots:
     void shut_down();
 
 private:
-    friend struct DispatcherSteps;
-
     // Exchanges. A reply, nothing within the time-out, or a line that is gone
     // (the request could not be written, or the link closed while waiting).
     enum class Exchange { Reply, NoAnswer, LineGone };
