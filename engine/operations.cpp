@@ -274,11 +274,17 @@ void usb_handler::upload_can_firmware()
         std::lock_guard<std::mutex> lock(request_mutex_);
         image = can_fw_data;
     }
-    QByteArray header(16, '\0');
-    header.replace(0, 6, "CANPRO");
-    image.prepend(header);
-    image.prepend(settings_signature(image));
-    const int r = upload_file("CANPRO", image);
+    // The signature and the header go in front: neither is worth building for an
+    // image that could not be sent.
+    constexpr int kSignatureSize = 8, kHeaderSize = 16;
+    int r = RESULT_FAILED;
+    if (!refuse_oversized(qint64(image.size()) + kSignatureSize + kHeaderSize)) {
+        QByteArray header(kHeaderSize, '\0');
+        header.replace(0, 6, "CANPRO");
+        image.prepend(header);
+        image.prepend(settings_signature(image));
+        r = upload_file("CANPRO", image);
+    }
     if (r == RESULT_DONE) {
         status(QT_TRANSLATE_NOOP("usb_handler", "ПО CAN-процессора передано на устройство"));
     } else if (r == RESULT_CANCELLED) {

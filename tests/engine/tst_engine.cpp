@@ -1023,25 +1023,37 @@ void TestEngine::caps_follow_device_type()
 
 void TestEngine::oversized_upload_data()
 {
+    QTest::addColumn<bool>("can");  // else: a firmware file
     QTest::addColumn<qint64>("size");
-    QTest::newRow("65,535 chunks: the count would wrap to 0") << qint64(65535) * 485;
-    QTest::newRow("65,538 chunks: the count would wrap to 3") << qint64(65538) * 485 - 100;
-    QTest::newRow("one byte over 65,534 full chunks") << qint64(65534) * 485 + 1;
+    QTest::newRow("65,535 chunks: the count would wrap to 0") << false << qint64(65535) * 485;
+    QTest::newRow("65,538 chunks: the count would wrap to 3") << false << qint64(65538) * 485 - 100;
+    QTest::newRow("one byte over 65,534 full chunks") << false << qint64(65534) * 485 + 1;
+    // The image gains 24 bytes of signature and header in front.
+    QTest::newRow("CAN image of 65,535 chunks with its header") << true << qint64(65535) * 485 - 24;
 }
 
 void TestEngine::oversized_upload()
 {
+    QFETCH(bool, can);
     QFETCH(qint64, size);
     Rig rig;
     QVERIFY(rig.connect_device());
     QTemporaryDir dir;
-    const QString path = write_file(dir, "big.pbf", QByteArray(int(size), 'F'));
+    const QByteArray content(int(size), 'F');
+    const QString path = write_file(dir, "big.pbf", content);
     QVERIFY(!path.isEmpty());
     const int packets = rig.stats().packets;
-    QCOMPARE(rig.run(H::OP_FIRMWARE, [&] { rig.engine->update_firmware(path); }), int(H::RESULT_FAILED));
+    const int r = can ? rig.run(H::OP_CAN_FIRMWARE, [&] {
+        QMetaObject::invokeMethod(rig.engine, "upload_can_fw_to_device", Qt::QueuedConnection,
+                                  Q_ARG(QByteArray, content));
+    })
+                      : rig.run(H::OP_FIRMWARE, [&] { rig.engine->update_firmware(path); });
+    QCOMPARE(r, int(H::RESULT_FAILED));
     QCOMPARE(rig.stats().packets, packets);  // nothing sent
     const int n = rig.rec->statuses.size();
-    QCOMPARE(rig.rec->statuses.mid(n - 2), (QStringList{kTooLarge, "Ошибка загрузки прошивки"}));
+    QCOMPARE(rig.rec->statuses.mid(n - 2),
+             (QStringList{kTooLarge, can ? "Ошибка передачи ПО на устройство" : "Ошибка загрузки прошивки"}));
+    QCOMPARE(rig.rec->can_fails, can ? 1 : 0);
     QVERIFY(rig.engine->is_connected());
 }
 
