@@ -189,10 +189,7 @@ public:
         QObject::connect(engine_, &usb_handler::device_connected, &context_, [this] { authorised_ = true; });
         QObject::connect(engine_, &usb_handler::group_read_done, &context_,
                          [this](int, const QList<quint16> &ids) { received_ = ids; });
-        QObject::connect(engine_, &usb_handler::device_disconnected, &context_, [this](bool lost) {
-            disconnected_ = true;
-            lost_ = lost_ || lost;
-        });
+        QObject::connect(engine_, &usb_handler::device_disconnected, &context_, [this] { disconnected_ = true; });
         QObject::connect(engine_, &usb_handler::device_list, &context_,
                          [this](const QList<TDeviceToConfigInfo> &list) {
             devices_ = list;
@@ -207,7 +204,6 @@ public:
 
     DeviceData &data() { return data_; }
     usb_handler *engine() { return engine_; }
-    bool lost() const { return lost_; }
     bool disconnected() const { return disconnected_; }
     bool pin_rejected() const { return pin_rejected_; }
     // The PIN was accepted (whatever came after).
@@ -302,7 +298,6 @@ private:
     bool authorised_ = false;
     QList<quint16> received_;
     bool disconnected_ = false;
-    bool lost_ = false;
     bool got_list_ = false;
     QList<TDeviceToConfigInfo> devices_;
     QByteArray log_;
