@@ -74,9 +74,30 @@ QByteArray get_file_packet(const QByteArray &name, quint32 position, quint16 siz
     return build_packet(MSG_GET_FILE, payload);
 }
 
+bool upload_fits(qint64 size)
+{
+    return size >= 0 && size <= kMaxUploadSize;
+}
+
 quint16 upload_chunk_count(qint64 size)
 {
+    Q_ASSERT(upload_fits(size));
     return quint16(size / kUploadChunkSize + 1);
+}
+
+QByteArray reply_body(const QByteArray &reply)
+{
+    if (reply.size() < kPacketHeaderSize)
+        return QByteArray();
+    const int body = kPacketHeaderSize + reply_u16(reply, 0);
+    if (reply.size() < body + kPacketCrcSize)
+        return QByteArray();
+    return reply.left(body);
+}
+
+bool reply_length_agrees(const QByteArray &reply)
+{
+    return reply.size() >= kPacketHeaderSize && reply.size() == announced_packet_size(reply);
 }
 
 quint8 reply_type(const QByteArray &reply)

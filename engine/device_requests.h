@@ -25,9 +25,38 @@ enum EGetFile_res : quint8 {
     GET_FILE_MEMORY_ERROR = 3,
 };
 
+// Ids the device operations write or read (parameters and settings share one numbering).
+enum : quint16 {
+    kSettingKeyLearning = 3369,     // one byte: the key-learning mode on or off
+    kSettingKeys = 3254,            // the authorised keys, sub-id 0 .. key_count - 1
+    kSettingSensorLearning = 3368,  // one byte: the temperature-sensor-learning mode
+    kSettingSensors = 3356,         // the external temperature sensors, sub-id 0 .. temp_sensor_count - 1
+    kParamOdometer = 113,
+    kParamTripCounter = 115,
+    kParamMotohours = 1258,
+    kParamTrafficSentBase = 2007,     // + server 1..4
+    kParamTrafficReceivedBase = 2011, // + server 1..4
+    kParamOutputBase = 1060,          // + digital output 1..5
+    kParamExtOutputBase = 1340,       // + extension unit output 1..15
+};
+
+// State groups the engine reads on its own.
+enum : int { kGroupIdentity = 0, kGroupCanInfo = 8, kGroupDeviceType = 9 };
+
 constexpr int kUploadChunkSize = 485;
 constexpr int kDownloadPieceSize = 488;
 constexpr int kFileNameSize = 10;
+// The chunk number and count are 16-bit and the count includes an empty last
+// chunk for sizes that are a multiple of 485: 65,534 full chunks at most.
+constexpr int kMaxUploadChunks = 65534;
+constexpr qint64 kMaxUploadSize = qint64(kMaxUploadChunks) * kUploadChunkSize;
+// A file the device announces for download is held in memory whole.
+constexpr quint32 kMaxDownloadSize = 64u * 1024 * 1024;
+// A setting's value size travels in one byte, inside an argument list whose
+// length is one byte too (id, sub-id and size take five).
+constexpr int kMaxSettingValueSize = 255 - 5;
+// The PIN text (four characters) in UTF-8.
+constexpr int kMaxPinBytes = 16;
 
 QByteArray request_packet(quint32 transaction, quint8 command, const QByteArray &args);
 QByteArray read_request(quint32 transaction, quint16 id, quint16 sub);
@@ -36,10 +65,19 @@ QByteArray pin_packet(const QString &pin);
 QByteArray file_chunk_packet(const QByteArray &name, const QByteArray &chunk, quint16 number, quint16 count);
 QByteArray get_file_packet(const QByteArray &name, quint32 position, quint16 size);
 
+// Whether `size` bytes can be uploaded at all: the chunk count must fit.
+bool upload_fits(qint64 size);
 // The number of chunks an upload of `size` bytes announces: one more than the
 // whole chunks, so a size that is a multiple of 485 counts an empty last chunk
-// that is never sent.
+// that is never sent. Only for sizes that upload_fits().
 quint16 upload_chunk_count(qint64 size);
+
+// The header and payload of a reply, without its CRC, when the whole packet its
+// length field announces is there; empty otherwise. Fields are read from this,
+// so that the CRC or stray bytes after the packet are never taken for a value.
+QByteArray reply_body(const QByteArray &reply);
+// Whether the length field accounts for exactly the bytes that arrived.
+bool reply_length_agrees(const QByteArray &reply);
 
 // Reply fields; a reply too short for a field gives the fallback.
 quint8 reply_type(const QByteArray &reply);                // 0 when shorter than 3 bytes

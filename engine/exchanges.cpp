@@ -10,63 +10,87 @@ namespace {
 
 constexpr int kReplyTimeoutMs = 10000;
 
+// Response fields, all inside the payload.
+constexpr int kTransactionAt = 3;
+constexpr int kResultAt = 7;
+constexpr int kIdAt = 9;
+constexpr int kSizeAt = 11;
+constexpr int kValueAt = 12;
+
 // The checks every response gets, in order; false (logged) at the first failure.
-bool check_response(const QByteArray &reply, quint32 transaction)
+bool check_response(const QByteArray &body, quint32 transaction)
 {
-    if (reply_type(reply) != MSG_RESPONSE) {
-        qCDebug(lcEngine) << "Recv wrong message type" << reply_type(reply);
+    if (reply_type(body) != MSG_RESPONSE) {
+        qCDebug(lcEngine) << "Recv wrong message type" << reply_type(body);
         return false;
     }
-    const quint32 got = reply_u32(reply, 3, ~transaction);
+    const quint32 got = reply_u32(body, kTransactionAt, ~transaction);
     if (got != transaction) {
         qCDebug(lcEngine) << "Recv wrong UUID" << got;
         return false;
     }
-    if (reply_u8(reply, 7) != 1) {
-        qCDebug(lcEngine) << "Recv error code" << reply_u8(reply, 7);
+    if (reply_u8(body, kResultAt) != 1) {
+        qCDebug(lcEngine) << "Recv error code" << reply_u8(body, kResultAt);
         return false;
     }
     return true;
 }
 
-// Id and size of a read reply, and its value when the reply holds all of it.
-bool check_read_reply(const QByteArray &reply, quint16 id, int size, const char *what, QByteArray *value)
+// Id and size of a read reply, and its value when the payload holds all of it.
+bool check_read_reply(const QByteArray &body, quint16 id, int size, const char *what, QByteArray *value)
 {
-    const int got_id = reply.size() >= 11 ? reply_u16(reply, 9) : -1;
+    const int got_id = body.size() >= kIdAt + 2 ? reply_u16(body, kIdAt) : -1;
     if (got_id != id) {
         qCDebug(lcEngine) << (QByteArray("Recv wrong ") + what + " ID").constData() << got_id;
         return false;
     }
-    const int got_size = reply_u8(reply, 11);
-    // A reply shorter than the value it announces fails the size check too.
-    if (got_size != size || reply.size() < 12 + size) {
+    const int got_size = reply_u8(body, kSizeAt);
+    // A payload shorter than the value it announces fails the size check too.
+    if (got_size != size || body.size() < kValueAt + size) {
         qCDebug(lcEngine) << (QByteArray("Recv wrong ") + what + " size").constData() << got_size;
         qCDebug(lcEngine) << "Must be" << size;
         return false;
     }
-    *value = reply.mid(12, size);
+    *value = body.mid(kValueAt, size);
     return true;
 }
 
 } // namespace
 
-bool usb_handler::exchange(const QByteArray &packet, int timeout_ms, QByteArray *reply, bool write_unconditionally)
+usb_handler::Exchange usb_handler::exchange(const QByteArray &packet, int timeout_ms, QByteArray *reply,
+                                            bool write_unconditionally)
 {
     QByteArray bytes = packet;
+    quint64 written = 0;
     if (write_unconditionally || port->isOpen())
-        port->write(bytes, quint64(bytes.size()));
+        written = port->write(bytes, quint64(bytes.size()));
+    // A request that did not go out whole has no reply to wait for.
+    if (written < quint64(bytes.size())) {
+        qCDebug(lcEngine) << "Write failed" << written << "of" << bytes.size();
+        return Exchange::LineGone;
+    }
     if (!port->waitForReadyRead(quint32(timeout_ms)))
-        return false;
+        return port->isOpen() ? Exchange::NoAnswer : Exchange::LineGone;
     *reply = port->readAll();
-    return true;
+    return Exchange::Reply;
 }
 
-void usb_handler::read_state_group(int group)
+qint8 usb_handler::no_reply(Exchange e)
 {
+    if (e == Exchange::LineGone)
+        device_lost();
+    return RESULT_NO_ANSWER;
+}
+
+usb_handler::TGroupRead usb_handler::read_state_group(int group)
+{
+    TGroupRead read;
     int first = 0, last = 0;
     state_group_range(group, &first, &last);
-    if (last < first)
-        return;
+    if (last < first) {
+        emit group_read_done(group, read.received);
+        return read;
+    }
     const bool relay = via_relay();
     for (int i = first; i <= last; ++i) {
         const TParamInfo &p = param_table()[i];
@@ -74,27 +98,44 @@ void usb_handler::read_state_group(int group)
         if (irq) {
             irq = false;
             qCDebug(lcEngine) << "Cancelled";
+            read.cancelled = true;
             break;
         }
         if (p.id == kParamProtoVer)
             continue;
+        ++read.asked;
         status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Чтение параметра ")) + param_name(p.id));
         if (first != last)
             emit bar_percentage(int(100.0 / (last - first) * (i - first)));
         QByteArray reply;
-        if (!exchange(read_request(quint32(i), p.id, 0), kReplyTimeoutMs, &reply)) {
+        if (exchange(read_request(quint32(i), p.id, 0), kReplyTimeoutMs, &reply) != Exchange::Reply) {
             device_lost();
+            read.lost = true;
             break;
         }
+        const QByteArray body = reply_body(reply);
         QByteArray value;
-        if (!check_response(reply, quint32(i)) || !check_read_reply(reply, p.id, p.size, "parameter", &value))
+        if (!check_response(body, quint32(i)) || !check_read_reply(body, p.id, p.size, "parameter", &value))
             continue;
-        data_->store_param_value(p.id, value);
+        if (!data_->store_param_value(p.id, value))
+            continue;
+        read.received << p.id;
         qCDebug(lcEngine) << "Parameter sucessfuly received" << p.id;
         if (relay)
             emit state_updated();
     }
     emit bar_percentage(0);
+    emit group_read_done(group, read.received);
+    return read;
+}
+
+int usb_handler::group_result(const TGroupRead &read) const
+{
+    if (read.lost || !connected)
+        return RESULT_NO_ANSWER;
+    if (read.received.size() < read.asked)
+        return read.cancelled ? RESULT_CANCELLED : RESULT_FAILED;
+    return RESULT_DONE;
 }
 
 qint8 usb_handler::read_setting(quint16 id, quint16 sub, quint16 transaction)
@@ -103,10 +144,12 @@ qint8 usb_handler::read_setting(quint16 id, quint16 sub, quint16 transaction)
     qCDebug(lcEngine) << "Read parameter" << id;
     status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Чтение параметра ")) + QString::number(id));
     QByteArray reply;
-    if (!exchange(read_request(transaction, id, sub), kReplyTimeoutMs, &reply))
-        return RESULT_NO_ANSWER;
+    const Exchange e = exchange(read_request(transaction, id, sub), kReplyTimeoutMs, &reply);
+    if (e != Exchange::Reply)
+        return no_reply(e);
+    const QByteArray body = reply_body(reply);
     QByteArray value;
-    if (!check_response(reply, transaction) || !check_read_reply(reply, id, span.size, "setting", &value))
+    if (!check_response(body, transaction) || !check_read_reply(body, id, span.size, "setting", &value))
         return RESULT_FAILED;
     if (!data_->write_setting(span, value))
         return RESULT_FAILED;  // no such setting for this device type
@@ -117,17 +160,19 @@ qint8 usb_handler::read_setting(quint16 id, quint16 sub, quint16 transaction)
 qint8 usb_handler::send_setting(quint16 id, quint16 sub, quint16 transaction)
 {
     const TSettingSpan span = data_->find_setting(id, sub);
-    if (!span.found()) {
-        // Nothing to send: a write of zero bytes would only confuse the tracker.
+    if (!span.found() || span.size > kMaxSettingValueSize) {
+        // Nothing to send: a write of zero bytes would only confuse the tracker,
+        // and a size that does not fit its byte would announce a wrong one.
         qCDebug(lcEngine) << "Setting not found" << id << sub;
         return RESULT_FAILED;
     }
     qCDebug(lcEngine) << "Send parameter" << id;
     status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Передача параметра ")) + QString::number(id));
     QByteArray reply;
-    if (!exchange(write_request(transaction, id, sub, data_->read_setting(span)), kReplyTimeoutMs, &reply))
-        return RESULT_NO_ANSWER;
-    if (!check_response(reply, transaction))
+    const Exchange e = exchange(write_request(transaction, id, sub, data_->read_setting(span)), kReplyTimeoutMs, &reply);
+    if (e != Exchange::Reply)
+        return no_reply(e);
+    if (!check_response(reply_body(reply), transaction))
         return RESULT_FAILED;
     qCDebug(lcEngine) << "Setting sucessfuly sended" << id;
     return RESULT_DONE;
@@ -139,9 +184,10 @@ qint8 usb_handler::send_command(quint8 command, const quint8 *args, quint8 count
     status(QT_TRANSLATE_NOOP("usb_handler", "Отправка команды"));
     const QByteArray arg_bytes(reinterpret_cast<const char *>(args), args ? count : 0);
     QByteArray reply;
-    if (!exchange(request_packet(1, command, arg_bytes), kReplyTimeoutMs, &reply))
-        return RESULT_NO_ANSWER;
-    if (!check_response(reply, 1))
+    const Exchange e = exchange(request_packet(1, command, arg_bytes), kReplyTimeoutMs, &reply);
+    if (e != Exchange::Reply)
+        return no_reply(e);
+    if (!check_response(reply_body(reply), 1))
         return RESULT_FAILED;
     qCDebug(lcEngine) << "Setting sucessfuly sended";
     return RESULT_DONE;
@@ -149,8 +195,13 @@ qint8 usb_handler::send_command(quint8 command, const quint8 *args, quint8 count
 
 int usb_handler::send_pin(const QString &pin_text)
 {
+    if (pin_text.toUtf8().size() > kMaxPinBytes) {
+        // No PIN is that long: as good as a rejected one, and never sent.
+        port->close(true);
+        return RESULT_FAILED;
+    }
     QByteArray reply;
-    if (!exchange(pin_packet(pin_text), kReplyTimeoutMs, &reply, true)) {
+    if (exchange(pin_packet(pin_text), kReplyTimeoutMs, &reply, true) != Exchange::Reply) {
         if (port->isOpen())
             port->close(true);
         if (connected)
@@ -158,7 +209,7 @@ int usb_handler::send_pin(const QString &pin_text)
         connected = false;
         return RESULT_NO_ANSWER;
     }
-    if (reply_u8(reply, 3) <= 0) {  // 0: rejected; a reply without that byte proves nothing
+    if (reply_u8(reply_body(reply), 3) <= 0) {  // 0: rejected; a reply without that byte proves nothing
         port->close(true);
         return RESULT_FAILED;
     }

@@ -9,11 +9,30 @@ namespace {
 constexpr int kAckTimeoutMs = 10000;
 constexpr int kPieceTimeoutMs = 15000;
 
+// Acknowledgement and file reply fields.
+constexpr int kAckResultAt = 15;
+constexpr int kFileTotalAt = 13;
+constexpr int kPieceSizeAt = 17;
+constexpr int kPieceResultAt = 19;
+constexpr int kPieceDataAt = 20;
+
 } // namespace
+
+bool usb_handler::refuse_oversized(qint64 size)
+{
+    if (upload_fits(size))
+        return false;
+    qCDebug(lcEngine) << "File too large" << size;
+    status(QT_TRANSLATE_NOOP("usb_handler", "Файл слишком велик для передачи"));
+    return true;
+}
 
 int usb_handler::upload_file(const QByteArray &name, const QByteArray &data)
 {
     const qint64 size = data.size();
+    // Refused before anything is sent: the 16-bit chunk count would wrap.
+    if (refuse_oversized(size))
+        return RESULT_FAILED;
     const quint16 count = upload_chunk_count(size);
     for (int k = 1; k <= count; ++k) {
         if (stop_connection_req) {
@@ -29,19 +48,22 @@ int usb_handler::upload_file(const QByteArray &name, const QByteArray &data)
         status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Передача фрагмента ")) + QString::number(k) +
                     tr_text(QT_TRANSLATE_NOOP("usb_handler", " из ")) + QString::number(count));
         QByteArray reply;
-        if (!exchange(file_chunk_packet(name, data.mid(int(offset), chunk_size), quint16(k), count), kAckTimeoutMs,
-                      &reply))
-            return RESULT_FAILED;
-        if (reply_type(reply) != MSG_FILE_CHUNK_ACK) {
-            qCDebug(lcEngine) << "Recv wrong message type" << reply_type(reply);
+        const Exchange e = exchange(file_chunk_packet(name, data.mid(int(offset), chunk_size), quint16(k), count),
+                                    kAckTimeoutMs, &reply);
+        if (e != Exchange::Reply)
+            return no_reply(e);
+        const QByteArray body = reply_body(reply);
+        if (reply_type(body) != MSG_FILE_CHUNK_ACK) {
+            qCDebug(lcEngine) << "Recv wrong message type" << reply_type(body);
             return RESULT_FAILED;
         }
-        switch (reply_u8(reply, 15)) {
-        case 1: qCDebug(lcEngine) << "Recv wrong result" << 1; return RESULT_FAILED;
-        case 2: qCDebug(lcEngine) << "Recv signature error" << 2; return RESULT_FAILED;
-        case 3: qCDebug(lcEngine) << "Recv file name error" << 3; return RESULT_FAILED;
-        case 4: qCDebug(lcEngine) << "Recv chunk sequence error" << 4; return RESULT_FAILED;
-        case -1: qCDebug(lcEngine) << "Recv wrong message type" << reply_type(reply); return RESULT_FAILED;
+        // An error result is the device's own refusal.
+        switch (reply_u8(body, kAckResultAt)) {
+        case 1: qCDebug(lcEngine) << "Recv wrong result" << 1; return RESULT_REFUSED;
+        case 2: qCDebug(lcEngine) << "Recv signature error" << 2; return RESULT_REFUSED;
+        case 3: qCDebug(lcEngine) << "Recv file name error" << 3; return RESULT_REFUSED;
+        case 4: qCDebug(lcEngine) << "Recv chunk sequence error" << 4; return RESULT_REFUSED;
+        case -1: qCDebug(lcEngine) << "Recv wrong message type" << reply_type(body); return RESULT_FAILED;
         default: break;
         }
         qCDebug(lcEngine) << "Chunk sucessfuly sended" << k;
@@ -66,40 +88,56 @@ int usb_handler::download_file(const QByteArray &name, QByteArray &out)
         }
         return false;
     };
-    // One piece: its file bytes, or false (progress reset) when the reply fails a check.
-    auto fetch = [&](quint32 position, quint16 wanted, bool info, QByteArray *reply) {
-        bool ok = exchange(get_file_packet(name, position, wanted), kPieceTimeoutMs, reply);
-        if (ok && (reply_type(*reply) != MSG_GET_FILE_REPLY || reply->size() < 24)) {
-            qCDebug(lcEngine) << "Recv wrong message type" << reply_type(*reply);
-            ok = false;
+    // One piece: RESULT_DONE with its reply's body, or why not (progress reset).
+    auto fetch = [&](quint32 position, quint16 wanted, bool info, QByteArray *body) {
+        QByteArray reply;
+        const Exchange e = exchange(get_file_packet(name, position, wanted), kPieceTimeoutMs, &reply);
+        int r = RESULT_DONE;
+        if (e != Exchange::Reply) {
+            r = no_reply(e);
+        } else {
+            *body = reply_body(reply);
+            if (reply_type(*body) != MSG_GET_FILE_REPLY || body->size() < kPieceDataAt) {
+                qCDebug(lcEngine) << "Recv wrong message type" << reply_type(*body);
+                r = RESULT_FAILED;
+            }
         }
-        if (ok) {
-            switch (reply_u8(*reply, 19)) {
-            case GET_FILE_BUSY: qCDebug(lcEngine) << "GET_FILE_BUSY"; ok = false; break;
-            case GET_FILE_OUT_OF_DATA: qCDebug(lcEngine) << "GET_FILE_OUT_OF_DATA"; ok = false; break;
+        if (r == RESULT_DONE) {
+            switch (reply_u8(*body, kPieceResultAt)) {
+            case GET_FILE_BUSY: qCDebug(lcEngine) << "GET_FILE_BUSY"; r = RESULT_REFUSED; break;
+            case GET_FILE_OUT_OF_DATA: qCDebug(lcEngine) << "GET_FILE_OUT_OF_DATA"; r = RESULT_REFUSED; break;
             case GET_FILE_MEMORY_ERROR:
-            case 4: qCDebug(lcEngine) << "GET_FILE_MEMORY_ERROR"; ok = false; break;
+            case 4: qCDebug(lcEngine) << "GET_FILE_MEMORY_ERROR"; r = RESULT_REFUSED; break;
             default: break;
             }
         }
-        // The size field must echo the request, and a piece's bytes must all be there
-        // (the information reply's bytes are not used).
-        if (ok && (reply_u16(*reply, 17) != wanted || (!info && reply->size() - 24 != wanted))) {
+        // The size field must echo the request, the length field must account for
+        // exactly what arrived, and a piece's bytes must all be there (the
+        // information reply's bytes are not used).
+        if (r == RESULT_DONE
+            && (reply_u16(*body, kPieceSizeAt) != wanted || !reply_length_agrees(reply)
+                || (!info && body->size() - kPieceDataAt != wanted))) {
             qCDebug(lcEngine) << "Wrong size received";
-            ok = false;
+            r = RESULT_FAILED;
         }
-        if (!ok)
+        if (r != RESULT_DONE)
             emit bar_percentage(0);
-        return ok;
+        return r;
     };
 
     qCDebug(lcEngine) << "Send request" << 0;
     if (cancelled())
         return RESULT_CANCELLED;
-    QByteArray reply;
-    if (!fetch(0, kDownloadPieceSize, true, &reply))
+    QByteArray body;
+    int r = fetch(0, kDownloadPieceSize, true, &body);
+    if (r != RESULT_DONE)
+        return r;
+    const quint32 total = reply_u32(body, kFileTotalAt);
+    if (total > kMaxDownloadSize) {
+        qCDebug(lcEngine) << "Wrong size received" << total;
+        emit bar_percentage(0);
         return RESULT_FAILED;
-    const quint32 total = reply_u32(reply, 13);
+    }
     quint32 done = qMin<quint32>(kDownloadPieceSize, total);
     quint32 remaining = total;
     if (total > 0)
@@ -111,9 +149,10 @@ int usb_handler::download_file(const QByteArray &name, QByteArray &out)
         qCDebug(lcEngine) << "Send request" << remaining;
         if (cancelled())
             return RESULT_CANCELLED;
-        if (!fetch(position, piece, false, &reply))
-            return RESULT_FAILED;
-        const QByteArray bytes = reply.mid(20, reply.size() - 24);
+        r = fetch(position, piece, false, &body);
+        if (r != RESULT_DONE)
+            return r;
+        const QByteArray bytes = body.mid(kPieceDataAt);
         out.prepend(bytes);
         if (is_log)
             emit log_data(bytes);

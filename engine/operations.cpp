@@ -3,6 +3,7 @@
 
 #include "device_data.h"
 #include "device_requests.h"
+#include "param_dictionary.h"
 #include "settings_signature.h"
 
 #include <QFile>
@@ -45,11 +46,22 @@ void usb_handler::connect_sequence()
     stop_connection_req = false;
     emit device_connected();
     irq = false;
-    read_state_group(9);
+    const TGroupRead type = read_state_group(kGroupDeviceType);
     if (!connected) {  // the device fell silent while its type was read
         emit operation_done(OP_CONNECT, RESULT_NO_ANSWER);
         return;
     }
+    if (!type.received.contains(kParamDeviceType)) {
+        // Without its type nothing the device offers is known: no usable connection.
+        qCDebug(lcEngine) << "Device type not received";
+        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка чтения типа устройства"));
+        device_lost();
+        emit operation_done(OP_CONNECT, RESULT_FAILED);
+        return;
+    }
+    // The capabilities follow the type here, in the worker, before anything else
+    // is served for this device; the window's page assembly reads the same ones.
+    data_->apply_device_type(data_->device_type());
     emit device_type_received();
     status(QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено"));
     emit operation_done(OP_CONNECT, RESULT_DONE);
@@ -58,21 +70,20 @@ void usb_handler::connect_sequence()
 void usb_handler::poll_state()
 {
     regular_tick = false;
-    read_state_group(current_state_group);
+    const TGroupRead read = read_state_group(current_state_group);
     if (!connected) {
         emit operation_done(OP_STATE, RESULT_NO_ANSWER);
         return;
     }
     emit state_updated();
     status(QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено"));
-    emit operation_done(OP_STATE, RESULT_DONE);
+    emit operation_done(OP_STATE, group_result(read));
 }
 
 void usb_handler::read_identity()
 {
     get_imei_req = false;
-    read_state_group(0);
-    emit operation_done(OP_IDENTITY, connected ? RESULT_DONE : RESULT_NO_ANSWER);
+    emit operation_done(OP_IDENTITY, group_result(read_state_group(kGroupIdentity)));
 }
 
 void usb_handler::download_settings()
@@ -131,25 +142,25 @@ void usb_handler::set_learning(quint16 mode_id, bool on, quint16 list_id, int co
 void usb_handler::start_add_keys()
 {
     start_add_keys_req = false;
-    set_learning(3369, true, 3254, 0);
+    set_learning(kSettingKeyLearning, true, kSettingKeys, 0);
 }
 
 void usb_handler::stop_add_keys()
 {
     stop_add_keys_req = false;
-    set_learning(3369, false, 3254, data_->caps().key_count);
+    set_learning(kSettingKeyLearning, false, kSettingKeys, data_->caps().key_count);
 }
 
 void usb_handler::start_add_temp()
 {
     start_add_temp_req = false;
-    set_learning(3368, true, 3356, 0);
+    set_learning(kSettingSensorLearning, true, kSettingSensors, 0);
 }
 
 void usb_handler::stop_add_temp()
 {
     stop_add_temp_req = false;
-    set_learning(3368, false, 3356, data_->caps().temp_sensor_count);
+    set_learning(kSettingSensorLearning, false, kSettingSensors, data_->caps().temp_sensor_count);
 }
 
 void usb_handler::upload_firmware()
@@ -168,6 +179,8 @@ void usb_handler::upload_firmware()
     } else if (!file.open(QIODevice::ReadOnly)) {
         qCDebug(lcEngine) << "Error file opening";
         status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка открытия файла"));
+    } else if (refuse_oversized(file.size())) {
+        // Not even read: it could not be sent.
     } else {
         r = upload_file("FIRMWARE", file.readAll());
     }
@@ -219,25 +232,25 @@ void usb_handler::reset_counters(std::initializer_list<quint16> ids)
 void usb_handler::reset_odo()
 {
     reset_odo_req = false;
-    reset_counters({113});
+    reset_counters({kParamOdometer});
 }
 
 void usb_handler::reset_tripcounter()
 {
     reset_tripcounter_req = false;
-    reset_counters({115});
+    reset_counters({kParamTripCounter});
 }
 
 void usb_handler::reset_motohours()
 {
     reset_motohours_req = false;
-    reset_counters({1258});
+    reset_counters({kParamMotohours});
 }
 
 void usb_handler::reset_traffic(int server)
 {
     reset_traffic_req[server - 1] = false;
-    reset_counters({quint16(2007 + server), quint16(2011 + server)});
+    reset_counters({quint16(kParamTrafficSentBase + server), quint16(kParamTrafficReceivedBase + server)});
 }
 
 void usb_handler::run_command(quint8 command, const char *done_text, const char *error_text, bool closes)
@@ -261,11 +274,17 @@ void usb_handler::upload_can_firmware()
         std::lock_guard<std::mutex> lock(request_mutex_);
         image = can_fw_data;
     }
-    QByteArray header(16, '\0');
-    header.replace(0, 6, "CANPRO");
-    image.prepend(header);
-    image.prepend(settings_signature(image));
-    const int r = upload_file("CANPRO", image);
+    // The signature and the header go in front: neither is worth building for an
+    // image that could not be sent.
+    constexpr int kSignatureSize = 8, kHeaderSize = 16;
+    int r = RESULT_FAILED;
+    if (!refuse_oversized(qint64(image.size()) + kSignatureSize + kHeaderSize)) {
+        QByteArray header(kHeaderSize, '\0');
+        header.replace(0, 6, "CANPRO");
+        image.prepend(header);
+        image.prepend(settings_signature(image));
+        r = upload_file("CANPRO", image);
+    }
     if (r == RESULT_DONE) {
         status(QT_TRANSLATE_NOOP("usb_handler", "ПО CAN-процессора передано на устройство"));
     } else if (r == RESULT_CANCELLED) {
@@ -283,7 +302,7 @@ void usb_handler::read_can_info()
     can_info_req = false;
     data_->clear_can_boot_info();
     const bool kept_irq = irq.exchange(false);
-    read_state_group(8);
+    read_state_group(kGroupCanInfo);
     irq = kept_irq;
     if (!connected) {
         emit operation_done(OP_CAN_INFO, RESULT_NO_ANSWER);

@@ -19,6 +19,7 @@ usb_handler::usb_handler(DeviceData *data, QObject *parent)
     // Queued signals carry these; the link registers its own records.
     qRegisterMetaType<TCan_boot_inf>("TCan_boot_inf");
     qRegisterMetaType<QList<TDeviceToConfigInfo>>("QList<TDeviceToConfigInfo>");
+    qRegisterMetaType<QList<quint16>>("QList<quint16>");
     port = new CConfiguratorHandlerPort(this);
     connect(port, &CConfiguratorHandlerPort::device_lost, this, &usb_handler::on_device_lost);
     // Parentless, so it stays in the interface thread; each tick asks for one
@@ -47,98 +48,6 @@ void usb_handler::stop_timer()
     loop_timer = nullptr;
 }
 
-// The dispatcher: an ordered table of steps, each with the request it serves.
-struct DispatcherSteps {
-    struct Step {
-        bool (*pending)(const usb_handler &);
-        void (*run)(usb_handler &);
-    };
-
-    static const Step *table(int *count)
-    {
-        using H = usb_handler;
-        static const Step steps[] = {
-            {[](const H &h) { return h.update_state && h.regular_tick; }, [](H &h) { h.poll_state(); }},
-            {[](const H &h) { return bool(h.download_settings_req); }, [](H &h) { h.download_settings(); }},
-            {[](const H &h) { return bool(h.upload_settings_req); }, [](H &h) { h.upload_settings(); }},
-            {[](const H &h) { return bool(h.start_add_keys_req); }, [](H &h) { h.start_add_keys(); }},
-            {[](const H &h) { return bool(h.stop_add_keys_req); }, [](H &h) { h.stop_add_keys(); }},
-            {[](const H &h) { return bool(h.start_add_temp_req); }, [](H &h) { h.start_add_temp(); }},
-            {[](const H &h) { return bool(h.stop_add_temp_req); }, [](H &h) { h.stop_add_temp(); }},
-            {[](const H &h) { return bool(h.firmware_req); }, [](H &h) { h.upload_firmware(); }},
-            {[](const H &h) { return bool(h.download_log_req); }, [](H &h) { h.download_log(); }},
-            {[](const H &h) { return bool(h.reset_odo_req); }, [](H &h) { h.reset_odo(); }},
-            {[](const H &h) { return bool(h.reset_tripcounter_req); }, [](H &h) { h.reset_tripcounter(); }},
-            {[](const H &h) { return bool(h.reset_motohours_req); }, [](H &h) { h.reset_motohours(); }},
-            {[](const H &h) { return bool(h.reset_traffic_req[0]); }, [](H &h) { h.reset_traffic(1); }},
-            {[](const H &h) { return bool(h.reset_traffic_req[1]); }, [](H &h) { h.reset_traffic(2); }},
-            {[](const H &h) { return bool(h.reset_traffic_req[2]); }, [](H &h) { h.reset_traffic(3); }},
-            {[](const H &h) { return bool(h.reset_traffic_req[3]); }, [](H &h) { h.reset_traffic(4); }},
-            {[](const H &h) { return bool(h.reset_device_req); },
-             [](H &h) {
-                 h.reset_device_req = false;
-                 h.run_command(CMD_RESTART,
-                               QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на перезагрузку устройства - устройство отключено"),
-                               nullptr, true);
-             }},
-            {[](const H &h) { return bool(h.clean_bb_req); },
-             [](H &h) {
-                 h.clean_bb_req = false;
-                 h.run_command(CMD_CLEAR_BLACK_BOX,
-                               QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на очистку черного ящика - устройство отключено"),
-                               nullptr, true);
-             }},
-            {[](const H &h) { return bool(h.tofactory_req); },
-             [](H &h) {
-                 h.tofactory_req = false;
-                 h.run_command(CMD_FACTORY_RESET,
-                               QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на сброс к заводским настройкам - устройство отключено"),
-                               nullptr, true);
-             }},
-            {[](const H &h) { return bool(h.take_photo_req); },
-             [](H &h) {
-                 h.take_photo_req = false;
-                 h.run_command(CMD_TAKE_PHOTO, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Сделать фото\""),
-                               QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Сделать фото\""), false);
-             }},
-            {[](const H &h) { return bool(h.blinker_flash_req); },
-             [](H &h) {
-                 h.blinker_flash_req = false;
-                 h.run_command(CMD_BLINKER_FLASH, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Моргнуть габаритами\""),
-                               QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Моргнуть габаритами\""), false);
-             }},
-            {[](const H &h) { return bool(h.open_doors_req); },
-             [](H &h) {
-                 h.open_doors_req = false;
-                 h.run_command(CMD_OPEN_DOORS, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Открыть двери\""),
-                               QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Открыть двери\""), false);
-             }},
-            {[](const H &h) { return bool(h.close_doors_req); },
-             [](H &h) {
-                 h.close_doors_req = false;
-                 h.run_command(CMD_CLOSE_DOORS, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Закрыть двери\""),
-                               QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Закрыть двери\""), false);
-             }},
-            {[](const H &h) { return bool(h.open_driverdoor_req); },
-             [](H &h) {
-                 h.open_driverdoor_req = false;
-                 h.run_command(CMD_OPEN_DRIVER_DOOR,
-                               QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Открыть дверь водителя\""),
-                               QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Открыть дверь водителя\""), false);
-             }},
-            {[](const H &h) { return bool(h.upload_can_fw_req); }, [](H &h) { h.upload_can_firmware(); }},
-            {[](const H &h) { return h.can_info_req && h.data_->caps().has_can; }, [](H &h) { h.read_can_info(); }},
-            {[](const H &h) { return h.set_output != 0; }, [](H &h) { h.switch_output(1060, h.set_output, 1); }},
-            {[](const H &h) { return h.reset_output != 0; }, [](H &h) { h.switch_output(1060, h.reset_output, 0); }},
-            {[](const H &h) { return h.set_ext_output != 0; }, [](H &h) { h.switch_output(1340, h.set_ext_output, 1); }},
-            {[](const H &h) { return h.reset_ext_output != 0; }, [](H &h) { h.switch_output(1340, h.reset_ext_output, 0); }},
-            {[](const H &h) { return bool(h.get_imei_req); }, [](H &h) { h.read_identity(); }},
-        };
-        *count = int(sizeof(steps) / sizeof(steps[0]));
-        return steps;
-    }
-};
-
 void usb_handler::main_loop()
 {
     pass_queued_ = false;
@@ -156,15 +65,86 @@ void usb_handler::main_loop()
             connect_sequence();
         return;
     }
-    int count = 0;
-    const DispatcherSteps::Step *steps = DispatcherSteps::table(&count);
-    for (int i = 0; i < count; ++i) {
-        // A step that ended the connection leaves the later requests pending.
-        if (!connected)
-            break;
-        if (steps[i].pending(*this))
-            steps[i].run(*this);
+    // The one-shot commands of steps 17 to 24, in that order.
+    static const struct {
+        std::atomic<bool> usb_handler::*request;
+        quint8 command;
+        const char *done_text;
+        const char *error_text;  // none: a failure shows no text of its own
+        bool closes;             // the device starts over: the program ends the connection
+    } commands[] = {
+        {&usb_handler::reset_device_req, CMD_RESTART,
+         QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на перезагрузку устройства - устройство отключено"),
+         nullptr, true},
+        {&usb_handler::clean_bb_req, CMD_CLEAR_BLACK_BOX,
+         QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на очистку черного ящика - устройство отключено"),
+         nullptr, true},
+        {&usb_handler::tofactory_req, CMD_FACTORY_RESET,
+         QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на сброс к заводским настройкам - устройство отключено"),
+         nullptr, true},
+        {&usb_handler::take_photo_req, CMD_TAKE_PHOTO, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Сделать фото\""),
+         QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Сделать фото\""), false},
+        {&usb_handler::blinker_flash_req, CMD_BLINKER_FLASH,
+         QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Моргнуть габаритами\""),
+         QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Моргнуть габаритами\""), false},
+        {&usb_handler::open_doors_req, CMD_OPEN_DOORS, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Открыть двери\""),
+         QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Открыть двери\""), false},
+        {&usb_handler::close_doors_req, CMD_CLOSE_DOORS, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Закрыть двери\""),
+         QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Закрыть двери\""), false},
+        {&usb_handler::open_driverdoor_req, CMD_OPEN_DRIVER_DOOR,
+         QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Открыть дверь водителя\""),
+         QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Открыть дверь водителя\""), false},
+    };
+
+    // The steps in their fixed order. A step that ended the connection leaves
+    // the later requests pending for the next one.
+    if (connected && update_state && regular_tick)
+        poll_state();
+    if (connected && download_settings_req)
+        download_settings();
+    if (connected && upload_settings_req)
+        upload_settings();
+    if (connected && start_add_keys_req)
+        start_add_keys();
+    if (connected && stop_add_keys_req)
+        stop_add_keys();
+    if (connected && start_add_temp_req)
+        start_add_temp();
+    if (connected && stop_add_temp_req)
+        stop_add_temp();
+    if (connected && firmware_req)
+        upload_firmware();
+    if (connected && download_log_req)
+        download_log();
+    if (connected && reset_odo_req)
+        reset_odo();
+    if (connected && reset_tripcounter_req)
+        reset_tripcounter();
+    if (connected && reset_motohours_req)
+        reset_motohours();
+    for (int server = 1; server <= 4; ++server)
+        if (connected && reset_traffic_req[server - 1])
+            reset_traffic(server);
+    for (const auto &c : commands) {
+        if (connected && this->*c.request) {
+            this->*c.request = false;
+            run_command(c.command, c.done_text, c.error_text, c.closes);
+        }
     }
+    if (connected && upload_can_fw_req)
+        upload_can_firmware();
+    if (connected && can_info_req && data_->caps().has_can)
+        read_can_info();
+    if (connected && set_output != 0)
+        switch_output(kParamOutputBase, set_output, 1);
+    if (connected && reset_output != 0)
+        switch_output(kParamOutputBase, reset_output, 0);
+    if (connected && set_ext_output != 0)
+        switch_output(kParamExtOutputBase, set_ext_output, 1);
+    if (connected && reset_ext_output != 0)
+        switch_output(kParamExtOutputBase, reset_ext_output, 0);
+    if (connected && get_imei_req)
+        read_identity();
 }
 
 void usb_handler::start_connection(TDeviceToConnect _dev)

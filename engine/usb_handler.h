@@ -29,8 +29,12 @@ class usb_handler : public QObject
 
 public:
     // The engine's results: done, the device answered but a check failed, no
-    // answer within the time-out, cancelled.
-    enum Result : qint8 { RESULT_DONE = 1, RESULT_FAILED = 0, RESULT_NO_ANSWER = -1, RESULT_CANCELLED = 2 };
+    // answer within the time-out (or the line is gone), cancelled; and ours: the
+    // device refused in so many words (an error result in a chunk
+    // acknowledgement or a file reply).
+    enum Result : qint8 {
+        RESULT_DONE = 1, RESULT_FAILED = 0, RESULT_NO_ANSWER = -1, RESULT_CANCELLED = 2, RESULT_REFUSED = 3,
+    };
     // What operation_done reports on; one per dispatcher step kind.
     enum Operation : int {
         OP_CONNECT, OP_STATE, OP_IDENTITY, OP_SETTINGS_DOWNLOAD, OP_SETTINGS_UPLOAD, OP_LEARNING,
@@ -78,6 +82,9 @@ signals:
     // Ours: every operation ends with its result (RESULT_*), so that callers
     // without a window (the command-line tool, tests) know when it is over.
     void operation_done(int operation, int result);
+    // Ours: a state group read ended; `received` holds the ids whose values
+    // arrived and passed every check, in the order read (before operation_done).
+    void group_read_done(int group, QList<quint16> received);
 
 public slots:
     void main_loop();
@@ -166,17 +173,30 @@ public slots:
     void shut_down();
 
 private:
-    friend struct DispatcherSteps;
-
-    // Exchanges.
-    void read_state_group(int group);
+    // Exchanges. A reply, nothing within the time-out, or a line that is gone
+    // (the request could not be written, or the link closed while waiting).
+    enum class Exchange { Reply, NoAnswer, LineGone };
+    struct TGroupRead {
+        int asked = 0;             // parameters requested
+        QList<quint16> received;   // ids whose values arrived and passed the checks
+        bool cancelled = false;    // stopped by irq
+        bool lost = false;         // no answer: the device is lost
+    };
+    TGroupRead read_state_group(int group);
+    // A group read as an operation result: every value in, a check failed, lost, cancelled.
+    int group_result(const TGroupRead &read) const;
     qint8 read_setting(quint16 id, quint16 sub, quint16 transaction);
     qint8 send_setting(quint16 id, quint16 sub, quint16 transaction);
     qint8 send_command(quint8 command, const quint8 *args, quint8 count);
     int send_pin(const QString &pin);
     bool authorise();
-    // One request, one reply: false when nothing came within the time-out.
-    bool exchange(const QByteArray &packet, int timeout_ms, QByteArray *reply, bool write_unconditionally = false);
+    // One request, one reply (the raw bytes, CRC included).
+    Exchange exchange(const QByteArray &packet, int timeout_ms, QByteArray *reply, bool write_unconditionally = false);
+    // The result of an exchange that brought no reply; a line that is gone
+    // loses the device at once.
+    qint8 no_reply(Exchange e);
+    // Shows why a file cannot be uploaded when its size does not fit the chunk count.
+    bool refuse_oversized(qint64 size);
 
     // File transfers.
     int upload_file(const QByteArray &name, const QByteArray &data);

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "device_data.h"
+#include "device_requests.h"
 #include "engine_thread.h"
 #include "param_dictionary.h"
 #include "settings_file.h"
@@ -40,8 +41,8 @@ enum Exit {
     EXIT_USAGE = 2,
     EXIT_NO_CONNECTION = 3, // no device, busy, or no relay server
     EXIT_PIN_REJECTED = 4,
-    EXIT_LOST = 5,          // the device stopped answering
-    EXIT_REFUSED = 6,       // the device refused an upload
+    EXIT_LOST = 5,          // no answer, or the line went away
+    EXIT_REFUSED = 6,       // the device refused an upload or a download
     EXIT_CANCELLED = 7,
 };
 
@@ -60,7 +61,7 @@ const char kUsage[] =
     "  ext-output N on|off           extension unit output N\n"
     "       pexo-tool devices --relay HOST:PORT   list the relay server's devices\n"
     "exit status: 0 done, 1 failed, 2 usage, 3 no connection, 4 PIN rejected, 5 device lost,\n"
-    "             6 upload refused, 7 cancelled\n";
+    "             6 refused by the device, 7 cancelled\n";
 
 QTextStream &err()
 {
@@ -185,10 +186,10 @@ public:
             e.result = result;
         });
         QObject::connect(engine_, &usb_handler::pin_request, &context_, [this] { pin_rejected_ = true; });
-        QObject::connect(engine_, &usb_handler::device_disconnected, &context_, [this](bool lost) {
-            disconnected_ = true;
-            lost_ = lost_ || lost;
-        });
+        QObject::connect(engine_, &usb_handler::device_connected, &context_, [this] { authorised_ = true; });
+        QObject::connect(engine_, &usb_handler::group_read_done, &context_,
+                         [this](int, const QList<quint16> &ids) { received_ = ids; });
+        QObject::connect(engine_, &usb_handler::device_disconnected, &context_, [this] { disconnected_ = true; });
         QObject::connect(engine_, &usb_handler::device_list, &context_,
                          [this](const QList<TDeviceToConfigInfo> &list) {
             devices_ = list;
@@ -203,9 +204,12 @@ public:
 
     DeviceData &data() { return data_; }
     usb_handler *engine() { return engine_; }
-    bool lost() const { return lost_; }
     bool disconnected() const { return disconnected_; }
     bool pin_rejected() const { return pin_rejected_; }
+    // The PIN was accepted (whatever came after).
+    bool authorised() const { return authorised_; }
+    // The ids whose values arrived in the latest group read.
+    const QList<quint16> &received() const { return received_; }
     const QByteArray &log() const { return log_; }
     const QList<TDeviceToConfigInfo> &devices() const { return devices_; }
 
@@ -291,20 +295,29 @@ private:
     };
     QMap<int, Ended> ended_;
     bool pin_rejected_ = false;
+    bool authorised_ = false;
+    QList<quint16> received_;
     bool disconnected_ = false;
-    bool lost_ = false;
     bool got_list_ = false;
     QList<TDeviceToConfigInfo> devices_;
     QByteArray log_;
 };
 
-// "name = value" for one record, in the chosen language.
-QString state_line(const DeviceData &data, const TParamInfo &p, int lang)
+QString param_label(const TParamInfo &p, int lang)
 {
-    const QString name = QString::fromUtf8(lang ? p.name_en : p.name_ru);
+    return QString::fromUtf8(lang ? p.name_en : p.name_ru);
+}
+
+// "name = value" for one record, in the chosen language; a value that did not
+// arrive is shown as the window shows it.
+QString state_line(const DeviceData &data, const TParamInfo &p, int lang, bool arrived)
+{
+    const QString name = param_label(p, lang);
     const QByteArray value = data.param_value(p.id);
     QString text;
-    if (p.type == PARAM_TEXT) {
+    if (!arrived) {
+        text = QStringLiteral("---");
+    } else if (p.type == PARAM_TEXT) {
         // Texts are NUL-padded; the authorised key fills its field.
         text = present_state_value(STATE_TEXT, p.type, value, quint16(p.id == 1257 ? p.size : p.size - 1), {}, {})
                    .toString();
@@ -321,23 +334,38 @@ QString state_line(const DeviceData &data, const TParamInfo &p, int lang)
     return name + QStringLiteral(" = ") + text;
 }
 
-int result_status(Session &s, int result)
+// The reason follows what happened: no answer or a line gone, an answer that
+// failed a check, or the device's own refusal. (A failed transfer also ends the
+// connection, so that the device counts as lost whatever the reason.)
+int result_status(int result, const QString &what = QStringLiteral("operation"))
 {
-    if (s.lost())
-        return fail(QStringLiteral("the device stopped answering"), EXIT_LOST);
     switch (result) {
     case usb_handler::RESULT_DONE: return EXIT_OK;
     case usb_handler::RESULT_CANCELLED: return fail(QStringLiteral("cancelled"), EXIT_CANCELLED);
-    case usb_handler::RESULT_NO_ANSWER: return fail(QStringLiteral("no answer from the device"), EXIT_LOST);
-    default: return fail(QStringLiteral("the operation failed"), EXIT_FAILED);
+    case usb_handler::RESULT_NO_ANSWER:
+        return fail(QStringLiteral("the device was lost (no answer, or the line went away)"), EXIT_LOST);
+    case usb_handler::RESULT_REFUSED: return fail(QStringLiteral("the device refused the %1").arg(what), EXIT_REFUSED);
+    default: return fail(QStringLiteral("the %1 failed: the device's answer failed a check").arg(what), EXIT_FAILED);
     }
 }
 
-int upload_status(Session &s, int result)
+// Prints the records of a group read, "---" for values that did not arrive;
+// names those on standard error and fails when there are any.
+int print_group(const Session &s, const DeviceData &data, const QList<const TParamInfo *> &records, int lang)
 {
-    if (result == usb_handler::RESULT_FAILED)
-        return fail(QStringLiteral("the device refused the upload"), EXIT_REFUSED);
-    return result_status(s, result);
+    QStringList missing;
+    for (const TParamInfo *p : records) {
+        const bool arrived = s.received().contains(quint16(p->id));
+        out() << state_line(data, *p, lang, arrived) << '\n';
+        if (!arrived)
+            missing << param_label(*p, lang);
+    }
+    out().flush();
+    if (missing.isEmpty())
+        return EXIT_OK;
+    return fail(QStringLiteral("%1 of %2 values did not arrive: %3")
+                    .arg(missing.size()).arg(records.size()).arg(missing.join(QStringLiteral(", "))),
+                EXIT_FAILED);
 }
 
 int on_off(const QString &word)
@@ -412,13 +440,14 @@ int perform(Session &s, const QStringList &a, int lang)
     DeviceData &data = s.data();
     if (name == QLatin1String("info")) {
         const int r = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
-        if (r != usb_handler::RESULT_DONE)
-            return result_status(s, r);
-        out() << QString::fromUtf8(lang ? param_table()[0].name_en : param_table()[0].name_ru) << " = "
-              << data.device_type() << '\n';
+        if (r != usb_handler::RESULT_DONE && r != usb_handler::RESULT_FAILED)
+            return result_status(r);
+        // The type arrived with the connection.
+        out() << param_label(param_table()[0], lang) << " = " << data.device_type() << '\n';
+        QList<const TParamInfo *> records;
         for (quint16 id : {5, 2, 3, 4, 6, 8})
-            out() << state_line(data, *find_param(id), lang) << '\n';
-        return EXIT_OK;
+            records << find_param(id);
+        return print_group(s, data, records, lang);
     }
     if (name == QLatin1String("state")) {
         const int group = a.at(1).toInt();
@@ -428,19 +457,20 @@ int perform(Session &s, const QStringList &a, int lang)
             e->on_regular_timer();
         });
         e->on_stop_update_state();
-        if (r != usb_handler::RESULT_DONE)
-            return result_status(s, r);
+        if (r != usb_handler::RESULT_DONE && r != usb_handler::RESULT_FAILED)
+            return result_status(r);
         int first = 0, last = 0;
         state_group_range(group, &first, &last);
+        QList<const TParamInfo *> records;
         for (int i = first; i <= last; ++i)
             if (param_table()[i].id != kParamProtoVer)
-                out() << state_line(data, param_table()[i], lang) << '\n';
-        return EXIT_OK;
+                records << &param_table()[i];
+        return print_group(s, data, records, lang);
     }
     if (name == QLatin1String("settings-download")) {
         const int r = s.run(usb_handler::OP_SETTINGS_DOWNLOAD, [e] { e->on_download_settings(); });
         if (r != usb_handler::RESULT_DONE)
-            return result_status(s, r);
+            return result_status(r, QStringLiteral("download"));
         QString error;
         if (!save_settings_file(a.at(1), data.build_settings_blob(), &error))
             return fail(QStringLiteral("cannot write %1: %2").arg(a.at(1), error), EXIT_FAILED);
@@ -453,20 +483,27 @@ int perform(Session &s, const QStringList &a, int lang)
             return fail(QStringLiteral("cannot open %1: %2").arg(a.at(1), error), EXIT_USAGE);
         for (const QString &line : report.log)
             err() << line << '\n';
-        return upload_status(s, s.run(usb_handler::OP_SETTINGS_UPLOAD, [e] { e->on_upload_settings(); }));
+        return result_status(s.run(usb_handler::OP_SETTINGS_UPLOAD, [e] { e->on_upload_settings(); }),
+                             QStringLiteral("upload"));
     }
     if (name == QLatin1String("log")) {
         const int r = s.run(usb_handler::OP_LOG, [e] { e->on_download_log(); });
         if (r != usb_handler::RESULT_DONE)
-            return result_status(s, r);
+            return result_status(r, QStringLiteral("download"));
         QSaveFile file(a.at(1));
         if (!file.open(QIODevice::WriteOnly) || file.write(decode_cp1251(s.log()).toUtf8()) < 0 || !file.commit())
             return fail(QStringLiteral("cannot write %1: %2").arg(a.at(1), file.errorString()), EXIT_FAILED);
         return EXIT_OK;
     }
     if (name == QLatin1String("firmware")) {
-        const QString path = QFileInfo(a.at(1)).absoluteFilePath();
-        return upload_status(s, s.run(usb_handler::OP_FIRMWARE, [e, path] { e->update_firmware(path); }));
+        const QFileInfo file(a.at(1));
+        const QString path = file.absoluteFilePath();
+        const int r = s.run(usb_handler::OP_FIRMWARE, [e, path] { e->update_firmware(path); });
+        if (r == usb_handler::RESULT_FAILED && !upload_fits(file.size()))
+            return fail(QStringLiteral("%1 is too large to upload: %2 bytes, at most %3")
+                            .arg(a.at(1)).arg(file.size()).arg(kMaxUploadSize),
+                        EXIT_FAILED);
+        return result_status(r, QStringLiteral("upload"));
     }
     if (name == QLatin1String("command")) {
         using Slot = void (usb_handler::*)();
@@ -477,7 +514,7 @@ int perform(Session &s, const QStringList &a, int lang)
             {"close-doors", &usb_handler::on_close_doors}, {"open-driver-door", &usb_handler::on_open_driverdoor},
         };
         const Slot slot = slots_by_name.value(a.at(1));
-        return result_status(s, s.run(usb_handler::OP_COMMAND, [e, slot] { (e->*slot)(); }));
+        return result_status(s.run(usb_handler::OP_COMMAND, [e, slot] { (e->*slot)(); }), QStringLiteral("command"));
     }
     if (name == QLatin1String("reset")) {
         using Slot = void (usb_handler::*)();
@@ -488,15 +525,15 @@ int perform(Session &s, const QStringList &a, int lang)
             {"traffic4", &usb_handler::on_reset_traffic4},
         };
         const Slot slot = slots_by_name.value(a.at(1));
-        return result_status(s, s.run(usb_handler::OP_COUNTER_RESET, [e, slot] { (e->*slot)(); }));
+        return result_status(s.run(usb_handler::OP_COUNTER_RESET, [e, slot] { (e->*slot)(); }), QStringLiteral("reset"));
     }
     // output / ext-output
     const int n = a.at(1).toInt();
     const bool on = on_off(a.at(2)) == 1;
     const bool ext = name == QLatin1String("ext-output");
-    if (!data.find_setting(quint16((ext ? 1340 : 1060) + n), 0).found())
+    if (!data.find_setting(quint16((ext ? kParamExtOutputBase : kParamOutputBase) + n), 0).found())
         return fail(QStringLiteral("device type %1 has no %2 %3").arg(data.device_type()).arg(name).arg(n), EXIT_USAGE);
-    return result_status(s, s.run(usb_handler::OP_OUTPUT, [e, n, on, ext] {
+    return result_status(s.run(usb_handler::OP_OUTPUT, [e, n, on, ext] {
         if (ext)
             on ? e->on_set_ext_digital_output(n) : e->on_reset_ext_digital_output(n);
         else
@@ -570,10 +607,11 @@ int run_device_command(const QStringList &args)
             return fail(QStringLiteral("the device rejected the PIN"), EXIT_PIN_REJECTED);
         if (connected == usb_handler::RESULT_NO_ANSWER)
             return fail(QStringLiteral("the device does not answer"), EXIT_LOST);
+        if (s.authorised())  // the PIN was accepted, the type read was not
+            return fail(QStringLiteral("could not read the device type: no usable connection"), EXIT_NO_CONNECTION);
         return fail(QStringLiteral("cannot connect to the device"), EXIT_NO_CONNECTION);
     }
-    // The pages would be assembled for this type now: the settings depend on it.
-    s.data().apply_device_type(s.data().device_type());
+    // The engine has applied the device type's capabilities: the settings follow them.
     const int status = perform(s, o.action, o.lang);
     s.disconnect();
     out().flush();

@@ -148,6 +148,14 @@
         <translation>CAN-mcu info downloading error</translation>
     </message>
     <message>
+        <source>Ошибка чтения типа устройства</source>
+        <translation>Device type reading error</translation>
+    </message>
+    <message>
+        <source>Файл слишком велик для передачи</source>
+        <translation>File is too large to upload</translation>
+    </message>
+    <message>
         <source>Отправлена команда на перезагрузку устройства - устройство отключено</source>
         <translation>Reset command sent, device disconnected</translation>
     </message>

@@ -20,6 +20,8 @@ const Named kNames[] = {
     {"pacing", SimFault::Pacing},
     {"wrong-crc-param", SimFault::WrongCrcParam},
     {"drop-mid-file", SimFault::DropMidFile},
+    {"partial-reads", SimFault::PartialReads},
+    {"wrong-piece-size", SimFault::WrongPieceSize},
 };
 
 } // namespace

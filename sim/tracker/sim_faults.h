@@ -18,6 +18,8 @@ enum class SimFault : quint8 {
     Pacing,            // bytes leave at the 921600-baud wire rate
     WrongCrcParam,     // only the replies to reads of one parameter carry a wrong CRC
     DropMidFile,       // the relay drops the TCP connection, without MSG_CLOSE, in the middle of a file
+    PartialReads,      // reads of even parameter ids echo another transaction id
+    WrongPieceSize,    // file pieces report a wrong size; responses stay right
 };
 
 struct SimFaults {

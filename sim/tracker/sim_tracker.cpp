@@ -328,7 +328,7 @@ SimReply SimTracker::Private::reply_pin(const QByteArray &packet)
 QByteArray SimTracker::Private::response(quint32 txid, quint8 result, quint8 cmd, quint16 id,
                                          const QByteArray &value, const SimFaults &f, bool read)
 {
-    if (f.has(SimFault::WrongTransaction))
+    if (f.has(SimFault::WrongTransaction) || (f.has(SimFault::PartialReads) && read && id % 2 == 0))
         txid += 1;
     if (f.has(SimFault::ErrorResult))
         result = 0;
@@ -663,7 +663,7 @@ SimReply SimTracker::Private::reply_get_file(const QByteArray &packet, const Sim
     if (result == kFileOk)
         piece = content.mid(int(position), wanted);
     quint16 size_field = wanted;
-    if (f.has(SimFault::WrongSize))
+    if (f.has(SimFault::WrongSize) || f.has(SimFault::WrongPieceSize))
         size_field = wanted > 88 ? quint16(wanted - 88) : quint16(wanted + 1);
     QByteArray payload = name_field(name);
     sim_put32(payload, quint32(content.size()));

@@ -8,6 +8,7 @@
 #include "usb_handler.h"
 
 #include "../link/sim_host.h"
+#include "recording_peer.h"
 
 #include "pexo_config.h"
 
@@ -37,6 +38,8 @@ public:
         connect(e, &H::device_list, this, [this](const QList<TDeviceToConfigInfo> &l) { lists << l; });
         connect(e, &H::can_info, this, [this](const TCan_boot_inf &i) { can_infos << i; });
         connect(e, &H::can_upd_fail, this, [this] { ++can_fails; });
+        connect(e, &H::group_read_done, this,
+                [this](int group, const QList<quint16> &ids) { groups << qMakePair(group, ids); });
     }
 
     // Result of the latest `op`, or -100 while none has ended.
@@ -58,6 +61,7 @@ public:
     QList<QByteArray> log_pieces;
     QList<QList<TDeviceToConfigInfo>> lists;
     QList<TCan_boot_inf> can_infos;
+    QList<QPair<int, QList<quint16>>> groups;
     int connected = 0, pin_requests = 0, types = 0, state_updates = 0, settings_updates = 0, can_fails = 0;
 };
 
@@ -74,52 +78,37 @@ void collect_log(QtMsgType, const QMessageLogContext &, const QString &message)
     g_log << message;
 }
 
-// A tracker, the engine in its thread, and what it reported.
-struct Rig {
-    explicit Rig(int type = 36, bool relay = false) : relay(relay)
-    {
-        tracker = host.add_tracker(type, "356938035643809");
-        engine = new usb_handler(&data);
-        if (relay) {
-            port = host.start_relay();
-        } else {
-            engine->link()->setSerialPortSource(tracker_port_source(host.start_pty()));
-        }
-        rec.reset(new Recorder(engine));
-        thread.reset(new EngineThread(engine));
-    }
-    ~Rig()
+// The engine in its worker thread and what it reported; the peer is the caller's.
+struct EngineRig {
+    EngineRig() : engine(new usb_handler(&data)) { rec.reset(new Recorder(engine)); }
+    virtual ~EngineRig()
     {
         thread.reset();
         rec.reset();
     }
+    void start() { thread.reset(new EngineThread(engine)); }
 
-    TDeviceToConnect target()
+    // The relay server's device `index` as a connect target.
+    TDeviceToConnect relay_target(quint16 port, int index = 0)
     {
         TDeviceToConnect t;
-        if (relay) {
-            TServerAddress addr;
-            addr.address = QStringLiteral("127.0.0.1");
-            addr.port = port;
-            QMetaObject::invokeMethod(engine, "update_server_param", Qt::QueuedConnection, Q_ARG(TServerAddress, addr));
-            if (!QTest::qWaitFor([&] { return !rec->lists.isEmpty(); }, kWait) || rec->lists.last().isEmpty())
-                return t;
-            t.device = rec->lists.last().first();
-            t.via_relay = 1;
-        }
+        TServerAddress addr;
+        addr.address = QStringLiteral("127.0.0.1");
+        addr.port = port;
+        const int lists = rec->lists.size();
+        QMetaObject::invokeMethod(engine, "update_server_param", Qt::QueuedConnection, Q_ARG(TServerAddress, addr));
+        if (!QTest::qWaitFor([&] { return rec->lists.size() > lists; }, kWait) || rec->lists.last().size() <= index)
+            return t;
+        t.device = rec->lists.last().at(index);
+        t.via_relay = 1;
         return t;
     }
 
-    bool connect_device()
+    // The result of the connect sequence; the interface's own reaction to the
+    // device type (page assembly) is left to the caller.
+    int connect_to(const TDeviceToConnect &t)
     {
-        const int before = rec->count(H::OP_CONNECT);
-        engine->start_connection(target());
-        if (!QTest::qWaitFor([&] { return rec->count(H::OP_CONNECT) > before; }, kWait))
-            return false;
-        if (rec->result(H::OP_CONNECT) != H::RESULT_DONE)
-            return false;
-        data.apply_device_type(data.device_type());
-        return true;
+        return run(H::OP_CONNECT, [&] { engine->start_connection(t); });
     }
 
     // Starts an operation through `start` and waits for its end.
@@ -130,6 +119,40 @@ struct Rig {
         if (!QTest::qWaitFor([&] { return rec->count(op) > before; }, kWait))
             return -100;
         return rec->result(op);
+    }
+
+    DeviceData data;
+    usb_handler *engine = nullptr;
+    std::unique_ptr<Recorder> rec;
+    std::unique_ptr<EngineThread> thread;
+};
+
+// A simulated tracker, the engine in its thread, and what it reported.
+struct Rig : EngineRig {
+    explicit Rig(int type = 36, bool relay = false) : relay(relay)
+    {
+        tracker = host.add_tracker(type, "356938035643809");
+        if (relay) {
+            port = host.start_relay();
+        } else {
+            engine->link()->setSerialPortSource(tracker_port_source(host.start_pty()));
+        }
+        start();
+    }
+    ~Rig() override
+    {
+        thread.reset();
+        rec.reset();
+    }
+
+    TDeviceToConnect target() { return relay ? relay_target(port) : TDeviceToConnect(); }
+
+    bool connect_device()
+    {
+        if (connect_to(target()) != H::RESULT_DONE)
+            return false;
+        data.apply_device_type(data.device_type());
+        return true;
     }
 
     SimTrackerStats stats()
@@ -151,10 +174,24 @@ struct Rig {
     SimHost host;
     SimTracker *tracker = nullptr;
     quint16 port = 0;
-    DeviceData data;
-    usb_handler *engine = nullptr;
-    std::unique_ptr<Recorder> rec;
-    std::unique_ptr<EngineThread> thread;
+};
+
+// The recording peer on a pty or as a relay server, and the engine.
+struct PeerRig : EngineRig {
+    explicit PeerRig(bool relay = false) : peer(relay)
+    {
+        if (!relay)
+            engine->link()->setSerialPortSource(tracker_port_source(peer.path()));
+        start();
+    }
+    ~PeerRig() override
+    {
+        thread.reset();
+        rec.reset();
+    }
+    int connect_device() { return connect_to(peer.port() ? relay_target(peer.port()) : TDeviceToConnect()); }
+
+    RecordingPeer peer;
 };
 
 QByteArray signed_image(int size)
@@ -167,6 +204,45 @@ QByteArray signed_image(int size)
         body[i] = char(i * 13 + 1);
     return settings_signature(body) + body;
 }
+
+QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return QString();
+    return path;
+}
+
+// A request as the peer saw it, in a few words.
+QString summary(const QByteArray &r)
+{
+    const auto name = [&](int at) { return QString::fromLatin1(r.mid(at, 10).constData()); };
+    switch (quint8(r.at(2))) {
+    case 5:
+        return QStringLiteral("pin %1").arg(QString::fromUtf8(r.mid(3, peer::u16(r, 0))));
+    case 1: {
+        const quint32 tx = peer::u32(r, 3);
+        const quint8 cmd = quint8(r.at(7));
+        if (cmd == 3)
+            return QStringLiteral("read tx=%1 id=%2 sub=%3").arg(tx).arg(peer::u16(r, 9)).arg(peer::u16(r, 11));
+        if (cmd == 2)
+            return QStringLiteral("write tx=%1 id=%2 sub=%3 size=%4")
+                .arg(tx).arg(peer::u16(r, 9)).arg(peer::u16(r, 11)).arg(quint8(r.at(13)));
+        return QStringLiteral("command tx=%1 cmd=%2 args=%3").arg(tx).arg(cmd).arg(quint8(r.at(8)));
+    }
+    case 3:
+        return QStringLiteral("chunk %1 %2/%3 size=%4")
+            .arg(name(3)).arg(peer::u16(r, 15)).arg(peer::u16(r, 17)).arg(peer::u16(r, 13));
+    case 8:
+        return QStringLiteral("get %1 at=%2 size=%3").arg(name(3)).arg(peer::u32(r, 13)).arg(peer::u16(r, 17));
+    default:
+        return QStringLiteral("type %1").arg(quint8(r.at(2)));
+    }
+}
+
+const QString kTooLarge = QStringLiteral("Файл слишком велик для передачи");
+const QString kNoType = QStringLiteral("Ошибка чтения типа устройства");
 
 } // namespace
 
@@ -209,6 +285,21 @@ private slots:
     void spoilt_reply_keeps_connection_data();
     void spoilt_reply_keeps_connection();
     void learning_modes();
+    void request_bytes_data();
+    void request_bytes();
+    void short_replies_data();
+    void short_replies();
+    void line_gone_mid_exchange_loses_device_data();
+    void line_gone_mid_exchange_loses_device();
+    void unreadable_type_data();
+    void unreadable_type();
+    void caps_follow_device_type();
+    void oversized_upload_data();
+    void oversized_upload();
+    void group_read_reports_arrivals_data();
+    void group_read_reports_arrivals();
+    void transfer_results_data();
+    void transfer_results();
 };
 
 void TestEngine::connect_and_identify_data()
@@ -438,7 +529,7 @@ void TestEngine::upload_refused()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(image);
     }
-    QCOMPARE(rig.run(H::OP_FIRMWARE, [&] { rig.engine->update_firmware(path); }), int(H::RESULT_FAILED));
+    QCOMPARE(rig.run(H::OP_FIRMWARE, [&] { rig.engine->update_firmware(path); }), int(H::RESULT_REFUSED));
     QCOMPARE(rig.rec->statuses.last(), QStringLiteral("Ошибка загрузки прошивки"));
     QVERIFY(rig.engine->is_connected());  // a refused firmware leaves the device connected
     QCOMPARE(rig.stats().firmware_accepted, 0);
@@ -538,7 +629,7 @@ void TestEngine::lost_mid_transfer()
     Rig rig;
     QVERIFY(rig.connect_device());
     rig.faults([](SimFaults &f) { f.set(SimFault::DisconnectMidFile); });
-    QCOMPARE(rig.run(H::OP_SETTINGS_DOWNLOAD, [&] { rig.engine->on_download_settings(); }), int(H::RESULT_FAILED));
+    QCOMPARE(rig.run(H::OP_SETTINGS_DOWNLOAD, [&] { rig.engine->on_download_settings(); }), int(H::RESULT_NO_ANSWER));
     QCOMPARE(rig.rec->disconnects, QList<bool>{true});
     QVERIFY(!rig.engine->is_connected());
 }
@@ -564,7 +655,7 @@ void TestEngine::can_firmware()
         QMetaObject::invokeMethod(rig.engine, "upload_can_fw_to_device", Qt::QueuedConnection, Q_ARG(QByteArray, fw));
     });
     if (refused) {
-        QCOMPARE(r, int(H::RESULT_FAILED));
+        QCOMPARE(r, int(H::RESULT_REFUSED));
         QCOMPARE(rig.rec->can_fails, 1);
         QCOMPARE(rig.rec->statuses.last(), QStringLiteral("Ошибка передачи ПО на устройство"));
     } else {
@@ -714,13 +805,14 @@ void TestEngine::spoilt_reply_keeps_connection()
     Rig rig(36, relay);
     QVERIFY(rig.connect_device());
     const QByteArray marker2(50, 'x'), marker3(36, 'y');
+    // The identity read reports the value that did not arrive; the others arrive.
     QVERIFY(rig.data.store_param_value(2, marker2));
     QVERIFY(rig.data.store_param_value(3, marker3));
     SimFaults f;
     f.set(SimFault::WrongCrcParam);
     f.crc_param_id = 2;
     rig.tracker->set_faults(f);
-    QCOMPARE(rig.run(H::OP_IDENTITY, [&] { rig.engine->on_get_imei_command(); }), int(H::RESULT_DONE));
+    QCOMPARE(rig.run(H::OP_IDENTITY, [&] { rig.engine->on_get_imei_command(); }), int(H::RESULT_FAILED));
     QCOMPARE(rig.data.param_value(2), marker2);
     QVERIFY(rig.data.param_value(3) != marker3);
     QCOMPARE(rig.data.param_value(5).left(15), QByteArray("356938035643809"));
@@ -754,6 +846,342 @@ void TestEngine::learning_modes()
     for (int i = 0; i < 10; ++i)
         our_keys += rig.data.setting(3254, quint16(i));
     QCOMPARE(our_keys, tracker_keys);
+}
+
+void TestEngine::request_bytes_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("requests");
+    QStringList identity;
+    for (int id = 2; id <= 20; ++id)
+        if (id != 12)
+            identity << QStringLiteral("read tx=%1 id=%2 sub=0").arg(id - 1).arg(id);  // tx: the record index
+    QTest::newRow("identity: group 0 without id 12") << "identity" << identity;
+    QTest::newRow("log of 1000 bytes: from the end")
+        << "log" << QStringList{"get LOG at=0 size=488", "get LOG at=512 size=488", "get LOG at=24 size=488",
+                                "get LOG at=0 size=24"};
+    QTest::newRow("firmware of 970 bytes: the empty third chunk is counted, not sent")
+        << "firmware" << QStringList{"chunk FIRMWARE 1/3 size=485", "chunk FIRMWARE 2/3 size=485"};
+    QTest::newRow("firmware of 486 bytes")
+        << "firmware486" << QStringList{"chunk FIRMWARE 1/2 size=485", "chunk FIRMWARE 2/2 size=1"};
+    QTest::newRow("traffic reset 2") << "traffic2" << QStringList{"write tx=0 id=2009 sub=0 size=4",
+                                                                  "write tx=0 id=2013 sub=0 size=4"};
+    QTest::newRow("photo") << "photo" << QStringList{"command tx=1 cmd=8 args=0"};
+    QTest::newRow("key learning off: the list read with the sub-id as transaction")
+        << "keys-off" << QStringList{"write tx=0 id=3369 sub=0 size=1", "read tx=0 id=3254 sub=0",
+                                     "read tx=1 id=3254 sub=1", "read tx=2 id=3254 sub=2"};
+}
+
+void TestEngine::request_bytes()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, requests);
+    PeerRig rig;
+    rig.peer.device_type = 36;
+    QCOMPARE(rig.connect_device(), int(H::RESULT_DONE));
+    QCOMPARE(rig.peer.requests().size(), 2);
+    QCOMPARE(summary(rig.peer.requests().at(0)), QStringLiteral("pin %1").arg(QLatin1String(pexo_config::default_pin)));
+    QCOMPARE(summary(rig.peer.requests().at(1)), QStringLiteral("read tx=0 id=1 sub=0"));
+    rig.peer.clear_requests();
+    rig.data.apply_device_type(36);
+    // Reads are answered with values of the size asked for (keys: eight bytes).
+    rig.peer.set_answer([&](const QByteArray &r) {
+        const TParamInfo *p = find_param(peer::u16(r, 9));
+        return rig.peer.minimal_answer(r, p ? p->size : 8);
+    });
+
+    QTemporaryDir dir;
+    int op = -1;
+    std::function<void()> start;
+    if (operation == QLatin1String("identity")) {
+        op = H::OP_IDENTITY;
+        start = [&] { rig.engine->on_get_imei_command(); };
+    } else if (operation == QLatin1String("log")) {
+        rig.peer.set_file(QByteArray(1000, 'L'));
+        op = H::OP_LOG;
+        start = [&] { rig.engine->on_download_log(); };
+    } else if (operation.startsWith(QLatin1String("firmware"))) {
+        const QString path = write_file(dir, "fw.pbf", QByteArray(operation.endsWith("486") ? 486 : 970, 'F'));
+        op = H::OP_FIRMWARE;
+        start = [&, path] { rig.engine->update_firmware(path); };
+    } else if (operation == QLatin1String("traffic2")) {
+        op = H::OP_COUNTER_RESET;
+        start = [&] { rig.engine->on_reset_traffic2(); };
+    } else if (operation == QLatin1String("photo")) {
+        op = H::OP_COMMAND;
+        start = [&] { rig.engine->on_take_photo(); };
+    } else {
+        QVERIFY(rig.data.caps().key_count >= 3);
+        op = H::OP_LEARNING;
+        start = [&] { QMetaObject::invokeMethod(rig.engine, "on_stop_add_keys", Qt::QueuedConnection); };
+        const int keys = rig.data.caps().key_count;
+        for (int i = 3; i < keys; ++i)
+            requests << QStringLiteral("read tx=%1 id=3254 sub=%1").arg(i);
+    }
+    QCOMPARE(rig.run(op, start), int(H::RESULT_DONE));
+    QStringList seen;
+    for (const QByteArray &r : rig.peer.requests())
+        seen << summary(r);
+    QCOMPARE(seen, requests);
+}
+
+void TestEngine::short_replies_data()
+{
+    QTest::addColumn<QString>("case_");
+    QTest::newRow("device type reply without its value byte") << "type";
+    QTest::newRow("IMEI one byte short of its announced size") << "value";
+    QTest::newRow("file pieces whose bytes run into the CRC") << "piece";
+}
+
+void TestEngine::short_replies()
+{
+    QFETCH(QString, case_);
+    PeerRig rig;
+    // A well-framed reply announcing a value longer than it carries: the CRC
+    // and whatever follows must never be taken for value bytes.
+    const auto short_response = [](const QByteArray &r, int size) {
+        QByteArray payload;
+        peer::put32(payload, peer::u32(r, 3));
+        payload.append('\1');
+        payload.append('\3');
+        payload.append(r.mid(9, 2));
+        payload.append(char(size));
+        payload.append(QByteArray(size - 1, '\x11'));
+        return peer::packet(2, payload);
+    };
+    if (case_ == QLatin1String("type")) {
+        rig.peer.set_answer([&](const QByteArray &r) {
+            return quint8(r.at(2)) == 1 ? short_response(r, 1) : rig.peer.minimal_answer(r);
+        });
+        QVERIFY(rig.connect_device() != H::RESULT_DONE);
+        QVERIFY(!rig.engine->is_connected());
+        QCOMPARE(int(rig.data.device_type()), 0);
+        return;
+    }
+    QCOMPARE(rig.connect_device(), int(H::RESULT_DONE));
+    if (case_ == QLatin1String("value")) {
+        rig.peer.set_answer([&](const QByteArray &r) {
+            if (quint8(r.at(2)) == 1 && peer::u16(r, 9) == 5)
+                return short_response(r, find_param(5)->size);
+            const TParamInfo *p = find_param(peer::u16(r, 9));
+            return rig.peer.minimal_answer(r, p ? p->size : 1);
+        });
+        QVERIFY(rig.run(H::OP_IDENTITY, [&] { rig.engine->on_get_imei_command(); }) != H::RESULT_DONE);
+        QCOMPARE(rig.data.param_value(5), QByteArray(find_param(5)->size, '\0'));  // never written
+        QVERIFY(rig.engine->is_connected());
+        return;
+    }
+    // The length field announces four data bytes fewer than follow it.
+    rig.peer.set_answer([&](const QByteArray &r) {
+        const quint16 size = peer::u16(r, 17);
+        QByteArray reply = peer::file_reply(600, size, 0, QByteArray(size - 4, 'B'));
+        return reply + QByteArray(4, 'B');
+    });
+    QCOMPARE(rig.run(H::OP_SETTINGS_DOWNLOAD, [&] { rig.engine->on_download_settings(); }), int(H::RESULT_FAILED));
+    QCOMPARE(rig.rec->settings_updates, 0);
+}
+
+void TestEngine::line_gone_mid_exchange_loses_device_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::newRow("command") << int(H::OP_COMMAND);
+    QTest::newRow("counter reset") << int(H::OP_COUNTER_RESET);
+    QTest::newRow("key learning on") << int(H::OP_LEARNING);
+    QTest::newRow("group read") << int(H::OP_IDENTITY);
+}
+
+void TestEngine::line_gone_mid_exchange_loses_device()
+{
+    QFETCH(int, op);
+    PeerRig rig(true);
+    QCOMPARE(rig.connect_device(), int(H::RESULT_DONE));
+    rig.data.apply_device_type(36);
+    // The relay's line goes away without a word as the request arrives: the
+    // operation ends at once with the device lost, whatever it would have sent next.
+    rig.peer.set_answer([&](const QByteArray &) {
+        rig.peer.hang_up();
+        return QByteArray();
+    });
+    const std::function<void()> starts[] = {
+        [&] { rig.engine->on_take_photo(); },
+        [&] { rig.engine->on_reset_odo(); },
+        [&] { QMetaObject::invokeMethod(rig.engine, "on_start_add_keys", Qt::QueuedConnection); },
+        [&] { rig.engine->on_get_imei_command(); },
+    };
+    const int index = op == H::OP_COMMAND ? 0 : op == H::OP_COUNTER_RESET ? 1 : op == H::OP_LEARNING ? 2 : 3;
+    QCOMPARE(rig.run(op, starts[index]), int(H::RESULT_NO_ANSWER));
+    QCOMPARE(rig.rec->disconnects, QList<bool>{true});
+    QVERIFY(!rig.engine->is_connected());
+}
+
+void TestEngine::unreadable_type_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("wrong transaction") << int(SimFault::WrongTransaction);
+    QTest::newRow("wrong size") << int(SimFault::WrongSize);
+    QTest::newRow("error result") << int(SimFault::ErrorResult);
+}
+
+void TestEngine::unreadable_type()
+{
+    QFETCH(int, fault);
+    Rig rig;
+    rig.faults([&](SimFaults &f) { f.set(SimFault(fault)); });
+    rig.engine->on_download_settings();  // waits for a usable connection
+    QCOMPARE(rig.connect_to(rig.target()), int(H::RESULT_FAILED));
+    QVERIFY(rig.rec->statuses.contains(kNoType));
+    QVERIFY(!rig.rec->statuses.contains(QStringLiteral("Устройство подключено")));
+    QCOMPARE(rig.rec->types, 0);
+    QVERIFY(!rig.engine->is_connected());
+    QCOMPARE(rig.rec->disconnects, QList<bool>{true});
+    const int packets = rig.stats().packets;
+    QTest::qWait(100);
+    QCOMPARE(rig.rec->count(H::OP_SETTINGS_DOWNLOAD), 0);
+    QCOMPARE(rig.stats().packets, packets);
+}
+
+void TestEngine::caps_follow_device_type()
+{
+    // Two trackers of types with different capabilities behind one relay.
+    SimHost host;
+    SimTracker *first = host.add_tracker(36, "356938035643809");
+    SimTracker *second = host.add_tracker(40, "356938035643817");
+    const quint16 port = host.start_relay();
+    QByteArray first_blob, second_blob;
+    host.run([&] {
+        first_blob = first->data().build_settings_blob();
+        second_blob = second->data().build_settings_blob();
+    });
+    QVERIFY(first_blob.size() != second_blob.size());
+
+    EngineRig rig;
+    rig.start();
+    QCOMPARE(rig.connect_to(rig.relay_target(port, 0)), int(H::RESULT_DONE));
+    rig.data.apply_device_type(rig.data.device_type());  // the window's page assembly
+    rig.engine->stop_connection();
+    QVERIFY(QTest::qWaitFor([&] { return !rig.rec->disconnects.isEmpty(); }, kWait));
+
+    // A download recorded while disconnected is served right after the next
+    // connection, before the interface thread has seen the new type.
+    rig.engine->on_download_settings();
+    const TDeviceToConnect target = rig.relay_target(port, 1);
+    QCOMPARE(rig.run(H::OP_SETTINGS_DOWNLOAD, [&] { rig.engine->start_connection(target); }), int(H::RESULT_DONE));
+    QCOMPARE(int(rig.data.device_type()), 40);
+    QCOMPARE(rig.data.build_settings_blob(), second_blob);
+}
+
+void TestEngine::oversized_upload_data()
+{
+    QTest::addColumn<bool>("can");  // else: a firmware file
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("65,535 chunks: the count would wrap to 0") << false << qint64(65535) * 485;
+    QTest::newRow("65,538 chunks: the count would wrap to 3") << false << qint64(65538) * 485 - 100;
+    QTest::newRow("one byte over 65,534 full chunks") << false << qint64(65534) * 485 + 1;
+    // The image gains 24 bytes of signature and header in front.
+    QTest::newRow("CAN image of 65,535 chunks with its header") << true << qint64(65535) * 485 - 24;
+}
+
+void TestEngine::oversized_upload()
+{
+    QFETCH(bool, can);
+    QFETCH(qint64, size);
+    Rig rig;
+    QVERIFY(rig.connect_device());
+    QTemporaryDir dir;
+    const QByteArray content(int(size), 'F');
+    const QString path = write_file(dir, "big.pbf", content);
+    QVERIFY(!path.isEmpty());
+    const int packets = rig.stats().packets;
+    const int r = can ? rig.run(H::OP_CAN_FIRMWARE, [&] {
+        QMetaObject::invokeMethod(rig.engine, "upload_can_fw_to_device", Qt::QueuedConnection,
+                                  Q_ARG(QByteArray, content));
+    })
+                      : rig.run(H::OP_FIRMWARE, [&] { rig.engine->update_firmware(path); });
+    QCOMPARE(r, int(H::RESULT_FAILED));
+    QCOMPARE(rig.stats().packets, packets);  // nothing sent
+    const int n = rig.rec->statuses.size();
+    QCOMPARE(rig.rec->statuses.mid(n - 2),
+             (QStringList{kTooLarge, can ? "Ошибка передачи ПО на устройство" : "Ошибка загрузки прошивки"}));
+    QCOMPARE(rig.rec->can_fails, can ? 1 : 0);
+    QVERIFY(rig.engine->is_connected());
+}
+
+void TestEngine::group_read_reports_arrivals_data()
+{
+    QTest::addColumn<QList<int>>("failing");  // ids whose replies echo another transaction
+    QTest::addColumn<int>("result");
+    QTest::newRow("all arrive") << QList<int>{} << int(H::RESULT_DONE);
+    QTest::newRow("two fail") << QList<int>{2003, 2010} << int(H::RESULT_FAILED);
+    QList<int> all;
+    for (int id = 2001; id <= 2015; ++id)
+        all << id;
+    QTest::newRow("every read fails") << all << int(H::RESULT_FAILED);
+}
+
+void TestEngine::group_read_reports_arrivals()
+{
+    QFETCH(QList<int>, failing);
+    QFETCH(int, result);
+    PeerRig rig;
+    QCOMPARE(rig.connect_device(), int(H::RESULT_DONE));
+    rig.peer.set_answer([&](const QByteArray &r) {
+        const quint16 id = peer::u16(r, 9);
+        const TParamInfo *p = find_param(id);
+        QByteArray reply = rig.peer.minimal_answer(r, p ? p->size : 1);
+        if (quint8(r.at(2)) == 1 && failing.contains(id))
+            reply = peer::response(peer::u32(r, 3) + 1, 1, 3, id, QByteArray(p ? p->size : 1, '\0'));
+        return reply;
+    });
+    QCOMPARE(rig.run(H::OP_STATE, [&] {
+                 rig.engine->current_state_group = 3;
+                 rig.engine->on_start_update_state();
+                 rig.engine->on_regular_timer();
+             }),
+             result);
+    rig.engine->on_stop_update_state();
+    QList<quint16> expected;
+    for (quint16 id = 2001; id <= 2015; ++id)
+        if (!failing.contains(id))
+            expected << id;
+    QVERIFY(!rig.rec->groups.isEmpty());
+    QCOMPARE(rig.rec->groups.last().first, 3);
+    QCOMPARE(rig.rec->groups.last().second, expected);
+    QVERIFY(rig.engine->is_connected());
+}
+
+void TestEngine::transfer_results_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("upload cut by a lost line: no answer")
+        << "upload" << int(SimFault::DisconnectMidFile) << int(H::RESULT_NO_ANSWER) << "Ошибка передачи настроек";
+    QTest::newRow("upload refused in an acknowledgement")
+        << "upload" << int(SimFault::ErrorResult) << int(H::RESULT_REFUSED) << "Ошибка передачи настроек";
+    QTest::newRow("download with pieces of the wrong size: a failed check")
+        << "download" << int(SimFault::WrongPieceSize) << int(H::RESULT_FAILED) << "Ошибка загрузк настроек";
+    QTest::newRow("download refused: busy")
+        << "download" << int(SimFault::Busy) << int(H::RESULT_REFUSED) << "Ошибка загрузк настроек";
+    QTest::newRow("download cut by a lost line: no answer")
+        << "download" << int(SimFault::DisconnectMidFile) << int(H::RESULT_NO_ANSWER) << "Ошибка загрузк настроек";
+}
+
+void TestEngine::transfer_results()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, fault);
+    QFETCH(int, result);
+    QFETCH(QString, text);
+    Rig rig(36, true);
+    QVERIFY(rig.connect_device());
+    rig.faults([&](SimFaults &f) { f.set(SimFault(fault)); });
+    const bool upload = operation == QLatin1String("upload");
+    QCOMPARE(rig.run(upload ? H::OP_SETTINGS_UPLOAD : H::OP_SETTINGS_DOWNLOAD,
+                     [&] { upload ? rig.engine->on_upload_settings() : rig.engine->on_download_settings(); }),
+             result);
+    QVERIFY(rig.rec->statuses.contains(text));
+    QCOMPARE(rig.rec->disconnects, QList<bool>{true});  // a failed settings transfer loses the device
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

@@ -17,6 +17,8 @@ private slots:
     void log_as_utf8();
     void exit_statuses_data();
     void exit_statuses();
+    void faults_data();
+    void faults();
 
 private:
     QStringList relay(const QString &id = QString()) const
@@ -31,30 +33,48 @@ private:
     QTemporaryDir dir_;
 };
 
+namespace {
+
+// Starts pexo-sim with `args`; its relay port and the first type-36 tracker's
+// identifier, or false.
+bool start_sim(QProcess &sim, const QStringList &args, quint16 *port, QString *id)
+{
+    sim.start(QStringLiteral(PEXO_SIM_PATH), QStringList{"--relay", "127.0.0.1:0", "--ping-interval", "300"} + args);
+    if (!sim.waitForStarted())
+        return false;
+    QString banner;
+    if (!QTest::qWaitFor([&] {
+            banner += QString::fromUtf8(sim.readAllStandardOutput());
+            return banner.contains(QStringLiteral("running"));
+        }, 10000))
+        return false;
+    const QRegularExpressionMatch p = QRegularExpression(QStringLiteral(":(\\d+)\\n")).match(banner);
+    const QRegularExpressionMatch i = QRegularExpression(QStringLiteral("tracker (\\d+) type 36")).match(banner);
+    if (!p.hasMatch() || !i.hasMatch())
+        return false;
+    *port = quint16(p.captured(1).toUInt());
+    *id = i.captured(1);
+    return true;
+}
+
+void stop_sim(QProcess &sim)
+{
+    sim.terminate();
+    if (!sim.waitForFinished(5000))
+        sim.kill();
+}
+
+} // namespace
+
 void TestPexoToolDevice::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    sim_.start(QStringLiteral(PEXO_SIM_PATH),
-               {"--relay", "127.0.0.1:0", "--type", "36", "--type", "38", "--ping-interval", "300"});
-    QVERIFY(sim_.waitForStarted());
-    QString banner;
-    QVERIFY(QTest::qWaitFor([&] {
-        banner += QString::fromUtf8(sim_.readAllStandardOutput());
-        return banner.contains(QStringLiteral("running"));
-    }, 10000));
-    const QRegularExpressionMatch port = QRegularExpression(QStringLiteral(":(\\d+)\\n")).match(banner);
-    QVERIFY(port.hasMatch());
-    port_ = quint16(port.captured(1).toUInt());
-    const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("tracker (\\d+) type 36")).match(banner);
-    QVERIFY(id.hasMatch());
-    first_id_ = id.captured(1);
+    QVERIFY(start_sim(sim_, {"--type", "36", "--type", "38"}, &port_, &first_id_));
 }
 
 void TestPexoToolDevice::cleanupTestCase()
 {
-    sim_.terminate();
-    if (!sim_.waitForFinished(5000))
-        sim_.kill();
+    stop_sim(sim_);
 }
 
 void TestPexoToolDevice::devices()
@@ -140,6 +160,78 @@ void TestPexoToolDevice::exit_statuses()
     const Run r = tool(a + args);
     QCOMPARE(r.status, status);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+void TestPexoToolDevice::faults_data()
+{
+    QTest::addColumn<QString>("fault");      // the simulated tracker's misbehaviour
+    QTest::addColumn<QStringList>("action");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");    // on standard error
+    const QString no_type = QStringLiteral("could not read the device type");
+    QTest::newRow("info, wrong transaction") << "wrong-transaction" << QStringList{"info"} << 3 << no_type;
+    QTest::newRow("state, wrong size") << "wrong-size" << QStringList{"state", "3"} << 3 << no_type;
+    QTest::newRow("settings download, wrong transaction")
+        << "wrong-transaction" << QStringList{"settings-download", "@out"} << 3 << no_type;
+    QTest::newRow("settings upload, wrong transaction")
+        << "wrong-transaction" << QStringList{"settings-upload", "@psf"} << 3 << no_type;
+    QTest::newRow("info, some values missing") << "partial-reads" << QStringList{"info"} << 1 << "did not arrive";
+    QTest::newRow("state, some values missing") << "partial-reads" << QStringList{"state", "3"} << 1
+                                                << "did not arrive";
+    QTest::newRow("settings download, pieces of the wrong size")
+        << "wrong-piece-size" << QStringList{"settings-download", "@out"} << 1 << "failed a check";
+    QTest::newRow("settings upload, line lost") << "disconnect-mid-file" << QStringList{"settings-upload", "@psf"}
+                                                << 5 << "device was lost";
+    QTest::newRow("firmware, line lost") << "disconnect-mid-file" << QStringList{"firmware", "@junk"} << 5
+                                         << "device was lost";
+    QTest::newRow("firmware too large to count its chunks") << "" << QStringList{"firmware", "@huge"} << 1
+                                                            << "too large";
+    QTest::newRow("info, no fault") << "" << QStringList{"info"} << 0 << "";
+}
+
+void TestPexoToolDevice::faults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, action);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QString out = dir_.filePath(QStringLiteral("fault.psf"));
+    QFile::remove(out);
+    for (QString &arg : action) {
+        if (arg == QLatin1String("@out")) {
+            arg = out;
+        } else if (arg == QLatin1String("@psf")) {
+            arg = dir_.filePath(QStringLiteral("good.psf"));
+            QCOMPARE(tool(relay() << "settings-download" << arg).status, 0);
+        } else if (arg == QLatin1String("@junk") || arg == QLatin1String("@huge")) {
+            const bool huge = arg == QLatin1String("@huge");
+            arg = dir_.filePath(huge ? QStringLiteral("huge.pbf") : QStringLiteral("junk.pbf"));
+            QFile f(arg);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(huge ? qint64(65535) * 485 : 1000));
+        }
+    }
+    QProcess sim;
+    quint16 port = 0;
+    QString id;
+    QStringList args{"--type", "36"};
+    if (!fault.isEmpty())
+        args << "--fault" << fault;
+    QVERIFY(start_sim(sim, args, &port, &id));
+    const Run r = tool(QStringList{"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(port), "--device", id}
+                       + action);
+    stop_sim(sim);
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("%1\n%2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    if (action.first() == QLatin1String("settings-download") && status != 0)
+        QVERIFY(!QFile::exists(out));  // no file from a failed download
+    if (action.first() == QLatin1String("settings-upload"))
+        QVERIFY(!r.err.contains(QStringLiteral("Настройки переданы")));
+    if (fault == QLatin1String("partial-reads")) {
+        // Only values that arrived are shown; the others as the window shows them.
+        QVERIFY2(r.out.contains(QStringLiteral(" = ---\n")), qPrintable(r.out));
+        QVERIFY(r.out.contains(QRegularExpression(QStringLiteral(" = [0-9]"))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPexoToolDevice)
