@@ -30,6 +30,8 @@ public:
 
     // The USB search asks this for the ports; the default is the system's list.
     void setSerialPortSource(SerialPortSource source);
+    // The last getServerDeviceList() received a device list (an empty one included).
+    bool deviceListReceived() const { return device_list_received; }
 
     static constexpr quint16 kUsbVendorId = 1155;    // 0x0483
     static constexpr quint16 kUsbProductId = 22336;  // 0x5740
@@ -95,4 +97,5 @@ private:
     // waits compare it before and after, so a ping never ends them.
     quint32 relay_answers = 0;
     bool in_read = false;
+    bool device_list_received = false;
 };
