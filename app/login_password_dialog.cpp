@@ -8,7 +8,8 @@
 
 login_password_dialog::login_password_dialog(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Авторизация"));
+    // Marked for the catalogue, yet it stays Russian (tests/engine/texts_kept_in_russian.txt).
+    setWindowTitle(tr("Авторизация"));
     auto *layout = new QVBoxLayout(this);
     auto *login_edit = new QLineEdit(this);
     login_edit->setObjectName(QStringLiteral("login"));

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 select_device_dialog::select_device_dialog(const QStringList &devices, QWidget *parent)
@@ -16,6 +17,9 @@ select_device_dialog::select_device_dialog(const QStringList &devices, QWidget *
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("devices"));
     list->addItems(display_list);
+    // Wide enough for every entry to read whole: identifiers differ in their last digits.
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth()
+                          + list->verticalScrollBar()->sizeHint().width());
     auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(tr("Ok"), this);
     ok->setObjectName(QStringLiteral("ok"));

@@ -160,10 +160,14 @@ void usb_handler::stop_connection() { stop_connection_req = true; }
 
 void usb_handler::update_server_param(TServerAddress addr)
 {
-    if (port->updateServerParameters(addr))
-        emit device_list(port->getServerDeviceList());
-    else
+    if (!port->updateServerParameters(addr)) {
         status(QT_TRANSLATE_NOOP("usb_handler", "Невозможно соединиться с сервером"));
+        emit operation_done(OP_DEVICE_LIST, RESULT_NO_ANSWER);
+        return;
+    }
+    emit device_list(port->getServerDeviceList());
+    // An empty list and no list at all look the same in device_list.
+    emit operation_done(OP_DEVICE_LIST, port->deviceListReceived() ? RESULT_DONE : RESULT_NO_ANSWER);
 }
 
 void usb_handler::on_start_add_keys() { start_add_keys_req = true; }

@@ -39,6 +39,7 @@ public:
     enum Operation : int {
         OP_CONNECT, OP_STATE, OP_IDENTITY, OP_SETTINGS_DOWNLOAD, OP_SETTINGS_UPLOAD, OP_LEARNING,
         OP_FIRMWARE, OP_LOG, OP_COUNTER_RESET, OP_COMMAND, OP_CAN_FIRMWARE, OP_CAN_INFO, OP_OUTPUT,
+        OP_DEVICE_LIST,  // the relay's device list (after device_list, when one is emitted)
     };
     Q_ENUM(Operation)
 

@@ -99,6 +99,7 @@ uint32_t CConfiguratorHandlerPort::parseData(QByteArray data)
         break;
     case MSG_DEV_LIST:
         server_devices = decode_dev_list(packet);
+        device_list_received = true;
         log_line(tr("[CConfiguratorHandlerPort::readTcpData] Получен список из %1 устройств")
                      .arg(server_devices.size()));
         break;
@@ -312,6 +313,7 @@ bool CConfiguratorHandlerPort::updateServerParameters(TServerAddress addr)
 QList<TDeviceToConfigInfo> CConfiguratorHandlerPort::getServerDeviceList()
 {
     server_devices.clear();
+    device_list_received = false;
     if (tcp_socket->isOpen())
         relayClose(link_kind == 2);
     startSocketConnect();

@@ -32,6 +32,8 @@ public:
 
     // The USB search asks this for the ports; the default is the system's list.
     void setSerialPortSource(SerialPortSource source);
+    // The last getServerDeviceList() received a device list (an empty one included).
+    bool deviceListReceived() const { return device_list_received; }
 
     static constexpr quint16 kUsbVendorId = 1155;    // 0x0483
     static constexpr quint16 kUsbProductId = 22336;  // 0x5740
@@ -112,4 +114,5 @@ private:
     // the next; set while we close the socket ourselves.
     quint32 socket_generation = 0;
     bool closing_socket = false;
+    bool device_list_received = false;
 };

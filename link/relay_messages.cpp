@@ -6,12 +6,28 @@
 
 namespace {
 
+// The length of `text` without a last character whose bytes run past its end.
+int without_cut_character(const char *text, int length)
+{
+    int start = length;
+    while (start > 0 && length - start < 3 && (uchar(text[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return length;
+    const uchar lead = uchar(text[start - 1]);
+    if (lead < 0xC2 || lead > 0xF4)
+        return length;  // no lead byte: left for the decoder to mark
+    const int needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    return length - start + 1 < needed ? start - 1 : length;
+}
+
+// The relay sends UTF-8. A text that fills its field may have lost the end of
+// its last character to the field's size: that character is dropped.
 QString field_text(const char *field, int size)
 {
-    // Identifiers are plain ASCII in practice; Latin-1 keeps any byte readable.
     const void *zero = std::memchr(field, 0, size_t(size));
-    const int length = zero ? int(static_cast<const char *>(zero) - field) : size;
-    return QString::fromLatin1(field, length);
+    const int length = zero ? int(static_cast<const char *>(zero) - field) : without_cut_character(field, size);
+    return QString::fromUtf8(field, length);
 }
 
 void copy_field(char *field, int size, const QByteArray &text)

@@ -39,7 +39,8 @@ enum EPexo_connect_to_dev_res : quint8 {
     CONNECT_NO_ANSWER = 255,
 };
 
-// Texts of a record, cut at their field size when the terminating zero is missing.
+// Texts of a record, decoded as UTF-8 and cut at their field size when the
+// terminating zero is missing (a character cut by the field's end is dropped).
 QString device_identifier(const TDeviceToConfigInfo &info);
 QString device_description(const TDeviceToConfigInfo &info);
 // Builds a record; texts longer than their field are cut (the field may then

@@ -133,8 +133,37 @@ void PageBuilder::append(const QList<QStandardItem *> &row, QStandardItem *paren
         model_->appendRow(row);
 }
 
+namespace {
+
+// Cells a short row leaves out would take the model's default flags, editable
+// among them: every row gets an inert cell in each column of its level.
+void fill_short_rows(QStandardItemModel *model, QStandardItem *parent)
+{
+    const int rows = parent ? parent->rowCount() : model->rowCount();
+    const int columns = parent ? parent->columnCount() : model->columnCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            QStandardItem *item = parent ? parent->child(r, c) : model->item(r, c);
+            if (item)
+                continue;
+            if (parent)
+                parent->setChild(r, c, label_item(QString()));
+            else
+                model->setItem(r, c, label_item(QString()));
+        }
+        QStandardItem *first = parent ? parent->child(r, 0) : model->item(r, 0);
+        if (first && first->hasChildren())
+            fill_short_rows(model, first);
+    }
+}
+
+} // namespace
+
 void PageBuilder::finish(bool hide_header)
 {
+    fill_short_rows(model_, nullptr);
+    // State cells only show; nothing opens an editor on them.
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (const auto &w : qAsConst(widgets_))
         view_->setIndexWidget(model_->indexFromItem(w.first), w.second);
     view_->setStyle(fusion_style());

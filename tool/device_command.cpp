@@ -214,16 +214,17 @@ public:
     const QList<TDeviceToConfigInfo> &devices() const { return devices_; }
 
     // Waits for the relay's device list; false when the server cannot be reached.
+    // list_received() then tells an empty list from none at all.
     bool fetch_devices(const TServerAddress &server)
     {
         got_list_ = false;
-        int statuses = 0;
-        auto c = QObject::connect(engine_, &usb_handler::status_message, &context_, [&] { ++statuses; });
-        QMetaObject::invokeMethod(engine_, "update_server_param", Qt::QueuedConnection, Q_ARG(TServerAddress, server));
-        wait([&] { return got_list_ || statuses > 0; }, 60000);
-        QObject::disconnect(c);
+        list_result_ = run(usb_handler::OP_DEVICE_LIST, [&] {
+            QMetaObject::invokeMethod(engine_, "update_server_param", Qt::QueuedConnection,
+                                      Q_ARG(TServerAddress, server));
+        }, 60000);
         return got_list_;
     }
+    bool list_received() const { return list_result_ == usb_handler::RESULT_DONE; }
 
     // Starts an operation and waits for its end; returns its result.
     int run(int operation, const std::function<void()> &start, int timeout_ms = 600000)
@@ -299,6 +300,7 @@ private:
     QList<quint16> received_;
     bool disconnected_ = false;
     bool got_list_ = false;
+    int list_result_ = usb_handler::RESULT_NO_ANSWER;
     QList<TDeviceToConfigInfo> devices_;
     QByteArray log_;
 };
@@ -556,9 +558,15 @@ int run_devices_command(const QStringList &args)
     if (!o.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
     Session s(o.lang);
+    const QString server = QStringLiteral("%1:%2").arg(o.server.address).arg(o.server.port);
     if (!s.fetch_devices(o.server))
-        return fail(QStringLiteral("cannot reach the relay server %1:%2").arg(o.server.address).arg(o.server.port),
-                    EXIT_NO_CONNECTION);
+        return fail(QStringLiteral("cannot reach the relay server %1").arg(server), EXIT_NO_CONNECTION);
+    if (!s.list_received())
+        return fail(QStringLiteral("the relay server %1 did not send its device list").arg(server), EXIT_NO_CONNECTION);
+    if (s.devices().isEmpty()) {
+        err() << "no devices connected to the relay server " << server << '\n';
+        err().flush();
+    }
     for (const TDeviceToConfigInfo &d : s.devices())
         out() << device_identifier(d) << ": " << device_description(d) << '\n';
     out().flush();

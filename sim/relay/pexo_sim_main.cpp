@@ -49,8 +49,9 @@ int main(int argc, char *argv[])
                                        QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:25501"));
     const QCommandLineOption pty_opt(QStringLiteral("pty"), QStringLiteral("Also a tracker on a pseudo-terminal."));
     const QCommandLineOption type_opt(QStringLiteral("type"),
-                                      QStringLiteral("One tracker of this device type (repeatable)."),
-                                      QStringLiteral("CODE"));
+                                      QStringLiteral("One tracker of this device type, listed by the relay with "
+                                                     "DESCRIPTION if given (repeatable)."),
+                                      QStringLiteral("CODE[:DESCRIPTION]"));
     const QCommandLineOption pin_opt(QStringLiteral("pin"), QStringLiteral("The PIN the trackers expect."),
                                      QStringLiteral("PIN"));
     const QCommandLineOption fault_opt(QStringLiteral("fault"),
@@ -75,17 +76,23 @@ int main(int argc, char *argv[])
     }
 
     QList<int> types;
-    for (const QString &t : parser.values(type_opt)) {
+    QList<QByteArray> descriptions;  // empty: "Pexo type N (simulated)"
+    QStringList wanted = parser.values(type_opt);
+    // By default also a tracker described in Russian, which the relay sends in UTF-8.
+    if (wanted.isEmpty())
+        wanted << QString::number(kDefaultDeviceType)
+               << QString::number(kDefaultDeviceType) + QStringLiteral(":Камаз №5");
+    for (const QString &t : qAsConst(wanted)) {
+        const int colon = t.indexOf(QLatin1Char(':'));
         bool ok = false;
-        const int code = t.toInt(&ok);
+        const int code = t.left(colon).toInt(&ok);
         if (!ok || !is_known_device_type(code)) {
-            err << "pexo-sim: unknown device type \"" << t << "\"\n";
+            err << "pexo-sim: unknown device type \"" << t.left(colon) << "\"\n";
             return 2;
         }
         types << code;
+        descriptions << (colon < 0 ? QByteArray() : t.mid(colon + 1).toUtf8());
     }
-    if (types.isEmpty())
-        types << kDefaultDeviceType;
 
     SimFaults faults;
     for (const QString &name : parser.values(fault_opt)) {
@@ -110,17 +117,18 @@ int main(int argc, char *argv[])
         o.imei = QByteArray("86931100000") + QByteArray::number(1000 + i * 7 + types[i]).right(4);
         trackers.emplace_back(new SimTracker(o));
         trackers.back()->set_faults(faults);
-        server.add_tracker(trackers.back().get(), o.imei,
-                           QByteArray("Pexo type ") + QByteArray::number(types[i]) + " (simulated)",
-                           quint8(i));
+        if (descriptions[i].isEmpty())
+            descriptions[i] = QByteArray("Pexo type ") + QByteArray::number(types[i]) + " (simulated)";
+        server.add_tracker(trackers.back().get(), o.imei, descriptions[i], quint8(i));
     }
     if (!server.listen(host, quint16(port))) {
         err << "pexo-sim: cannot listen on " << relay << "\n";
         return 1;
     }
     out() << "relay server on " << host.toString() << ":" << server.port() << "\n";
-    for (const auto &t : trackers)
-        out() << "  tracker " << t->imei() << " type " << t->device_type() << "\n";
+    for (size_t i = 0; i < trackers.size(); ++i)
+        out() << "  tracker " << trackers[i]->imei() << " type " << trackers[i]->device_type() << ": "
+              << QString::fromUtf8(descriptions[int(i)]) << "\n";
 
     std::unique_ptr<SimTracker> pty_tracker;
     std::unique_ptr<SimPtyPort> pty;

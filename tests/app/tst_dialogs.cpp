@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -16,6 +17,7 @@ private slots:
     void filter_data();
     void filter();
     void ok_needs_a_choice();
+    void entries_shown_whole();
     void login_form();
 };
 
@@ -65,6 +67,20 @@ void TestDialogs::ok_needs_a_choice()
     QCOMPARE(done.count(), 1);
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(d.selected_device, QStringLiteral("AB0001: truck"));
+}
+
+// The longest entry the relay can list (a 16-character identifier and a
+// 40-character description) reads whole, without scrolling sideways.
+void TestDialogs::entries_shown_whole()
+{
+    const QString longest = QStringLiteral("8693110000010430: Scania R440 fleet 12, driver A. Petrov 7");
+    QCOMPARE(longest.size(), 16 + 2 + 40);
+    select_device_dialog d({QStringLiteral("AB0001: truck"), longest});
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    auto *list = d.findChild<QListWidget *>();
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(list->visualItemRect(list->item(1)).right() <= list->viewport()->width());
 }
 
 void TestDialogs::login_form()

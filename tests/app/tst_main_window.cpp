@@ -165,10 +165,10 @@ QStringList tab_titles(QTabWidget *tabs)
 
 // Trackers behind a relay, and the window.
 struct Rig {
-    explicit Rig(const QList<int> &types)
+    explicit Rig(const QList<int> &types, const QByteArray &description = "simulated")
     {
         for (int type : types)
-            host.add_tracker(type, type == 37 ? kImei37 : kImei36);
+            host.add_tracker(type, type == 37 ? kImei37 : kImei36, description);
         port = host.start_relay();
         window.reset(new MainWindow);
         window->show();
@@ -237,6 +237,7 @@ private slots:
     void cleanupTestCase() { QDir::setCurrent(previous_); }
     void start_state();
     void device_selection();
+    void description_in_russian();
     void empty_device_list();
     void pin_rejected_then_entered();
     void device_types_and_languages();
@@ -320,6 +321,34 @@ void TestMainWindow::device_selection()
     rig.disconnect_device();
     QCOMPARE(rig.window->windowTitle(), QStringLiteral("Конфигуратор 1.19"));
     QCOMPARE(rig.find<QCommandLinkButton>("ConnectToDevice")->text(), QStringLiteral("Соединиться"));
+    QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
+}
+
+void TestMainWindow::description_in_russian()
+{
+    // The relay sends its texts in UTF-8.
+    Rig rig({36}, "Камаз №5");
+    const QString entry = QString::fromLatin1(kImei36) + QStringLiteral(": Камаз №5");
+    QStringList listed;
+    int after_filter = -1;
+    rig.script.add([&](QWidget *w) {
+        auto *d = qobject_cast<select_device_dialog *>(w);
+        QVERIFY(d);
+        auto *list = d->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        d->findChild<QLineEdit *>()->setText(QStringLiteral("камаз"));
+        after_filter = list->count();
+        list->setCurrentRow(0);
+        const char *button = after_filter > 0 ? "ok" : "cancel";
+        QTimer::singleShot(0, d->findChild<QPushButton *>(QLatin1String(button)), &QAbstractButton::click);
+    });
+    rig.open_relay();
+    QVERIFY(QTest::qWaitFor([&] { return rig.script.done(); }, kWait));
+    QCOMPARE(listed, QStringList{entry});
+    QCOMPARE(after_filter, 1);
+    QVERIFY(QTest::qWaitFor([&] { return rig.online(); }, kWait));
+    QCOMPARE(rig.window->windowTitle(), QStringLiteral("Конфигуратор 1.19 - ") + entry);
     QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
 }
 

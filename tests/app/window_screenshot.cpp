@@ -1,5 +1,6 @@
 // Drives the real window against a running pexo-sim and saves what it shows:
-// connected through the relay, in Russian and in English. Used by
+// the device list, then the window connected through the relay to the list's
+// last tracker, in Russian and in English. Used by
 // scripts/screenshot; not a test.
 // Usage: pexo-window-screenshot RELAY_PORT OUTPUT_DIR
 #include "mainwindow.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -24,12 +26,31 @@
 
 namespace {
 
+bool save_picture(const QPixmap &picture, const QString &path)
+{
+    const bool ok = picture.save(path);
+    std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(path));
+    return ok;
+}
+
+// grab() leaves out the frame: the title is drawn above the window, as a title bar would show it.
+QPixmap with_title(QWidget *w)
+{
+    const QPixmap body = w->grab();
+    const int bar = w->fontMetrics().height() + 12;
+    QPixmap picture(body.width(), body.height() + bar);
+    picture.fill(QColor(0xDD, 0xDD, 0xDD));
+    QPainter painter(&picture);
+    painter.setFont(w->font());
+    painter.drawText(QRect(8, 0, body.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
+    painter.drawPixmap(0, bar, body);
+    return picture;
+}
+
 bool save(MainWindow &w, const QString &path)
 {
     QTest::qWait(1500);  // a few state polls
-    const bool ok = w.grab().save(path);
-    std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(path));
-    return ok;
+    return save_picture(with_title(&w), path);
 }
 
 } // namespace
@@ -46,14 +67,18 @@ int main(int argc, char *argv[])
     MainWindow w;
     w.show();
 
-    // The device list: the first entry.
+    // The device list, as shown; then the last entry (pexo-sim lists its
+    // tracker with a Russian description last).
     QTimer picker;
+    bool list_saved = false;
     QObject::connect(&picker, &QTimer::timeout, [&] {
         auto *d = qobject_cast<select_device_dialog *>(QApplication::activeModalWidget());
         if (!d)
             return;
         picker.stop();
-        d->findChild<QListWidget *>()->setCurrentRow(0);
+        auto *list = d->findChild<QListWidget *>();
+        list->setCurrentRow(list->count() - 1);
+        list_saved = save_picture(with_title(d), out.filePath(QStringLiteral("select-device.png")));
         QTimer::singleShot(0, d->findChild<QPushButton *>(QStringLiteral("ok")), &QAbstractButton::click);
     });
     picker.start(20);
@@ -75,5 +100,5 @@ int main(int argc, char *argv[])
     ok = save(w, out.filePath(QStringLiteral("window-en.png"))) && ok;
     w.findChild<QTabWidget *>(QStringLiteral("sysStateTabs"))->setCurrentIndex(4);
     ok = save(w, out.filePath(QStringLiteral("window-en-can.png"))) && ok;
-    return ok ? 0 : 1;
+    return ok && list_saved ? 0 : 1;
 }

@@ -1,12 +1,52 @@
 #!/usr/bin/env bash
-# Every translatable text in the given sources has an English translation:
-# lupdate merges the sources into a copy of the catalogue and must find nothing new.
+# Every translatable text in the given sources has an English translation, but
+# for the texts listed in texts_kept_in_russian.txt beside this script:
+# lupdate merges the sources into a copy of the catalogue and must find nothing
+# new outside that list.
 set -euo pipefail
 lupdate=$1; ts=$2; shift 2
+kept="$(cd "$(dirname "$0")" && pwd)/texts_kept_in_russian.txt"
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 cp "$ts" "$tmp/check.ts"
 "$lupdate" -silent -locations none -no-obsolete "$@" -ts "$tmp/check.ts" >/dev/null
-if grep -B2 'type="unfinished"' "$tmp/check.ts"; then
-  echo "texts above have no English translation in $(basename "$ts")" >&2
-  exit 1
-fi
+python3 - "$tmp/check.ts" "$kept" "$(basename "$ts")" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+
+catalogue, kept_file, name = sys.argv[1:4]
+kept, reason, bad_list = set(), None, []
+with open(kept_file, encoding="utf-8") as f:
+    for number, line in enumerate(f, 1):
+        line = line.rstrip("\n")
+        if line.startswith("#"):
+            reason = line
+        elif line.strip():
+            if reason is None:
+                bad_list.append("%s:%d: %s has no reason above it" % (kept_file, number, line))
+            kept.add(line)
+            reason = None
+        else:
+            reason = None
+missing, translated_kept = [], []
+for context in ET.parse(catalogue).getroot().iter("context"):
+    where = context.findtext("name")
+    for message in context.iter("message"):
+        source = message.findtext("source") or ""
+        translation = message.find("translation")
+        finished = translation is not None and translation.get("type") is None and translation.text
+        if not finished and source not in kept:
+            missing.append("%s: %s" % (where, source))
+        if finished and source in kept:
+            translated_kept.append("%s: %s" % (where, source))
+for line in bad_list:
+    print(line, file=sys.stderr)
+for line in missing:
+    print(line)
+if missing:
+    print("texts above have no English translation in %s" % name, file=sys.stderr)
+for line in translated_kept:
+    print(line)
+if translated_kept:
+    print("texts above stay Russian by the list, yet %s translates them" % name, file=sys.stderr)
+sys.exit(1 if missing or translated_kept or bad_list else 0)
+PY

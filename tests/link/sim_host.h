@@ -58,13 +58,15 @@ public:
         thread_.wait();
     }
 
-    // Trackers are added before start().
-    SimTracker *add_tracker(int type, const QByteArray &identifier = QByteArray())
+    // Trackers are added before start(); the relay lists each with its description.
+    SimTracker *add_tracker(int type, const QByteArray &identifier = QByteArray(),
+                            const QByteArray &description = "simulated")
     {
         SimTrackerOptions o;
         o.device_type = type;
         o.imei = identifier;
         trackers_.emplace_back(new SimTracker(o));
+        descriptions_.push_back(description);
         return trackers_.back().get();
     }
     SimTracker *tracker(int i) { return trackers_.at(size_t(i)).get(); }
@@ -86,8 +88,8 @@ public:
         quint16 port = 0;
         run([&] {
             relay_.reset(new SimRelayServer);
-            for (auto &t : trackers_)
-                relay_->add_tracker(t.get(), t->imei(), "simulated", 0x42);
+            for (size_t i = 0; i < trackers_.size(); ++i)
+                relay_->add_tracker(trackers_[i].get(), trackers_[i]->imei(), descriptions_[i], 0x42);
             if (setup)
                 setup(*relay_);
             if (relay_->listen(QHostAddress::LocalHost, 0))
@@ -171,6 +173,7 @@ private:
     QObject anchor_;
     QTimer *timer_ = nullptr;
     std::vector<std::unique_ptr<SimTracker>> trackers_;
+    std::vector<QByteArray> descriptions_;
     std::unique_ptr<SimPtyPort> pty_;
     std::unique_ptr<SimRelayServer> relay_;
 };

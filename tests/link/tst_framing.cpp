@@ -236,6 +236,24 @@ void TestFraming::device_texts_data()
     QTest::newRow("too long on build")
         << device_info_bytes(make_device_info(QByteArray(30, 'i'), QByteArray(50, 'd')))
         << QString(16, 'i') << QString(40, 'd');
+
+    // The relay sends its texts in UTF-8.
+    QTest::newRow("UTF-8")
+        << device_info_bytes(make_device_info("Борт-7", "Камаз №5")) << "Борт-7" << "Камаз №5";
+    // A character cut by the end of its field is dropped, and nothing of the
+    // next field joins the text: "Ж" starts in the identifier's last byte and
+    // ends in the description's first.
+    const QChar bad(QChar::ReplacementCharacter);
+    QByteArray cut = QByteArray(15, 'a') + "Ж" + QByteArray(39, 'b') + '\x01';
+    QTest::newRow("character cut by the identifier's end") << cut << QString(15, 'a') << bad + QString(39, 'b');
+    // "№" is three bytes; two of them fill the description's last two bytes.
+    cut = QByteArray(16, 'i') + QByteArray(38, 'd') + QByteArray("№").left(2) + '\x02';
+    QTest::newRow("character cut by the description's end") << cut << QString(16, 'i') << QString(38, 'd');
+    cut = device_info_bytes(make_device_info("id", QByteArray(20, 'd') + QByteArray("Ж").repeated(10)));
+    QTest::newRow("Cyrillic filling the description")
+        << cut << "id" << QString(20, 'd') + QString(10, QChar(0x0416));
+    QTest::newRow("bytes that are no UTF-8") << device_info_bytes(make_device_info("id\xFF", "caf\xE9"))
+                                             << QStringLiteral("id") + bad << QStringLiteral("caf") + bad;
 }
 
 void TestFraming::device_texts()

@@ -8,6 +8,7 @@
 #include "usb_handler.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -179,6 +180,8 @@ private slots:
     void buttons_reach_the_engine();
     void radio_tags();
     void a_state_pass_does_not_rebuild();
+    void cells_cannot_be_edited_data();
+    void cells_cannot_be_edited();
 };
 
 void tst_state_pages::outline_per_device_type_data()
@@ -568,6 +571,53 @@ void tst_state_pages::a_state_pass_does_not_rebuild()
     QCOMPARE(p.model(), model);
     QCOMPARE(static_cast<QStandardItemModel *>(model)->item(0, 1), item);
     QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("1.5"));
+}
+
+void tst_state_pages::cells_cannot_be_edited_data()
+{
+    QTest::addColumn<QString>("page");
+    for (const char *page : {"system", "navigation", "io", "network", "ext", "can1", "can2", "can3", "can4"})
+        QTest::newRow(page) << page;
+}
+
+// A state page only shows: a double-click or an edit request on any cell, the
+// cells that short rows leave out included, opens nothing and changes nothing.
+void tst_state_pages::cells_cannot_be_edited()
+{
+    QFETCH(QString, page);
+    Fixture f(36);
+    Page p = f.build(page);
+    p.holder->resize(900, 700);
+    p.holder->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.holder.get()));
+    p.view->expandAll();
+
+    auto texts = [&] {
+        QStringList all;
+        for_each_index(p.model(), [&](const QModelIndex &i) { all << cell(p.model(), i); });
+        return all;
+    };
+    const QStringList before = texts();
+    QStringList editable;
+    for_each_index(p.model(), [&](const QModelIndex &i) {
+        const QString where = QStringLiteral("%1,%2 under %3").arg(i.row()).arg(i.column()).arg(i.parent().row());
+        if (p.model()->flags(i) != Qt::ItemIsEnabled)
+            editable << where + QStringLiteral(" flags");
+        p.view->scrollTo(i);
+        QTest::mouseDClick(p.view->viewport(), Qt::LeftButton, {}, p.view->visualRect(i).center());
+        p.view->edit(i);
+        // Whatever opened gets typed into, as a user would.
+        for (QLineEdit *editor : p.view->viewport()->findChildren<QLineEdit *>()) {
+            if (!editor->isVisible())
+                continue;
+            editable << where + QStringLiteral(" editor");
+            QTest::keyClicks(editor, QStringLiteral("typed"));
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+    });
+    QCOMPARE(editable, QStringList());
+    QCOMPARE(texts(), before);
+    QCOMPARE(p.view->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 QTEST_MAIN(tst_state_pages)

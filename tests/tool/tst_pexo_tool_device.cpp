@@ -2,6 +2,9 @@
 // would run them.
 #include "run_tool.h"
 
+#include "../link/sim_host.h"
+
+#include <QTcpServer>
 #include <QtTest>
 
 class TestPexoToolDevice : public QObject
@@ -12,6 +15,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void devices();
+    void device_list_answers_data();
+    void device_list_answers();
     void settings_round_trip();
     void info_and_state();
     void log_as_utf8();
@@ -84,6 +89,48 @@ void TestPexoToolDevice::devices()
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines.first().startsWith(first_id_ + QStringLiteral(": Pexo type 36")));
+}
+
+// What the relay answers to the list request, and what an engineer reads.
+void TestPexoToolDevice::device_list_answers_data()
+{
+    QTest::addColumn<QString>("relay");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("a tracker described in Russian")
+        << "tracker" << 0 << QStringLiteral("869311000000001: Камаз №5\n") << "";
+    QTest::newRow("no trackers") << "none" << 0 << "" << "no devices connected";
+    QTest::newRow("list never sent") << "silent" << 3 << "" << "did not send its device list";
+    QTest::newRow("nothing listening") << "unreachable" << 3 << "" << "cannot reach the relay server";
+}
+
+void TestPexoToolDevice::device_list_answers()
+{
+    QFETCH(QString, relay);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    SimHost host;
+    quint16 port = 0;
+    if (relay == QLatin1String("unreachable")) {
+        QTcpServer gone;
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        port = gone.serverPort();
+    } else {
+        if (relay == QLatin1String("tracker"))
+            host.add_tracker(36, "869311000000001", "Камаз №5");
+        port = host.start_relay([&](SimRelayServer &server) {
+            SimFaults f;
+            f.set(SimFault::Silence, relay == QLatin1String("silent"));
+            server.set_faults(f);
+        });
+    }
+    QVERIFY(port != 0);
+    const Run r = tool({"devices", "--relay", QStringLiteral("127.0.0.1:%1").arg(port)});
+    QVERIFY2(r.status == status, qPrintable(r.err));
+    QCOMPARE(r.out, out);
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
 }
 
 void TestPexoToolDevice::settings_round_trip()
