@@ -231,6 +231,12 @@ void TestPexoToolDevice::faults_data()
                                                 << 5 << "device was lost";
     QTest::newRow("firmware, line lost") << "disconnect-mid-file" << QStringList{"firmware", "@junk"} << 5
                                          << "device was lost";
+    QTest::newRow("info, one reply spoilt on the line") << "wrong-crc-param" << QStringList{"info"} << 1
+                                                        << "did not arrive";
+    QTest::newRow("settings download, relay drops the connection")
+        << "drop-mid-file" << QStringList{"settings-download", "@out"} << 5 << "device was lost";
+    QTest::newRow("settings upload, relay drops the connection")
+        << "drop-mid-file" << QStringList{"settings-upload", "@psf"} << 5 << "device was lost";
     QTest::newRow("firmware too large to count its chunks") << "" << QStringList{"firmware", "@huge"} << 1
                                                             << "too large";
     QTest::newRow("info, no fault") << "" << QStringList{"info"} << 0 << "";
@@ -274,7 +280,7 @@ void TestPexoToolDevice::faults()
         QVERIFY(!QFile::exists(out));  // no file from a failed download
     if (action.first() == QLatin1String("settings-upload"))
         QVERIFY(!r.err.contains(QStringLiteral("Настройки переданы")));
-    if (fault == QLatin1String("partial-reads")) {
+    if (fault == QLatin1String("partial-reads") || fault == QLatin1String("wrong-crc-param")) {
         // Only values that arrived are shown; the others as the window shows them.
         QVERIFY2(r.out.contains(QStringLiteral(" = ---\n")), qPrintable(r.out));
         QVERIFY(r.out.contains(QRegularExpression(QStringLiteral(" = [0-9]"))));
