@@ -143,6 +143,33 @@ bool DeviceData::write_setting(const TSettingSpan &span, const QByteArray &bytes
     return true;
 }
 
+namespace {
+
+bool part_inside(const TSettingSpan &span, int offset, int width)
+{
+    return span.found() && offset >= 0 && width > 0 && width <= int(span.size) - offset;
+}
+
+} // namespace
+
+QByteArray DeviceData::read_setting_part(const TSettingSpan &span, int offset, int width) const
+{
+    if (!part_inside(span, offset, width))
+        return QByteArray();
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto &a = area(span.area);
+    return QByteArray(reinterpret_cast<const char *>(a.data()) + span.offset + offset, width);
+}
+
+bool DeviceData::write_setting_part(const TSettingSpan &span, int offset, const QByteArray &bytes)
+{
+    if (!part_inside(span, offset, bytes.size()))
+        return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::memcpy(area(span.area).data() + span.offset + offset, bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
 QByteArray DeviceData::setting(quint16 id, quint16 sub) const
 {
     return read_setting(find_setting(id, sub));

@@ -51,6 +51,10 @@ public:
     bool parameter_applicable(quint16 id) const;
     QByteArray read_setting(const TSettingSpan &span) const;
     bool write_setting(const TSettingSpan &span, const QByteArray &bytes);
+    // Part of one record: `width` bytes from `offset`; empty / false when the
+    // record does not exist or does not hold that many bytes there.
+    QByteArray read_setting_part(const TSettingSpan &span, int offset, int width) const;
+    bool write_setting_part(const TSettingSpan &span, int offset, const QByteArray &bytes);
     // Convenience for (id, sub-id) addressing; empty / false when not found.
     QByteArray setting(quint16 id, quint16 sub) const;
     bool set_setting(quint16 id, quint16 sub, const QByteArray &bytes);

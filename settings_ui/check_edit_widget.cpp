@@ -1,0 +1,128 @@
+#include "check_edit_widget.h"
+
+#include "param_dictionary.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <cmath>
+
+namespace {
+
+// Bytes a value type is stored in; 0 for a float, which is never written.
+int type_width(quint8 type)
+{
+    switch (type) {
+    case PARAM_U8:
+    case PARAM_FLAG:
+        return 1;
+    case PARAM_U16:
+        return 2;
+    case PARAM_I32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+check_edit_widget::check_edit_widget(const TCheckEditParams &p, QWidget *parent) : QWidget(parent), params(p)
+{
+    layout_ = new QHBoxLayout(this);
+    layout_->setSpacing(4);
+    layout_->setContentsMargins(5, 0, 5, 0);
+    setContentsMargins(5, 0, 5, 0);
+    if (params.has_check) {
+        check = new QCheckBox(this);
+        check->setToolTip(params.tooltip);
+        layout_->addWidget(check);
+    }
+    if (!params.label.isEmpty()) {
+        label_ = new QLabel(params.label, this);
+        label_->setToolTip(params.tooltip);
+        layout_->addWidget(label_);
+        layout_->addStretch();
+    }
+    if (params.has_spin) {
+        spin = new QSpinBox(this);
+        spin->setMinimumWidth(50);
+        spin->setRange(params.minimum, params.maximum);
+        spin->setToolTip(params.tooltip);
+        layout_->addWidget(spin);
+        if (params.label.isEmpty())
+            layout_->addStretch();
+    }
+    if (check)
+        connect(check, &QCheckBox::stateChanged, this, &check_edit_widget::Set_checked);
+    if (spin)
+        connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, &check_edit_widget::Update_setting);
+    Get_data();
+    if (spin && !check)
+        Update_setting(spin->value());
+}
+
+qint64 check_edit_widget::stored_value() const
+{
+    if (params.value_type == PARAM_FLOAT) {
+        const float f = params.storage.read_float();
+        if (!std::isfinite(f))
+            return 0;
+        return qint64(qBound(-2147483648.0f, f, 2147483647.0f));
+    }
+    const int width = type_width(params.value_type);
+    return width ? qint64(params.storage.read_uint(width)) : 0;
+}
+
+void check_edit_widget::Get_data()
+{
+    const qint64 value = stored_value();
+    if (spin) {
+        const int shown = int(qBound<qint64>(spin->minimum(), value, spin->maximum()));
+        spin->setValue(shown);
+        // The field holds what is shown, also when the clamped value was shown
+        // already and so no change was signalled.
+        if (!check && shown != value)
+            Update_setting(shown);
+    }
+    if (!check)
+        return;
+    Set_checked(value != 0 ? 1 : 0);
+}
+
+void check_edit_widget::Set_checked(int checked)
+{
+    if (!check)
+        return;
+    {
+        const QSignalBlocker block(check);
+        check->setChecked(checked != 0);
+    }
+    if (checked) {
+        if (spin) {
+            spin->setEnabled(true);
+            spin->setValue(spin->value());  // shows the number again after an untick
+            Update_setting(spin->value());
+        } else {
+            Update_setting(1);
+        }
+    } else {
+        if (spin) {
+            spin->setEnabled(false);
+            spin->clear();
+        }
+        Update_setting(0);
+    }
+}
+
+void check_edit_widget::Update_setting(int val)
+{
+    const int width = type_width(params.value_type);
+    if (!width)
+        return;  // float fields are shown, never written
+    last_value = val;
+    params.storage.write_uint(quint32(val), width);
+}
