@@ -20,6 +20,7 @@
 #include <memory>
 
 class EngineThread;
+class QLabel;
 class QProgressBar;
 class QTimer;
 class connection_window;
@@ -42,10 +43,8 @@ public:
     // The version shown after the translated title text; never translated.
     static const char kVersion[];
 
-    // Page builders of device-dependent settings tabs; a tab exists only once its
-    // builder is set (the settings pages plug in here, one line each).
+    // The radio tag settings page plugs in here; its tab exists once the builder is set.
     struct SettingsPageBuilders {
-        std::function<QWidget *(const StatePageContext &)> can_page;
         std::function<QWidget *(const StatePageContext &)> radio_tag_page;
     };
 
@@ -127,4 +126,6 @@ private:
     QWidget *page_parent = nullptr;
     QPointer<NRFBeaconsStateWidget> radio_tag_widget;  // the radio tag state page, when built
     SettingsPageBuilders settings_builders;
+    // The CAN co-processor information label of the "CAN" settings tab, while it exists.
+    QPointer<QLabel> can_info_label;
 };

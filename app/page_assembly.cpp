@@ -1,6 +1,7 @@
 // Page assembly per device type, the state tab to state group mapping, the
 // navigation buttons and the language switch.
 #include "mainwindow.h"
+#include "settings_pages.h"
 #include "ui_mainwindow.h"
 
 #include "connection_window.h"
@@ -9,6 +10,7 @@
 #include "usb_handler.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScrollArea>
 
 namespace {
@@ -112,11 +114,28 @@ void MainWindow::assemble_pages(int device_type)
         }
     }
 
+    // The fixed settings pages.
+    SettingsPageContext settings_ctx;
+    settings_ctx.data = &data_;
+    settings_ctx.caps = caps;
+    settings_ctx.window = this;
+    settings_ctx.model_owner = model_owner;
+    settings_pages::build_track_page(ui->SetTrackView, settings_ctx);
+    settings_pages::build_power_page(ui->SetPowerView, settings_ctx);
+    settings_pages::build_security_page(ui->SetSecurityView, settings_ctx);
+    settings_pages::build_geozones_page(ui->SetGeozoneView, settings_ctx);
+    settings_pages::build_sensors_page(ui->SetSensorsView, settings_ctx);
+
     // Device-dependent settings tabs.
     QTabWidget *settings = ui->sysSettingsTabs;
     remove_tabs(settings, [](const QString &t) { return t == QLatin1String("CAN"); });
-    if (caps.has_can && settings_builders.can_page)
-        add_tab(settings, settings_builders.can_page(ctx), QStringLiteral("CAN"));
+    can_info_label = nullptr;
+    if (caps.has_can) {
+        QLabel *info = nullptr;
+        QWidget *page = settings_pages::build_can_page(settings_ctx, &info);
+        can_info_label = info;
+        add_tab(settings, page, QStringLiteral("CAN"));
+    }
     remove_tabs(settings, [](const QString &t) {
         return t.contains(QStringLiteral("Радиометки")) || t.contains(QLatin1String("NRF beacons"));
     });

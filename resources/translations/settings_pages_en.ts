@@ -1,0 +1,502 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="en_US">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Цифровой</source>
+        <translation>Digital</translation>
+    </message>
+    <message>
+        <source>Частотный</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Импульсный</source>
+        <translation>Pulse</translation>
+    </message>
+    <message>
+        <source>Аналоговый</source>
+        <translation>Analog</translation>
+    </message>
+    <message>
+        <source>Низкий</source>
+        <translation>Low</translation>
+    </message>
+    <message>
+        <source>Высокий</source>
+        <translation>High</translation>
+    </message>
+    <message>
+        <source>Выключена</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>RS-232</source>
+        <translation>RS-232</translation>
+    </message>
+    <message>
+        <source>RS-485</source>
+        <translation>RS-485</translation>
+    </message>
+    <message>
+        <source>Использовать для этого датчика цифровой вход №:</source>
+        <translation>Use digital input no.:</translation>
+    </message>
+    <message>
+        <source>Использовать для этого датчика цифровой выход №:</source>
+        <translation>Use digital output no.:</translation>
+    </message>
+    <message>
+        <source>Тип входа:</source>
+        <translation>Input type:</translation>
+    </message>
+    <message>
+        <source>Выберите тип входа</source>
+        <translation>Choose the input type</translation>
+    </message>
+    <message>
+        <source>Активный уровень:</source>
+        <translation>Active level:</translation>
+    </message>
+    <message>
+        <source>При подаче на вход активного уровня состояние датчика станет равно 1</source>
+        <translation>The sensor reads 1 while the input is at its active level</translation>
+    </message>
+    <message>
+        <source>Интерфейс подключения</source>
+        <translation>Connection interface</translation>
+    </message>
+    <message>
+        <source>Время, через которое фиксируется остановка, с:</source>
+        <translation>Time before a stop is detected, s:</translation>
+    </message>
+    <message>
+        <source>Записывать трек по времени, сек:</source>
+        <translation>Record the track by time, s:</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то точки трека будут
+записываться через заданный промежутокк времени</source>
+        <translation>When ticked, track points are
+recorded at the given time interval</translation>
+    </message>
+    <message>
+        <source>Записывать трек по расстоянию, м:</source>
+        <translation>Record the track by distance, m:</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то точки трека будут
+записываться при прохождении заданного расстояния</source>
+        <translation>When ticked, track points are
+recorded each time the given distance is covered</translation>
+    </message>
+    <message>
+        <source>Записывать трек по курсу, град:</source>
+        <translation>Record the track by heading, deg:</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то точки трека будут
+записываться при изменении курса на заданную величину</source>
+        <translation>When ticked, track points are
+recorded when the heading changes by the given angle</translation>
+    </message>
+    <message>
+        <source>Фильтровать трек при остановках</source>
+        <translation>Filter the track at stops</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то на остановках
+выбросы трека будут игнорироваться</source>
+        <translation>When ticked, track outliers
+are ignored at stops</translation>
+    </message>
+    <message>
+        <source>Использовать инерциальную навигацию</source>
+        <translation>Use inertial navigation</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то блок будет пытаться достроить трек даже при отсутствии спутников</source>
+        <translation>When ticked, the unit tries to complete the track even without satellites</translation>
+    </message>
+    <message>
+        <source>Фильтровать трек по HDOP:</source>
+        <translation>Filter the track by HDOP:</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то при превышени HDOP
+заданного значения трек записываться не будет</source>
+        <translation>When ticked, the track is not recorded
+while HDOP exceeds the given value</translation>
+    </message>
+    <message>
+        <source>Сбрасывать одометр на стоянках</source>
+        <translation>Reset the odometer at stops</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то при фиксации остановки
+встроенный одометр будет сброшен</source>
+        <translation>When ticked, the built-in odometer
+is reset when a stop is detected</translation>
+    </message>
+    <message>
+        <source>Запоминать последние координаты</source>
+        <translation>Keep the last coordinates</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то при невозможности решения навигационной задачи будет использоваться последняя валидная координата</source>
+        <translation>When ticked, the last valid coordinate is used while no position fix is possible</translation>
+    </message>
+    <message>
+        <source>Считать пробег только при включенном зажигании</source>
+        <translation>Count mileage only with the ignition on</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то показания встроенного одометра будут увеличиваться только при подключенном зажигании</source>
+        <translation>When ticked, the built-in odometer counts only while the ignition is on</translation>
+    </message>
+    <message>
+        <source>Засыпать после выключения зажигания через, мин:</source>
+        <translation>Sleep after the ignition is off for, min:</translation>
+    </message>
+    <message>
+        <source>Засыпать после остановки через, мин:</source>
+        <translation>Sleep after a stop for, min:</translation>
+    </message>
+    <message>
+        <source>Засыпать после пробуждения через, мин:</source>
+        <translation>Sleep after waking up for, min:</translation>
+    </message>
+    <message>
+        <source>Засыпать при выполнении всех выбранных условий</source>
+        <translation>Sleep only when all selected conditions are met</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то устройство перейдет в спящий режим
+только при одновременном выполнении всех выбранных выше условий.
+Если галочка сброшена, то срабатывание любого из условий приведет к
+переходу в спящий режим</source>
+        <translation>When ticked, the unit goes to sleep only when
+all the conditions selected above are met at once.
+When not ticked, any one of the conditions
+sends it to sleep</translation>
+    </message>
+    <message>
+        <source>Просыпаться по включению зажигания</source>
+        <translation>Wake up when the ignition is switched on</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то устройство проснется при включени зажигания</source>
+        <translation>When ticked, the unit wakes up when the ignition is switched on</translation>
+    </message>
+    <message>
+        <source>Просыпаться по движению</source>
+        <translation>Wake up on motion</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то устройство проснется при наличии движения</source>
+        <translation>When ticked, the unit wakes up when it moves</translation>
+    </message>
+    <message>
+        <source>Просыпаться по времени, мин:</source>
+        <translation>Wake up after, min:</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то устройство проснется через заданное количество
+минут после перехода в спящий режим, даже если отсутствует движение и зажигание выключено</source>
+        <translation>When ticked, the unit wakes up the given number of minutes
+after going to sleep, even without motion and with the ignition off</translation>
+    </message>
+    <message>
+        <source>Просыпаться по активности на CAN-шине</source>
+        <translation>Wake up on CAN bus activity</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, то устройство проснется при наличии активности на CAN-шине автомобиля</source>
+        <translation>When ticked, the unit wakes up when there is activity on the vehicle's CAN bus</translation>
+    </message>
+    <message>
+        <source>Наименование геозоны</source>
+        <translation>Geofence</translation>
+    </message>
+    <message>
+        <source>Широта</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <source>Долгота</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <source>Радиус, м.</source>
+        <translation>Radius, m</translation>
+    </message>
+    <message>
+        <source>Геозона %1:</source>
+        <translation>Geofence %1:</translation>
+    </message>
+    <message>
+        <source>Пин-код доступа к устройству:</source>
+        <translation>Device access PIN:</translation>
+    </message>
+    <message>
+        <source>Защитить устройство пин-кодом при использовании USB, Bluetooth, SMS-команд:</source>
+        <translation>Require the PIN over USB, Bluetooth and for SMS commands:</translation>
+    </message>
+    <message>
+        <source>Авторизованные телефоны</source>
+        <translation>Authorised phones</translation>
+    </message>
+    <message>
+        <source>Номер телефона %1:</source>
+        <translation>Phone number %1:</translation>
+    </message>
+    <message>
+        <source>Авторизованные ключи</source>
+        <translation>Authorised keys</translation>
+    </message>
+    <message>
+        <source>Ключ %1</source>
+        <translation>Key %1</translation>
+    </message>
+    <message>
+        <source>Добавить ключи</source>
+        <translation>Add keys</translation>
+    </message>
+    <message>
+        <source>Импульстный вход %1</source>
+        <translation>Pulse input %1</translation>
+    </message>
+    <message>
+        <source>Если галочка снята, импульсный датчик выключен</source>
+        <translation>When not ticked, the pulse sensor is off</translation>
+    </message>
+    <message>
+        <source>Частотный вход %1</source>
+        <translation>Frequency input %1</translation>
+    </message>
+    <message>
+        <source>Если галочка снята, частотный вход выключен</source>
+        <translation>When not ticked, the frequency input is off</translation>
+    </message>
+    <message>
+        <source>Мультифункциональный вход %1</source>
+        <translation>Multi-function input %1</translation>
+    </message>
+    <message>
+        <source>Частотный выход %1</source>
+        <translation>Frequency output %1</translation>
+    </message>
+    <message>
+        <source>Если галочка снята, частотный выход выключен</source>
+        <translation>When not ticked, the frequency output is off</translation>
+    </message>
+    <message>
+        <source>Датчик уровня топлива %1</source>
+        <translation>Fuel level sensor %1</translation>
+    </message>
+    <message>
+        <source>Тип датчика:</source>
+        <translation>Sensor type:</translation>
+    </message>
+    <message>
+        <source>выберите тип подключенного датчика</source>
+        <translation>choose the type of the connected sensor</translation>
+    </message>
+    <message>
+        <source>Выключен</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Адрес на шине RS-485:</source>
+        <translation>RS-485 bus address:</translation>
+    </message>
+    <message>
+        <source>Настройка используется только для варианта датчика "RS-485"</source>
+        <translation>Used only for the "RS-485" sensor type</translation>
+    </message>
+    <message>
+        <source>Внешние датчики температуры</source>
+        <translation>External temperature sensors</translation>
+    </message>
+    <message>
+        <source>Датчик температуры %1</source>
+        <translation>Temperature sensor %1</translation>
+    </message>
+    <message>
+        <source>Добавить датчики</source>
+        <translation>Add sensors</translation>
+    </message>
+    <message>
+        <source>Датчик зажигания</source>
+        <translation>Ignition sensor</translation>
+    </message>
+    <message>
+        <source>Если галочка снята, датчик выключен</source>
+        <translation>When not ticked, the sensor is off</translation>
+    </message>
+    <message>
+        <source>Использовать для этого датчика показания CAN-шины автомобиля:</source>
+        <translation>Use the vehicle's CAN bus data:</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, для определения подключенного зажигания будут
+ использованы даные CAN-шины</source>
+        <translation>When ticked, the ignition state is taken
+from the CAN bus data</translation>
+    </message>
+    <message>
+        <source>Датчик движения акселерометра</source>
+        <translation>Accelerometer motion sensor</translation>
+    </message>
+    <message>
+        <source>Датчик движения GPS</source>
+        <translation>GPS motion sensor</translation>
+    </message>
+    <message>
+        <source>Тревожная кнопка</source>
+        <translation>Alarm button</translation>
+    </message>
+    <message>
+        <source>Датчик авторизации</source>
+        <translation>Authorisation sensor</translation>
+    </message>
+    <message>
+        <source>Сбрасывать авторизацию после остановки через, мин.:</source>
+        <translation>Reset the authorisation after a stop of, min:</translation>
+    </message>
+    <message>
+        <source>Сбрасывать авторизацию при выключении зажигания</source>
+        <translation>Reset the authorisation when the ignition is switched off</translation>
+    </message>
+    <message>
+        <source>Датчик моточасов</source>
+        <translation>Engine hours sensor</translation>
+    </message>
+    <message>
+        <source>Работать по напряжению бортовой сети</source>
+        <translation>Work from the on-board supply voltage</translation>
+    </message>
+    <message>
+        <source>Если галочка снята, датчик работает по зажиганию</source>
+        <translation>When not ticked, the sensor works from the ignition</translation>
+    </message>
+    <message>
+        <source>Фотокамера</source>
+        <translation>Photo camera</translation>
+    </message>
+    <message>
+        <source>Если выбрано Выключена - камера не используется</source>
+        <translation>Off: the camera is not used</translation>
+    </message>
+    <message>
+        <source>Тип камеры</source>
+        <translation>Camera type</translation>
+    </message>
+    <message>
+        <source>OV528</source>
+        <translation>OV528</translation>
+    </message>
+    <message>
+        <source>QQZM</source>
+        <translation>QQZM</translation>
+    </message>
+    <message>
+        <source>QQZM 2</source>
+        <translation>QQZM 2</translation>
+    </message>
+    <message>
+        <source>Делать снимки через промежуток времени, мин:</source>
+        <translation>Take pictures every, min:</translation>
+    </message>
+    <message>
+        <source>Если галочка снята, снимки по времени делаться не будут</source>
+        <translation>When not ticked, no pictures are taken by time</translation>
+    </message>
+    <message>
+        <source>Разрешение камеры</source>
+        <translation>Camera resolution</translation>
+    </message>
+    <message>
+        <source>320x240</source>
+        <translation>320x240</translation>
+    </message>
+    <message>
+        <source>640x480</source>
+        <translation>640x480</translation>
+    </message>
+    <message>
+        <source>1024x768</source>
+        <translation>1024x768</translation>
+    </message>
+    <message>
+        <source>1280x1024</source>
+        <translation>1280x1024</translation>
+    </message>
+    <message>
+        <source>Цифровой вход %1</source>
+        <translation>Digital input %1</translation>
+    </message>
+    <message>
+        <source>Инвертировать</source>
+        <translation>Invert</translation>
+    </message>
+    <message>
+        <source>Если галочка установлена, показания входа инвертируются</source>
+        <translation>When ticked, the input reading is inverted</translation>
+    </message>
+    <message>
+        <source>Внешняя плата расширения</source>
+        <translation>External extension board</translation>
+    </message>
+    <message>
+        <source>Если выбрано Выключена - внешняя плата расширения не используется</source>
+        <translation>Off: the external extension board is not used</translation>
+    </message>
+    <message>
+        <source>Внешний мультифункциональный вход %1</source>
+        <translation>External multi-function input %1</translation>
+    </message>
+    <message>
+        <source>Автомобильные весы Тензо-М</source>
+        <translation>Tenzo-M truck scales</translation>
+    </message>
+    <message>
+        <source>Если выбрано Выключена - весы не используются</source>
+        <translation>Off: the scales are not used</translation>
+    </message>
+    <message>
+        <source>Выключены</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Адрес весов на интерфейсе</source>
+        <translation>Scales address on the interface</translation>
+    </message>
+    <message>
+        <source>Номер программы CAN:</source>
+        <translation>CAN program number:</translation>
+    </message>
+    <message>
+        <source>Интервал времени между кадрами CAN, сек.:</source>
+        <translation>Interval between CAN frames, s:</translation>
+    </message>
+    <message>
+        <source>Данные с CAN-шины автомобиля будут выдаваться с этим интервалом</source>
+        <translation>The vehicle's CAN bus data is reported at this interval</translation>
+    </message>
+    <message>
+        <source>Обновить ПО CAN-процессора</source>
+        <translation>Update the CAN processor firmware</translation>
+    </message>
+    <message>
+        <source>Информация о CAN-процессоре:
+</source>
+        <translation>CAN processor information:
+</translation>
+    </message>
+</context>
+</TS>
