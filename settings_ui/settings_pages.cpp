@@ -6,9 +6,11 @@
 #include "param_dictionary.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -196,7 +198,10 @@ QWidget *identifier_row(const SettingsPageContext &ctx, const QString &label, co
     layout->setContentsMargins(1, 1, 1, 1);
     line_edit_widget *code = line(ctx, row, label, field, 8, TLineEditParams::HexBytes,
                                   QStringLiteral(">HHHHHHHHHHHHHHHH"));
-    code->setFixedWidth(320);
+    // Wide enough for the label and all sixteen digits in the font of the day.
+    const QFontMetrics digits(code->editor()->font());
+    code->editor()->setMinimumWidth(digits.horizontalAdvance(QStringLiteral("0000000000000000")) + 16);
+    code->setFixedWidth(qMax(320, code->sizeHint().width()));
     code->set_editable(editable);
     auto *remove = new QPushButton(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Удалить")), row);
     QObject::connect(remove, &QPushButton::clicked, code, &line_edit_widget::Clear);
@@ -328,7 +333,11 @@ void build_geozones_page(QTreeView *view, const SettingsPageContext &ctx)
         view->setIndexWidget(row[3]->index(), number(ctx, nullptr, SpinOnly, nullptr, nullptr, 0, 65535,
                                                      SettingField(ctx.data, 3301, sub, 8), PARAM_I32));
     }
-    finish(view, 400, false);
+    finish(view, 400, true);
+    // The heading row names the columns; each is as wide as its field needs.
+    view->setColumnWidth(1, 150);
+    view->setColumnWidth(2, 150);
+    view->setColumnWidth(3, 110);
 }
 
 void build_security_page(QTreeView *view, const SettingsPageContext &ctx)
