@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <cstdio>
@@ -100,5 +101,23 @@ int main(int argc, char *argv[])
     ok = save(w, out.filePath(QStringLiteral("window-en.png"))) && ok;
     w.findChild<QTabWidget *>(QStringLiteral("sysStateTabs"))->setCurrentIndex(4);
     ok = save(w, out.filePath(QStringLiteral("window-en-can.png"))) && ok;
+
+    // The settings as downloaded, every settings tab in both languages.
+    w.findChild<QCommandLinkButton *>(QStringLiteral("SystemSettings"))->click();
+    QSignalSpy refreshed(&w, SIGNAL(update_set_views()));
+    download->click();
+    if (!refreshed.wait(15000)) {
+        std::fprintf(stderr, "the settings were not downloaded\n");
+        return 1;
+    }
+    auto *language = w.findChild<QComboBox *>(QStringLiteral("LanguageCombo"));
+    for (int lang : {1, 0}) {
+        language->setCurrentIndex(lang);
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            ok = save(w, out.filePath(QStringLiteral("settings-%1-%2.png").arg(lang ? "en" : "ru").arg(i))) && ok;
+        }
+    }
     return ok && list_saved ? 0 : 1;
 }
