@@ -10,14 +10,18 @@
 #include "select_device_dialog.h"
 #include "text_codec.h"
 #include "usb_handler.h"
+#include "check_edit_widget.h"
+#include "line_edit_widget.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -29,6 +33,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -248,6 +253,7 @@ private slots:
     void learning_modes_data();
     void learning_modes();
     void lost_device();
+    void settings_edited_through_the_pages();
 
 private:
     QTemporaryDir dir_;
@@ -617,6 +623,103 @@ void TestMainWindow::lost_device()
     QCOMPARE(rig.window->windowTitle(), QStringLiteral("Конфигуратор 1.19"));
     QCOMPARE(rig.find<QCommandLinkButton>("ConnectToDevice")->text(), QStringLiteral("Соединиться"));
     QVERIFY(!rig.online());
+}
+
+namespace {
+
+// The setting-bound widget of type W labelled `text` on a settings view.
+template <typename W>
+W *labelled(QTreeView *view, const QString &text)
+{
+    for (W *w : view->findChildren<W *>())
+        if (w->label() && w->label()->text() == text && w->isVisibleTo(view))
+            return w;
+    return nullptr;
+}
+
+// The widget of the first row of a section of a settings view.
+template <typename W>
+W *first_in_section(QTreeView *view, const QString &title)
+{
+    const QAbstractItemModel *m = view->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 0).data().toString() == title)
+            return qobject_cast<W *>(view->indexWidget(m->index(0, 0, m->index(r, 0))));
+    return nullptr;
+}
+
+QByteArray device_records(SimHost &host)
+{
+    QByteArray blob;
+    host.run([&] { blob = host.tracker(0)->data().build_settings_blob(); });
+    return blob.mid(24);
+}
+
+} // namespace
+
+// Values changed on three pages through their widgets reach the tracker with an
+// upload, survive a language switch on the way, and come back into a fresh
+// window; nothing else changes.
+void TestMainWindow::settings_edited_through_the_pages()
+{
+    Rig rig({36});
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    rig.find<QCommandLinkButton>("SystemSettings")->click();
+    QSignalSpy views(rig.window.get(), &MainWindow::update_set_views);
+    rig.find<QCommandLinkButton>("DownloadSettings")->click();
+    QVERIFY(QTest::qWaitFor([&] { return views.count() >= 1; }, kWait));
+    // As downloaded, with the values the pages keep in range (a stop time below
+    // 10 s, say) already normalised.
+    const QByteArray before = rig.window->device_data().build_settings_blob().mid(24);
+
+    auto *track = labelled<check_edit_widget>(rig.find<QTreeView>("SetTrackView"),
+                                              QStringLiteral("Записывать трек по расстоянию, м:"));
+    QVERIFY(track);
+    if (!track->check_box()->isChecked())
+        track->check_box()->click();
+    track->spin_box()->setValue(4321);
+    auto *pin = labelled<line_edit_widget>(rig.find<QTreeView>("SetSecurityView"),
+                                           QStringLiteral("Пин-код доступа к устройству:"));
+    QVERIFY(pin);
+    pin->editor()->selectAll();
+    QTest::keyClicks(pin->editor(), QStringLiteral("8642"));
+    auto *stop = first_in_section<check_edit_widget>(rig.find<QTreeView>("SetSensorsView"),
+                                                     QStringLiteral("Датчик движения GPS"));
+    QVERIFY(stop);
+    stop->spin_box()->setValue(99);
+
+    // The pages are rebuilt twice on the way; the image keeps the edits.
+    rig.set_language(1);
+    rig.set_language(0);
+    QCOMPARE(labelled<check_edit_widget>(rig.find<QTreeView>("SetTrackView"),
+                                         QStringLiteral("Записывать трек по расстоянию, м:"))->spin_box()->value(),
+             4321);
+
+    const int applied = rig.host.tracker(0)->stats().settings_applied;
+    rig.find<QCommandLinkButton>("UploadSettings")->click();
+    QVERIFY(QTest::qWaitFor([&] { return rig.host.tracker(0)->stats().settings_applied == applied + 1; }, kWait));
+
+    DeviceData expected;
+    expected.apply_device_type(36);
+    expected.apply_setting_records(before);
+    QVERIFY(expected.write_setting_part(expected.find_setting(3101, 0), 2, QByteArray::fromHex("e110")));
+    QVERIFY(expected.set_setting(3251, 0, QByteArray("8642", 5)));
+    QVERIFY(expected.set_setting(3360, 0, QByteArray::fromHex("6300")));
+    QCOMPARE(device_records(rig.host), expected.build_settings_blob().mid(24));
+
+    // A fresh window reads them back from the tracker.
+    rig.disconnect_device();
+    rig.window.reset(new MainWindow);
+    rig.window->show();
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    QSignalSpy fresh(rig.window.get(), &MainWindow::update_set_views);
+    rig.find<QCommandLinkButton>("SystemSettings")->click();
+    rig.find<QCommandLinkButton>("DownloadSettings")->click();
+    QVERIFY(QTest::qWaitFor([&] { return fresh.count() >= 1; }, kWait));
+    QCOMPARE(labelled<line_edit_widget>(rig.find<QTreeView>("SetSecurityView"),
+                                        QStringLiteral("Пин-код доступа к устройству:"))->editor()->text(),
+             QStringLiteral("8642"));
+    QCOMPARE(rig.window->device_data().setting(3360, 0), QByteArray::fromHex("6300"));
 }
 
 QTEST_MAIN(TestMainWindow)
