@@ -1,0 +1,98 @@
+// page_build_bench [runs]: the window's page assembly, offscreen. For the
+// richest device type and for type 40 it prints, in milliseconds and as a ratio
+// to the 100 ms a person perceives as instant (median of the runs):
+//   assemble  every state and settings page built for the type, and painted;
+//   language  a switch to English and the pages rebuilt, painted;
+//   refresh   update_set_views() after a settings download, painted;
+// and the private memory of the process with every page built (RssAnon of
+// /proc/self/status: the shared Qt, ICU and font pages are not ours to count).
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QCommandLinkButton>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs `step`, then paints every tab page of both tab widgets as a user would
+// see them when switching tabs, and returns the milliseconds taken.
+double timed(MainWindow &w, const std::function<void()> &step)
+{
+    QElapsedTimer t;
+    t.start();
+    step();
+    for (const char *name : {"sysStateTabs", "sysSettingsTabs"}) {
+        auto *tabs = w.findChild<QTabWidget *>(QLatin1String(name));
+        for (int i = 0; i < tabs->count(); ++i)
+            tabs->widget(i)->grab();
+    }
+    QApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+long rss_anon_kib()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void report(const char *what, double ms)
+{
+    std::printf("  %-9s %8.1f ms  %5.2f x 100 ms\n", what, ms, ms / 100.0);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    MainWindow w;
+    w.resize(1100, 700);
+    w.show();
+    auto *language = w.findChild<QComboBox *>(QStringLiteral("LanguageCombo"));
+    w.findChild<QCommandLinkButton *>(QStringLiteral("SystemSettings"))->click();
+    QApplication::processEvents();
+
+    for (int type : {36, 40}) {
+        std::vector<double> assemble, switch_language, refresh;
+        for (int i = 0; i < runs; ++i) {
+            language->setCurrentIndex(0);
+            QApplication::processEvents();
+            assemble.push_back(timed(w, [&] {
+                w.device_data().set_device_type(quint8(type));
+                w.if_dev_type_received();
+            }));
+            switch_language.push_back(timed(w, [&] { language->setCurrentIndex(1); }));
+            refresh.push_back(timed(w, [&] { emit w.update_set_views(); }));
+            // Pages discarded with deleteLater go before the next run.
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        std::printf("device type %d (%d runs, median)\n", type, runs);
+        report("assemble", median(assemble));
+        report("language", median(switch_language));
+        report("refresh", median(refresh));
+        std::printf("  private memory with every page built: %.1f MB (RssAnon)\n", rss_anon_kib() / 1024.0);
+    }
+    return 0;
+}
