@@ -43,11 +43,6 @@ public:
     // The version shown after the translated title text; never translated.
     static const char kVersion[];
 
-    // The radio tag settings page plugs in here; its tab exists once the builder is set.
-    struct SettingsPageBuilders {
-        std::function<QWidget *(const StatePageContext &)> radio_tag_page;
-    };
-
     DeviceData &device_data() { return data_; }
     usb_handler *engine() const { return engine_; }
     connection_window *connection() const { return connect_window_; }
@@ -125,7 +120,6 @@ private:
     QObject *model_owner = nullptr;
     QWidget *page_parent = nullptr;
     QPointer<NRFBeaconsStateWidget> radio_tag_widget;  // the radio tag state page, when built
-    SettingsPageBuilders settings_builders;
     // The CAN co-processor information label of the "CAN" settings tab, while it exists.
     QPointer<QLabel> can_info_label;
 };

@@ -1,6 +1,7 @@
 // Page assembly per device type, the state tab to state group mapping, the
 // navigation buttons and the language switch.
 #include "mainwindow.h"
+#include "nrf_beacons_settings_widget.h"
 #include "settings_pages.h"
 #include "ui_mainwindow.h"
 
@@ -139,16 +140,16 @@ void MainWindow::assemble_pages(int device_type)
     remove_tabs(settings, [](const QString &t) {
         return t.contains(QStringLiteral("Радиометки")) || t.contains(QLatin1String("NRF beacons"));
     });
-    if (caps.has_radio_tags && settings_builders.radio_tag_page) {
-        if (QWidget *page = settings_builders.radio_tag_page(ctx)) {
-            page->setMinimumWidth(640);
-            auto *scroll = new QScrollArea;
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setBackgroundRole(QPalette::Light);
-            scroll->setWidget(page);
-            connect(this, SIGNAL(update_set_views()), page, SLOT(GetData()));
-            settings->addTab(scroll, tr("Радиометки"));
-        }
+    if (caps.has_radio_tags) {
+        auto *page = new NRFBeaconsSettingsWidget(settings_ctx);
+        page->setMinimumWidth(640);
+        auto *scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setBackgroundRole(QPalette::Light);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(page);
+        connect(this, &MainWindow::update_set_views, page, &NRFBeaconsSettingsWidget::GetData);
+        settings->addTab(scroll, tr("Радиометки"));
     }
 }
 

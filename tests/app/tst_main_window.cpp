@@ -12,6 +12,7 @@
 #include "usb_handler.h"
 #include "check_edit_widget.h"
 #include "line_edit_widget.h"
+#include "nrf_beacons_settings_widget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -657,7 +658,7 @@ QByteArray device_records(SimHost &host)
 
 } // namespace
 
-// Values changed on three pages through their widgets reach the tracker with an
+// Values changed on four pages through their widgets reach the tracker with an
 // upload, survive a language switch on the way, and come back into a fresh
 // window; nothing else changes.
 void TestMainWindow::settings_edited_through_the_pages()
@@ -687,6 +688,11 @@ void TestMainWindow::settings_edited_through_the_pages()
                                                      QStringLiteral("Датчик движения GPS"));
     QVERIFY(stop);
     stop->spin_box()->setValue(99);
+    auto *tags = rig.window->findChild<NRFBeaconsSettingsWidget *>();
+    QVERIFY(tags);
+    line_edit_widget *tag = tags->findChildren<line_edit_widget *>().first();
+    tag->editor()->selectAll();
+    QTest::keyClicks(tag->editor(), QStringLiteral("1a2b3c4d"));
 
     // The pages are rebuilt twice on the way; the image keeps the edits.
     rig.set_language(1);
@@ -705,6 +711,7 @@ void TestMainWindow::settings_edited_through_the_pages()
     QVERIFY(expected.write_setting_part(expected.find_setting(3101, 0), 2, QByteArray::fromHex("e110")));
     QVERIFY(expected.set_setting(3251, 0, QByteArray("8642", 5)));
     QVERIFY(expected.set_setting(3360, 0, QByteArray::fromHex("6300")));
+    QVERIFY(expected.set_setting(5035, 0, QByteArray::fromHex("4d3c2b1a")));
     QCOMPARE(device_records(rig.host), expected.build_settings_blob().mid(24));
 
     // A fresh window reads them back from the tracker.
@@ -720,6 +727,9 @@ void TestMainWindow::settings_edited_through_the_pages()
                                         QStringLiteral("Пин-код доступа к устройству:"))->editor()->text(),
              QStringLiteral("8642"));
     QCOMPARE(rig.window->device_data().setting(3360, 0), QByteArray::fromHex("6300"));
+    QCOMPARE(rig.window->findChild<NRFBeaconsSettingsWidget *>()->findChildren<line_edit_widget *>().first()
+                 ->editor()->text(),
+             QStringLiteral("1A2B3C4D"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -2,12 +2,20 @@
 # Every translatable text in the given sources has an English translation, but
 # for the texts listed in texts_kept_in_russian.txt beside this script:
 # lupdate merges the sources into a copy of the catalogue and must find nothing
-# new outside that list.
+# new outside that list. Several catalogues may be given, separated by commas,
+# when the sources' texts are spread over them.
 set -euo pipefail
 lupdate=$1; ts=$2; shift 2
 kept="$(cd "$(dirname "$0")" && pwd)/texts_kept_in_russian.txt"
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-cp "$ts" "$tmp/check.ts"
+IFS=',' read -ra catalogues <<< "$ts"
+if [ "${#catalogues[@]}" -gt 1 ]; then
+  inputs=(); for c in "${catalogues[@]}"; do inputs+=(-i "$c"); done
+  "$(dirname "$lupdate")/lconvert" "${inputs[@]}" -o "$tmp/check.ts"
+  ts=${catalogues[0]}
+else
+  cp "$ts" "$tmp/check.ts"
+fi
 "$lupdate" -silent -locations none -no-obsolete "$@" -ts "$tmp/check.ts" >/dev/null
 python3 - "$tmp/check.ts" "$kept" "$(basename "$ts")" <<'PY'
 import sys

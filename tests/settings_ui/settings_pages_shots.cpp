@@ -3,11 +3,13 @@
 // The views are shown at the size they get in the window, so that clipping and
 // scrolling show as a user sees them.
 #include "device_data.h"
+#include "nrf_beacons_settings_widget.h"
 #include "settings_pages.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTranslator>
 #include <QTreeView>
 
@@ -70,6 +72,12 @@ int main(int argc, char *argv[])
             QTreeView view;
             p.build(&view, ctx);
             save(&view, dir.filePath(QStringLiteral("%1_%2_%3.png").arg(p.name).arg(type).arg(lang)));
+        }
+        if (ctx.caps.has_radio_tags) {
+            QScrollArea area;
+            area.setWidgetResizable(true);
+            area.setWidget(new NRFBeaconsSettingsWidget(ctx));
+            save(&area, dir.filePath(QStringLiteral("radio_tags_%1_%2.png").arg(type).arg(lang)));
         }
         if (ctx.caps.has_can) {
             QLabel *info = nullptr;

@@ -5,6 +5,7 @@
 #include "combo_widget.h"
 #include "device_data.h"
 #include "line_edit_widget.h"
+#include "nrf_beacons_settings_widget.h"
 #include "settings_pages.h"
 #include "text_codec.h"
 
@@ -137,6 +138,8 @@ private slots:
     void spin_only_values_normalised_when_built();
     void can_page();
     void english_texts();
+    void radio_tags_data();
+    void radio_tags();
 };
 
 void TestSettingsPages::sections_per_type_data()
@@ -341,6 +344,39 @@ void TestSettingsPages::english_texts()
     QVERIFY(sections(&p.sensors).contains(QStringLiteral("GPS motion sensor")));
     QVERIFY(labelled<check_edit_widget>(&p.track, QStringLiteral("Record the track by time, s:")));
     QCOMPARE(p.zones.model()->index(0, 1).data().toString(), QStringLiteral("Latitude"));
+}
+
+void TestSettingsPages::radio_tags_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("with the reader") << 36;
+    QTest::newRow("without it") << 40;
+}
+
+void TestSettingsPages::radio_tags()
+{
+    QFETCH(int, type);
+    Pages p(type, false);
+    NRFBeaconsSettingsWidget w(p.ctx);
+    const QList<line_edit_widget *> tags = w.findChildren<line_edit_widget *>();
+    QCOMPARE(tags.size(), int(p.ctx.caps.radio_tag_count));
+    combo_widget *reader = w.findChild<combo_widget *>();
+    QVERIFY(reader);
+    QCOMPARE(reader->label()->text(), QStringLiteral("Интерфейс подключения считывателя радиометок"));
+    reader->combo_box()->setCurrentIndex(2);
+    QCOMPARE(p.data.setting(5034, 0), QByteArray(1, '\2'));
+    if (tags.isEmpty())
+        return;
+    line_edit_widget *last = tags.last();
+    QCOMPARE(last->label()->text(), QStringLiteral("Радиометка %1").arg(tags.size()));
+    QCOMPARE(last->editor()->text(), QStringLiteral("00000000"));
+    type_into(last->editor(), QStringLiteral("1a2b3c4d"));
+    QCOMPARE(last->editor()->text(), QStringLiteral("1A2B3C4D"));
+    QCOMPARE(p.data.setting(5035, quint16(tags.size() - 1)), QByteArray::fromHex("4d3c2b1a"));
+    // A download shows what the image holds.
+    QVERIFY(p.data.set_setting(5035, quint16(tags.size() - 1), QByteArray::fromHex("efbeadde")));
+    w.GetData();
+    QCOMPARE(last->editor()->text(), QStringLiteral("DEADBEEF"));
 }
 
 QTEST_MAIN(TestSettingsPages)
