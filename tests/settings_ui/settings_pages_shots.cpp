@@ -52,6 +52,7 @@ int main(int argc, char *argv[])
     for (const QString &lang : {QStringLiteral("ru"), QStringLiteral("en")}) {
         if (lang == QLatin1String("en"))
             QCoreApplication::installTranslator(&translator);
+        window.setProperty("interface_language", lang == QLatin1String("en") ? 1 : 0);
         QObject owner;
         SettingsPageContext ctx;
         ctx.data = &data;
@@ -65,7 +66,8 @@ int main(int argc, char *argv[])
                      {"power", settings_pages::build_power_page},
                      {"security", settings_pages::build_security_page},
                      {"geozones", settings_pages::build_geozones_page},
-                     {"sensors", settings_pages::build_sensors_page}};
+                     {"sensors", settings_pages::build_sensors_page},
+                     {"scenarios", settings_pages::build_scenarios_page}};
         for (const auto &p : pages) {
             QTreeView view;
             p.build(&view, ctx);
