@@ -162,15 +162,17 @@ scenario_widget::scenario_widget(DeviceData *d, int language, int idx, QWidget *
         h->addStretch();
         rows->addLayout(h);
     };
-    // Every sensor combo is as wide as the longest name; measured once per
-    // shared list rather than by each combo over every item.
+    // Every sensor combo is as wide as the longest name, up to some 32
+    // characters (the list that opens shows the rest), so that the actions
+    // beside it stay on the screen; measured once per shared list rather than
+    // by each combo over every item.
     auto sensor_combo = [&]() {
         auto *combo = new QComboBox(this);
         combo->setMinimumContentsLength(12);
         combo->setModel(sensors);
         QVariant widest = sensors->property(kWidestProperty);
         if (!widest.isValid()) {
-            widest = combo->sizeHint().width();
+            widest = qMin(combo->sizeHint().width(), combo->fontMetrics().averageCharWidth() * 32);
             sensors->setProperty(kWidestProperty, widest);
         }
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

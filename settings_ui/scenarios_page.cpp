@@ -16,12 +16,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace {
 
@@ -171,26 +174,30 @@ void normalise_actions(const SettingsPageContext &ctx, QByteArray &record)
     }
 }
 
-// The page: its rows are numbered at once, their widgets are built when the
-// view is first shown. Until then it keeps the scenario records exactly as
-// the widgets would (on building and on every refresh), so that uploads and
-// saved files do not depend on whether the page was looked at.
+// The page: its rows are numbered at once, and a scenario's widgets are built
+// when its row first comes into view (25 rows of widgets cost about 100 ms and
+// 13 MB, and only two or three fit on the screen). Every row is as high and
+// as wide as a built one, so the page scrolls as if all were built. Until a
+// row is built its record is kept exactly as the widgets would keep it (on
+// building and on every refresh), so that uploads and saved files do not
+// depend on what was looked at.
 class ScenariosPage : public QObject
 {
     Q_OBJECT
 
 public:
     ScenariosPage(QTreeView *view, const SettingsPageContext &ctx, QStandardItemModel *model)
-        : QObject(model), view(view), ctx(ctx), model(model)
+        : QObject(model), view(view), ctx(ctx), model(model), built(ctx.caps.scenario_count, false)
     {
+        setObjectName(QStringLiteral("scenarios_page"));
         sensors = scenario_widget::sensor_model(ctx.data, interface_language(ctx), this);
         offered = scenario_widget::offered_ids(sensors);
         refresh_with_window(ctx, this);
         Get_data();
-        if (view->isVisible())
-            build();
-        else
-            view->installEventFilter(this);
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ScenariosPage::build_visible);
+        build_visible();
     }
 
 public slots:
@@ -209,34 +216,57 @@ public slots:
         }
     }
 
+    void build_visible()
+    {
+        if (!view || view->model() != model || !view->isVisible())
+            return;
+        if (!built[0]) {
+            // The first row sets the height and widths of all.
+            build_row(0);
+            const QSize condition = view->indexWidget(model->index(1, 1))->sizeHint();
+            const QSize actions = view->indexWidget(model->index(1, 2))->sizeHint();
+            const int height = qMax(condition.height(), actions.height());
+            for (int k = 0; k < ctx.caps.scenario_count; ++k) {
+                model->item(k + 1, 1)->setSizeHint(QSize(condition.width(), height));
+                model->item(k + 1, 2)->setSizeHint(QSize(actions.width(), height));
+            }
+            view->resizeColumnToContents(1);
+            view->resizeColumnToContents(2);
+            view->doItemsLayout();
+        }
+        const QRect area = view->viewport()->rect();
+        const QModelIndex top = view->indexAt(area.topLeft());
+        const QModelIndex bottom = view->indexAt(area.bottomLeft());
+        const int first = top.isValid() ? top.row() : 0;
+        const int last = bottom.isValid() ? bottom.row() : model->rowCount() - 1;
+        for (int row = qMax(1, first); row <= last; ++row)
+            build_row(row - 1);
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == view && event->type() == QEvent::Show)
-            build();
+        if ((watched == view && event->type() == QEvent::Show) ||
+            (view && watched == view->viewport() && event->type() == QEvent::Resize))
+            build_visible();
         return false;
     }
 
 private:
-    void build()
+    void build_row(int k)
     {
-        if (built || !view || view->model() != model)
+        if (k < 0 || k >= int(built.size()) || built[k])
             return;
-        built = true;
-        view->removeEventFilter(this);
-        for (int k = 0; k < ctx.caps.scenario_count; ++k) {
-            auto *frame = new QFrame;
-            frame->setFrameShape(QFrame::Box);
-            auto *frame_layout = new QVBoxLayout(frame);
-            frame_layout->setContentsMargins(1, 1, 1, 1);
-            auto *condition = new scenario_widget(ctx.data, interface_language(ctx), k, frame, sensors);
-            refresh_with_window(ctx, condition);
-            frame_layout->addWidget(condition);
-            view->setIndexWidget(model->index(k + 1, 1), frame);
-            view->setIndexWidget(model->index(k + 1, 2), actions(ctx, quint16(k)));
-        }
-        view->resizeColumnToContents(1);
-        view->resizeColumnToContents(2);
+        built[k] = true;
+        auto *frame = new QFrame;
+        frame->setFrameShape(QFrame::Box);
+        auto *frame_layout = new QVBoxLayout(frame);
+        frame_layout->setContentsMargins(1, 1, 1, 1);
+        auto *condition = new scenario_widget(ctx.data, interface_language(ctx), k, frame, sensors);
+        refresh_with_window(ctx, condition);
+        frame_layout->addWidget(condition);
+        view->setIndexWidget(model->index(k + 1, 1), frame);
+        view->setIndexWidget(model->index(k + 1, 2), actions(ctx, quint16(k)));
     }
 
     QPointer<QTreeView> view;
@@ -244,7 +274,7 @@ private:
     QStandardItemModel *model;
     QStandardItemModel *sensors = nullptr;
     QSet<quint16> offered;
-    bool built = false;
+    std::vector<bool> built;
 };
 
 } // namespace

@@ -734,6 +734,7 @@ struct ScenarioRow {
         auto *tabs = view->window()->findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
         tabs->setCurrentWidget(view->parentWidget());
         const QAbstractItemModel *m = view->model();
+        view->scrollTo(m->index(k + 1, 1));
         if (QWidget *frame = view->indexWidget(m->index(k + 1, 1)))
             condition = frame->findChild<scenario_widget *>();
         actions = view->indexWidget(m->index(k + 1, 2));

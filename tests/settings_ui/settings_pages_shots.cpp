@@ -73,6 +73,15 @@ int main(int argc, char *argv[])
             p.build(&view, ctx);
             save(&view, dir.filePath(QStringLiteral("%1_%2_%3.png").arg(p.name).arg(type).arg(lang)));
         }
+        {
+            // The scenarios page scrolled to its end: its rows are built as they come into view.
+            QTreeView view;
+            settings_pages::build_scenarios_page(&view, ctx);
+            view.resize(1000, 640);
+            view.show();
+            view.scrollToBottom();
+            save(&view, dir.filePath(QStringLiteral("scenarios_end_%1_%2.png").arg(type).arg(lang)));
+        }
         if (ctx.caps.has_can) {
             QLabel *info = nullptr;
             QWidget *can = settings_pages::build_can_page(ctx, &info);

@@ -59,12 +59,23 @@ struct Page {
             view->show();
     }
     // The condition widget and the action container of scenario k (0-based).
+    // Scrolled into view first: a row gets its widgets when it is seen.
+    void look_at(int k) const
+    {
+        if (shown)
+            view->scrollTo(view->model()->index(k + 1, 1));
+    }
     scenario_widget *condition(int k) const
     {
+        look_at(k);
         QWidget *frame = view->indexWidget(view->model()->index(k + 1, 1));
         return frame ? frame->findChild<scenario_widget *>() : nullptr;
     }
-    QWidget *actions(int k) const { return view->indexWidget(view->model()->index(k + 1, 2)); }
+    QWidget *actions(int k) const
+    {
+        look_at(k);
+        return view->indexWidget(view->model()->index(k + 1, 2));
+    }
     template <typename W>
     QList<W *> actions_of(int k) const
     {
@@ -509,18 +520,25 @@ void TestScenariosPage::unseen_page_keeps_what_the_widgets_would()
         }
     };
     Page unseen(type, 0, false);
-    Page seen(type, 0, false);
     records(unseen.data);
+    unseen.build();
+    QVERIFY(!unseen.condition(0));
+
+    // Every row of the other page built, and only its widgets left to answer
+    // a refresh: what they write is what the unseen page kept.
+    Page seen(type);
+    for (int k = 0; k < 25; ++k)
+        QVERIFY(seen.condition(k));
+    QObject *keeper = seen.view->model()->findChild<QObject *>(QStringLiteral("scenarios_page"));
+    QVERIFY(keeper);
+    QObject::disconnect(&seen.window, nullptr, keeper, nullptr);
     random.seed(seed);
     records(seen.data);
-    unseen.build();
-    seen.build();
-    seen.view->show();
-    QVERIFY(seen.condition(0));
-    QVERIFY(!unseen.condition(0));
+    seen.refresh();
     for (int k = 0; k < 25; ++k)
         QCOMPARE(unseen.record(k).toHex(), seen.record(k).toHex());
-    // Again after a download of the same records.
+
+    // Again after a download of other records.
     random.seed(seed + 100);
     records(unseen.data);
     random.seed(seed + 100);
