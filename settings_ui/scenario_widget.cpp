@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -172,11 +173,12 @@ scenario_widget::scenario_widget(DeviceData *d, int language, int idx, QWidget *
         combo->setModel(sensors);
         QVariant widest = sensors->property(kWidestProperty);
         if (!widest.isValid()) {
-            widest = qMin(combo->sizeHint().width(), combo->fontMetrics().averageCharWidth() * 32);
+            widest = combo->sizeHint().width();
             sensors->setProperty(kWidestProperty, widest);
         }
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumWidth(widest.toInt());
+        combo->setMinimumWidth(qMin(widest.toInt(), combo->fontMetrics().averageCharWidth() * 32));
+        combo->view()->setMinimumWidth(widest.toInt());
         return combo;
     };
     auto condition_combo = [&]() {
