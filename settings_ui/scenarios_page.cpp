@@ -187,7 +187,8 @@ class ScenariosPage : public QObject
 
 public:
     ScenariosPage(QTreeView *view, const SettingsPageContext &ctx, QStandardItemModel *model)
-        : QObject(model), view(view), ctx(ctx), model(model), built(ctx.caps.scenario_count, false)
+        : QObject(model), view(view), alive(view), viewport(view->viewport()), ctx(ctx), model(model),
+          built(ctx.caps.scenario_count, false)
     {
         setObjectName(QStringLiteral("scenarios_page"));
         sensors = scenario_widget::sensor_model(ctx.data, interface_language(ctx), this);
@@ -218,7 +219,7 @@ public slots:
 
     void build_visible()
     {
-        if (!view || view->model() != model || !view->isVisible())
+        if (!alive || view->model() != model || !view->isVisible())
             return;
         if (!built[0]) {
             // The first row sets the height and widths of all.
@@ -246,8 +247,9 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((watched == view && event->type() == QEvent::Show) ||
-            (view && watched == view->viewport() && event->type() == QEvent::Resize))
+        // Only pointers are compared: the view may be on its way out.
+        if ((event->type() == QEvent::Show && watched == alive) ||
+            (event->type() == QEvent::Resize && watched == viewport))
             build_visible();
         return false;
     }
@@ -269,7 +271,9 @@ private:
         view->setIndexWidget(model->index(k + 1, 2), actions(ctx, quint16(k)));
     }
 
-    QPointer<QTreeView> view;
+    QTreeView *view;
+    QPointer<QWidget> alive;  // the view, until it goes
+    QWidget *viewport;
     SettingsPageContext ctx;
     QStandardItemModel *model;
     QStandardItemModel *sensors = nullptr;
