@@ -126,6 +126,8 @@ void MainWindow::assemble_pages(int device_type)
     settings_pages::build_security_page(ui->SetSecurityView, settings_ctx);
     settings_pages::build_geozones_page(ui->SetGeozoneView, settings_ctx);
     settings_pages::build_sensors_page(ui->SetSensorsView, settings_ctx);
+    setProperty("interface_language", int(language));  // the scenario sensors are named in it
+    settings_pages::build_scenarios_page(ui->SetScenariesView, settings_ctx);
 
     // Device-dependent settings tabs.
     QTabWidget *settings = ui->sysSettingsTabs;

@@ -4,6 +4,8 @@
 //   assemble  every state and settings page built for the type, and painted;
 //   language  a switch to English and the pages rebuilt, painted;
 //   refresh   update_set_views() after a settings download, painted;
+//   scenarios the scenarios tab opened for the first time after the rebuild
+//             (its rows get their widgets then), painted;
 // and the private memory of the process with every page built (RssAnon of
 // /proc/self/status: the shared Qt, ICU and font pages are not ours to count).
 #include "mainwindow.h"
@@ -75,7 +77,7 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
 
     for (int type : {36, 40}) {
-        std::vector<double> assemble, switch_language, refresh;
+        std::vector<double> assemble, switch_language, refresh, scenarios;
         for (int i = 0; i < runs; ++i) {
             language->setCurrentIndex(0);
             QApplication::processEvents();
@@ -85,6 +87,12 @@ int main(int argc, char *argv[])
             }));
             switch_language.push_back(timed(w, [&] { language->setCurrentIndex(1); }));
             refresh.push_back(timed(w, [&] { emit w.update_set_views(); }));
+            auto *settings_tabs = w.findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
+            scenarios.push_back(timed(w, [&] {
+                settings_tabs->setCurrentWidget(w.findChild<QWidget *>(QStringLiteral("Scenaries")));
+                QApplication::processEvents();
+            }));
+            settings_tabs->setCurrentIndex(0);
             // Pages discarded with deleteLater go before the next run.
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -92,6 +100,7 @@ int main(int argc, char *argv[])
         report("assemble", median(assemble));
         report("language", median(switch_language));
         report("refresh", median(refresh));
+        report("scenarios", median(scenarios));
         std::printf("  private memory with every page built: %.1f MB (RssAnon)\n", rss_anon_kib() / 1024.0);
     }
     return 0;

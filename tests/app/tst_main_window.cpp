@@ -13,10 +13,13 @@
 #include "check_edit_widget.h"
 #include "line_edit_widget.h"
 #include "nrf_beacons_settings_widget.h"
+#include "combo_widget.h"
+#include "scenario_widget.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QCommandLinkButton>
 #include <QDir>
 #include <QFile>
@@ -255,6 +258,7 @@ private slots:
     void learning_modes();
     void lost_device();
     void settings_edited_through_the_pages();
+    void scenario_typed_in_reaches_the_tracker();
 
 private:
     QTemporaryDir dir_;
@@ -730,6 +734,93 @@ void TestMainWindow::settings_edited_through_the_pages()
     QCOMPARE(rig.window->findChild<NRFBeaconsSettingsWidget *>()->findChildren<line_edit_widget *>().first()
                  ->editor()->text(),
              QStringLiteral("1A2B3C4D"));
+}
+
+// The widgets of scenario k (0-based) on the scenarios page.
+struct ScenarioRow {
+    ScenarioRow(QTreeView *view, int k)
+    {
+        // Its tab opened, as a user does.
+        auto *tabs = view->window()->findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
+        tabs->setCurrentWidget(view->parentWidget());
+        const QAbstractItemModel *m = view->model();
+        view->scrollTo(m->index(k + 1, 1));
+        if (QWidget *frame = view->indexWidget(m->index(k + 1, 1)))
+            condition = frame->findChild<scenario_widget *>();
+        actions = view->indexWidget(m->index(k + 1, 2));
+    }
+    template <typename W>
+    W *action(const QString &text) const
+    {
+        for (W *w : actions->findChildren<W *>())
+            if (w->label() && w->label()->text() == text)
+                return w;
+        return nullptr;
+    }
+    scenario_widget *condition = nullptr;
+    QWidget *actions = nullptr;
+};
+
+// A scenario typed into the scenarios page reaches the tracker byte for byte
+// with an upload and comes back with the next download into a fresh window.
+void TestMainWindow::scenario_typed_in_reaches_the_tracker()
+{
+    Rig rig({36});
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    rig.find<QCommandLinkButton>("SystemSettings")->click();
+    QSignalSpy views(rig.window.get(), &MainWindow::update_set_views);
+    rig.find<QCommandLinkButton>("DownloadSettings")->click();
+    QVERIFY(QTest::qWaitFor([&] { return views.count() >= 1; }, kWait));
+    const QByteArray before = rig.window->device_data().build_settings_blob().mid(24);
+
+    const int k = 3;
+    ScenarioRow row(rig.find<QTreeView>("SetScenariesView"), k);
+    QVERIFY(row.condition && row.actions);
+    scenario_widget *w = row.condition;
+    if (w->and_box()->isChecked())
+        w->and_box()->click();
+    w->sensor(1)->setCurrentIndex(w->sensor(1)->findData(103u));
+    w->condition(1)->setCurrentIndex(w->condition(1)->findData(uint(scenario_widget::Greater)));
+    w->value(1)->setValue(60.25);
+    row.action<combo_widget>(QStringLiteral("Отправить СМС на номер"))->combo_box()->setCurrentIndex(2);
+    line_edit_widget *text = row.action<line_edit_widget>(QStringLiteral("Текст СМС:"));
+    text->editor()->selectAll();
+    text->editor()->insert(QStringLiteral("Скорость"));
+    check_edit_widget *photo = row.action<check_edit_widget>(QStringLiteral("Сделать фото"));
+    if (!photo->check_box()->isChecked())
+        photo->check_box()->click();
+
+    const int applied = rig.host.tracker(0)->stats().settings_applied;
+    rig.find<QCommandLinkButton>("UploadSettings")->click();
+    QVERIFY(QTest::qWaitFor([&] { return rig.host.tracker(0)->stats().settings_applied == applied + 1; }, kWait));
+
+    // Sensor 103, value 60.25, "greater", no second sensor; SMS to phone 2 with
+    // the text in Windows-1251; a photo. Everything else as downloaded.
+    DeviceData expected;
+    expected.apply_device_type(36);
+    expected.apply_setting_records(before);
+    QByteArray record = expected.setting(4001, k);
+    record.replace(0, 15, QByteArray::fromHex("6700" "00007142" "01" "00" "0000" "00000000" "00"));
+    record[20] = 2;
+    record.replace(21, 20, encode_cp1251(QStringLiteral("Скорость")) + QByteArray(12, '\0'));
+    record[41] = 1;
+    QVERIFY(expected.set_setting(4001, k, record));
+    QCOMPARE(device_records(rig.host).toHex(), expected.build_settings_blob().mid(24).toHex());
+
+    rig.disconnect_device();
+    rig.window.reset(new MainWindow);
+    rig.window->show();
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    QSignalSpy fresh(rig.window.get(), &MainWindow::update_set_views);
+    rig.find<QCommandLinkButton>("SystemSettings")->click();
+    rig.find<QCommandLinkButton>("DownloadSettings")->click();
+    QVERIFY(QTest::qWaitFor([&] { return fresh.count() >= 1; }, kWait));
+    QCOMPARE(rig.window->device_data().setting(4001, k).toHex(), record.toHex());
+    ScenarioRow again(rig.find<QTreeView>("SetScenariesView"), k);
+    QVERIFY(again.condition);
+    QCOMPARE(again.condition->sensor(1)->currentData().toUInt(), 103u);
+    QCOMPARE(again.condition->value(1)->value(), 60.25);
+    QCOMPARE(again.action<line_edit_widget>(QStringLiteral("Текст СМС:"))->editor()->text(), QStringLiteral("Скорость"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -54,6 +54,7 @@ int main(int argc, char *argv[])
     for (const QString &lang : {QStringLiteral("ru"), QStringLiteral("en")}) {
         if (lang == QLatin1String("en"))
             QCoreApplication::installTranslator(&translator);
+        window.setProperty("interface_language", lang == QLatin1String("en") ? 1 : 0);
         QObject owner;
         SettingsPageContext ctx;
         ctx.data = &data;
@@ -67,7 +68,8 @@ int main(int argc, char *argv[])
                      {"power", settings_pages::build_power_page},
                      {"security", settings_pages::build_security_page},
                      {"geozones", settings_pages::build_geozones_page},
-                     {"sensors", settings_pages::build_sensors_page}};
+                     {"sensors", settings_pages::build_sensors_page},
+                     {"scenarios", settings_pages::build_scenarios_page}};
         for (const auto &p : pages) {
             QTreeView view;
             p.build(&view, ctx);
@@ -78,6 +80,15 @@ int main(int argc, char *argv[])
             area.setWidgetResizable(true);
             area.setWidget(new NRFBeaconsSettingsWidget(ctx));
             save(&area, dir.filePath(QStringLiteral("radio_tags_%1_%2.png").arg(type).arg(lang)));
+        }
+        {
+            // The scenarios page scrolled to its end: its rows are built as they come into view.
+            QTreeView view;
+            settings_pages::build_scenarios_page(&view, ctx);
+            view.resize(1000, 640);
+            view.show();
+            view.scrollToBottom();
+            save(&view, dir.filePath(QStringLiteral("scenarios_end_%1_%2.png").arg(type).arg(lang)));
         }
         if (ctx.caps.has_can) {
             QLabel *info = nullptr;

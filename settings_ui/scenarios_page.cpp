@@ -1,0 +1,330 @@
+// The scenarios page: one row per scenario with its number, its condition
+// (scenario_widget) and the actions the device type can perform.
+#include "settings_pages.h"
+
+#include "check_edit_widget.h"
+#include "combo_widget.h"
+#include "line_edit_widget.h"
+#include "param_dictionary.h"
+#include "scenario_widget.h"
+
+#include "device_data.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+using settings_pages::tr_main;
+
+constexpr quint16 kScenario = 4001;
+
+enum ActionKind : quint8 { CheckSpin, CheckOnly };
+
+// One action of a scenario; the range's top comes from a count when `top` is set.
+struct ActionRow {
+    ActionKind kind;
+    const char *label;
+    const char *tooltip;
+    int minimum, maximum;
+    quint8 TDeviceCaps::*top;
+    int offset;
+    quint8 TDeviceCaps::*condition;
+};
+
+const char *const kForTime = QT_TRANSLATE_NOOP("MainWindow", "На время, с:");
+const char *const kCanOnly = QT_TRANSLATE_NOOP("MainWindow", "Данная функция поддерживается только на моделях 13 и 32");
+
+// In the order the page shows them; the SMS number and text come after the
+// outputs and are built apart.
+const ActionRow kBeforeSms[] = {
+    {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Звонок на авторизованный номер"), nullptr, 1, 10, nullptr, 15,
+     &TDeviceCaps::has_voice_call},
+    {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Включить цифровой выход:"), nullptr, 1, 0,
+     &TDeviceCaps::digital_output_count, 16, &TDeviceCaps::digital_output_count},
+    {CheckSpin, kForTime, nullptr, 1, 255, nullptr, 17, &TDeviceCaps::digital_output_count},
+    {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Выключить цифровой выход:"), nullptr, 1, 0,
+     &TDeviceCaps::digital_output_count, 18, &TDeviceCaps::digital_output_count},
+    {CheckSpin, kForTime, nullptr, 1, 255, nullptr, 19, &TDeviceCaps::digital_output_count},
+    {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Включить внешний цифровой выход:"), nullptr, 1, 0,
+     &TDeviceCaps::ext_output_count, 45, &TDeviceCaps::ext_output_count},
+    {CheckSpin, kForTime, nullptr, 1, 255, nullptr, 46, &TDeviceCaps::ext_output_count},
+    {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Выключить внешний цифровой выход:"), nullptr, 1, 0,
+     &TDeviceCaps::ext_output_count, 47, &TDeviceCaps::ext_output_count},
+    {CheckSpin, kForTime, nullptr, 1, 255, nullptr, 48, &TDeviceCaps::ext_output_count},
+};
+const ActionRow kAfterSms[] = {
+    {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Сделать фото"), nullptr, 0, 0, nullptr, 41, &TDeviceCaps::has_camera},
+    {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Вспышка поворотников"), kCanOnly, 0, 0, nullptr, 42,
+     &TDeviceCaps::has_can},
+    {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Открыть двери"), kCanOnly, 0, 0, nullptr, 43, &TDeviceCaps::has_can},
+    {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Закрыть двери"), kCanOnly, 0, 0, nullptr, 44, &TDeviceCaps::has_can},
+};
+
+QStyle *fusion_style()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("fusion"));
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+void refresh_with_window(const SettingsPageContext &ctx, QObject *w)
+{
+    if (ctx.window)
+        QObject::connect(ctx.window, SIGNAL(update_set_views()), w, SLOT(Get_data()));
+}
+
+void add_actions(const SettingsPageContext &ctx, QWidget *box, QVBoxLayout *layout, const ActionRow *rows, int count,
+                 quint16 sub)
+{
+    for (int i = 0; i < count; ++i) {
+        const ActionRow &r = rows[i];
+        if (!(ctx.caps.*(r.condition)))
+            continue;
+        TCheckEditParams p;
+        p.label = tr_main(r.label);
+        p.storage = SettingField(ctx.data, kScenario, sub, r.offset);
+        p.value_type = PARAM_U8;
+        p.minimum = r.minimum;
+        p.maximum = r.top ? int(ctx.caps.*(r.top)) : r.maximum;
+        p.tooltip = r.tooltip ? tr_main(r.tooltip) : QString();
+        p.has_check = true;
+        p.has_spin = r.kind == CheckSpin;
+        auto *w = new check_edit_widget(p, box);
+        refresh_with_window(ctx, w);
+        layout->addWidget(w);
+    }
+}
+
+QWidget *actions(const SettingsPageContext &ctx, quint16 sub)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    add_actions(ctx, box, layout, kBeforeSms, int(sizeof kBeforeSms / sizeof kBeforeSms[0]), sub);
+    if (ctx.caps.phone_count > 0) {
+        TComboParams c;
+        c.label = tr_main(QT_TRANSLATE_NOOP("MainWindow", "Отправить СМС на номер"));
+        c.storage = SettingField(ctx.data, kScenario, sub, 20);
+        c.value_type = PARAM_U8;
+        c.tooltip = tr_main(QT_TRANSLATE_NOOP("MainWindow", "Отправка СМС на один из авторизованных телефонных номеров"));
+        c.items << tr_main(QT_TRANSLATE_NOOP("MainWindow", "Не отправлять"));
+        for (int k = 1; k <= ctx.caps.phone_count; ++k)
+            c.items << QStringLiteral("%1").arg(k);
+        auto *sms = new combo_widget(c, box);
+        refresh_with_window(ctx, sms);
+        layout->addWidget(sms);
+
+        TLineEditParams t;
+        t.label = tr_main(QT_TRANSLATE_NOOP("MainWindow", "Текст СМС:"));
+        t.storage = SettingField(ctx.data, kScenario, sub, 21);
+        t.length = 19;
+        t.kind = TLineEditParams::Text;
+        auto *text = new line_edit_widget(t, box);
+        refresh_with_window(ctx, text);
+        layout->addWidget(text);
+    }
+    add_actions(ctx, box, layout, kAfterSms, int(sizeof kAfterSms / sizeof kAfterSms[0]), sub);
+    return box;
+}
+
+QLabel *rich_label(const QString &text, Qt::Alignment alignment)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::RichText);
+    label->setAlignment(alignment);
+    return label;
+}
+
+int interface_language(const SettingsPageContext &ctx)
+{
+    return ctx.window ? ctx.window->property("interface_language").toInt() : 0;
+}
+
+// The action bytes as the widgets leave them once they have shown them: a
+// check with a number keeps 0 or the number bounded to its range, a check
+// alone keeps 0 or 1; the SMS number and text are kept as they are.
+void normalise_actions(const SettingsPageContext &ctx, QByteArray &record)
+{
+    for (const auto &rows : {std::make_pair(kBeforeSms, int(sizeof kBeforeSms / sizeof kBeforeSms[0])),
+                             std::make_pair(kAfterSms, int(sizeof kAfterSms / sizeof kAfterSms[0]))}) {
+        for (int i = 0; i < rows.second; ++i) {
+            const ActionRow &r = rows.first[i];
+            if (!(ctx.caps.*(r.condition)) || r.offset >= record.size())
+                continue;
+            const int maximum = r.top ? int(ctx.caps.*(r.top)) : r.maximum;
+            const int v = quint8(record.at(r.offset));
+            record[r.offset] = char(v == 0 ? 0 : r.kind == CheckOnly ? 1 : qBound(r.minimum, v, maximum));
+        }
+    }
+}
+
+// The page: its rows are numbered at once, and a scenario's widgets are built
+// when its row first comes into view (25 rows of widgets cost about 100 ms and
+// 13 MB, and only two or three fit on the screen). Every row is as high and
+// as wide as a built one, so the page scrolls as if all were built. Until a
+// row is built its record is kept exactly as the widgets would keep it (on
+// building and on every refresh), so that uploads and saved files do not
+// depend on what was looked at.
+class ScenariosPage : public QObject
+{
+    Q_OBJECT
+
+public:
+    ScenariosPage(QTreeView *view, const SettingsPageContext &ctx, QStandardItemModel *model)
+        : QObject(model), view(view), alive(view), viewport(view->viewport()), ctx(ctx), model(model),
+          built(ctx.caps.scenario_count, false)
+    {
+        setObjectName(QStringLiteral("scenarios_page"));
+        sensors = scenario_widget::sensor_model(ctx.data, interface_language(ctx), this);
+        offered = scenario_widget::offered_ids(sensors);
+        refresh_with_window(ctx, this);
+        Get_data();
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ScenariosPage::build_visible);
+        build_visible();
+    }
+
+public slots:
+    void Get_data()
+    {
+        for (int k = 0; k < ctx.caps.scenario_count; ++k) {
+            const TSettingSpan span = ctx.data->find_setting(kScenario, quint16(k));
+            QByteArray record = ctx.data->read_setting(span);
+            if (record.size() != 49)
+                continue;
+            const QByteArray stored = record;
+            record.replace(0, 15, scenario_widget::shown_condition(record, offered));
+            normalise_actions(ctx, record);
+            if (record != stored)
+                ctx.data->write_setting(span, record);
+        }
+    }
+
+    void build_visible()
+    {
+        if (!alive || view->model() != model || !view->isVisible())
+            return;
+        if (!built[0]) {
+            // The first row sets the height and widths of all.
+            build_row(0);
+            const QSize condition = view->indexWidget(model->index(1, 1))->sizeHint();
+            const QSize actions = view->indexWidget(model->index(1, 2))->sizeHint();
+            const int height = qMax(condition.height(), actions.height());
+            for (int k = 0; k < ctx.caps.scenario_count; ++k) {
+                model->item(k + 1, 1)->setSizeHint(QSize(condition.width(), height));
+                model->item(k + 1, 2)->setSizeHint(QSize(actions.width(), height));
+            }
+            view->resizeColumnToContents(1);
+            view->resizeColumnToContents(2);
+            view->doItemsLayout();
+        }
+        const QRect area = view->viewport()->rect();
+        const QModelIndex top = view->indexAt(area.topLeft());
+        const QModelIndex bottom = view->indexAt(area.bottomLeft());
+        const int first = top.isValid() ? top.row() : 0;
+        const int last = bottom.isValid() ? bottom.row() : model->rowCount() - 1;
+        for (int row = qMax(1, first); row <= last; ++row)
+            build_row(row - 1);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Only pointers are compared: the view may be on its way out.
+        if ((event->type() == QEvent::Show && watched == alive) ||
+            (event->type() == QEvent::Resize && watched == viewport))
+            build_visible();
+        return false;
+    }
+
+private:
+    void build_row(int k)
+    {
+        if (k < 0 || k >= int(built.size()) || built[k])
+            return;
+        built[k] = true;
+        auto *frame = new QFrame;
+        frame->setFrameShape(QFrame::Box);
+        auto *frame_layout = new QVBoxLayout(frame);
+        frame_layout->setContentsMargins(1, 1, 1, 1);
+        auto *condition = new scenario_widget(ctx.data, interface_language(ctx), k, frame, sensors);
+        refresh_with_window(ctx, condition);
+        frame_layout->addWidget(condition);
+        view->setIndexWidget(model->index(k + 1, 1), frame);
+        view->setIndexWidget(model->index(k + 1, 2), actions(ctx, quint16(k)));
+    }
+
+    QTreeView *view;
+    QPointer<QWidget> alive;  // the view, until it goes
+    QWidget *viewport;
+    SettingsPageContext ctx;
+    QStandardItemModel *model;
+    QStandardItemModel *sensors = nullptr;
+    QSet<quint16> offered;
+    std::vector<bool> built;
+};
+
+} // namespace
+
+namespace settings_pages {
+
+void build_scenarios_page(QTreeView *view, const SettingsPageContext &ctx)
+{
+    auto *model = new QStandardItemModel(0, 3, ctx.model_owner);
+    view->setModel(model);
+    if (ctx.caps.scenario_count == 0)
+        return;
+    auto blank_row = [&]() {
+        QList<QStandardItem *> row;
+        for (int c = 0; c < 3; ++c) {
+            auto *item = new QStandardItem;
+            item->setEditable(false);
+            row << item;
+        }
+        model->appendRow(row);
+        return row;
+    };
+
+    const QList<QStandardItem *> heading = blank_row();
+    QLabel *number = rich_label(QStringLiteral("<b>№</b>"), Qt::AlignLeft | Qt::AlignVCenter);
+    number->setMinimumWidth(40);
+    number->setContentsMargins(1, 0, 10, 0);
+    view->setIndexWidget(heading[0]->index(), number);
+    view->setIndexWidget(heading[1]->index(),
+                         rich_label(tr_main(QT_TRANSLATE_NOOP("MainWindow", "<b>Условие</b>")), Qt::AlignCenter));
+    view->setIndexWidget(heading[2]->index(),
+                         rich_label(tr_main(QT_TRANSLATE_NOOP("MainWindow", "<b>Действие</b>")), Qt::AlignCenter));
+    for (int k = 0; k < ctx.caps.scenario_count; ++k) {
+        const QList<QStandardItem *> row = blank_row();
+        view->setIndexWidget(row[0]->index(), rich_label(QStringLiteral("<b>%1</b>").arg(k + 1),
+                                                         Qt::AlignLeft | Qt::AlignVCenter));
+    }
+
+    view->setStyle(fusion_style());
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->header()->hide();
+    view->header()->setStretchLastSection(false);
+    view->setColumnWidth(0, 50);
+    new ScenariosPage(view, ctx, model);
+}
+
+} // namespace settings_pages
+
+#include "scenarios_page.moc"
