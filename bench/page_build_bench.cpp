@@ -4,6 +4,9 @@
 //   assemble  every state and settings page built for the type, and painted;
 //   language  a switch to English and the pages rebuilt, painted;
 //   refresh   update_set_views() after a settings download, painted;
+//   transmission  the transmission tab opened for the first time after that
+//             (its rows are built then), painted;
+//   refresh+  the refresh again, now with the transmission rows built;
 // and the private memory of the process with every page built (RssAnon of
 // /proc/self/status: the shared Qt, ICU and font pages are not ours to count).
 #include "mainwindow.h"
@@ -57,7 +60,7 @@ long rss_anon_kib()
 
 void report(const char *what, double ms)
 {
-    std::printf("  %-9s %8.1f ms  %5.2f x 100 ms\n", what, ms, ms / 100.0);
+    std::printf("  %-12s %8.1f ms  %5.2f x 100 ms\n", what, ms, ms / 100.0);
 }
 
 } // namespace
@@ -72,10 +75,12 @@ int main(int argc, char *argv[])
     w.show();
     auto *language = w.findChild<QComboBox *>(QStringLiteral("LanguageCombo"));
     w.findChild<QCommandLinkButton *>(QStringLiteral("SystemSettings"))->click();
+    auto *settings_tabs = w.findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
+    QWidget *transmission_tab = w.findChild<QWidget *>(QStringLiteral("tab"));
     QApplication::processEvents();
 
     for (int type : {36, 40}) {
-        std::vector<double> assemble, switch_language, refresh;
+        std::vector<double> assemble, switch_language, refresh, first_show, refresh_built;
         for (int i = 0; i < runs; ++i) {
             language->setCurrentIndex(0);
             QApplication::processEvents();
@@ -85,6 +90,9 @@ int main(int argc, char *argv[])
             }));
             switch_language.push_back(timed(w, [&] { language->setCurrentIndex(1); }));
             refresh.push_back(timed(w, [&] { emit w.update_set_views(); }));
+            first_show.push_back(timed(w, [&] { settings_tabs->setCurrentWidget(transmission_tab); }));
+            settings_tabs->setCurrentIndex(0);
+            refresh_built.push_back(timed(w, [&] { emit w.update_set_views(); }));
             // Pages discarded with deleteLater go before the next run.
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -92,6 +100,8 @@ int main(int argc, char *argv[])
         report("assemble", median(assemble));
         report("language", median(switch_language));
         report("refresh", median(refresh));
+        report("transmission", median(first_show));
+        report("refresh+", median(refresh_built));
         std::printf("  private memory with every page built: %.1f MB (RssAnon)\n", rss_anon_kib() / 1024.0);
     }
     return 0;

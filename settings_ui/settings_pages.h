@@ -34,6 +34,7 @@ void build_power_page(QTreeView *view, const SettingsPageContext &ctx);
 void build_geozones_page(QTreeView *view, const SettingsPageContext &ctx);
 void build_security_page(QTreeView *view, const SettingsPageContext &ctx);
 void build_sensors_page(QTreeView *view, const SettingsPageContext &ctx);
+void build_network_page(QTreeView *view, const SettingsPageContext &ctx);
 // The "CAN" tab; *info receives the CAN co-processor information label.
 QWidget *build_can_page(const SettingsPageContext &ctx, QLabel **info);
 
