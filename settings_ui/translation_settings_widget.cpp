@@ -4,6 +4,7 @@
 #include "param_dictionary.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -159,49 +160,150 @@ void TranslationSettingsWidget::settle()
                 settle_field(c);
 }
 
-void TranslationSettingsWidget::build_rows()
+void TranslationSettingsWidget::prepare_grid()
 {
-    if (built)
+    if (grid)
         return;
-    built = true;
+    row_built.fill(false, rows_.size());
     grid = new QGridLayout(this);
+    // Rows of one height, spacing included, whether their widgets exist or not:
+    // nothing moves when a row is built.
+    grid->setVerticalSpacing(0);
     for (int c = 0; c < 4; ++c) {
         auto *heading = new QLabel(headings[c], this);
         heading->setTextFormat(Qt::RichText);
         grid->addWidget(heading, 0, c);
     }
-    int r = 1;
-    for (const Row &row : qAsConst(rows_)) {
-        auto *name = new QLabel(row.name, this);
-        name->setTextFormat(row.id ? Qt::PlainText : Qt::RichText);
-        grid->addWidget(name, r, 0);
-        if (row.id) {
-            for (int c = 0; c < 3; ++c) {
-                const TCheckEditParams &p = row.column[c];
-                if (!p.has_check && !p.has_spin)
-                    continue;
-                auto *w = new check_edit_widget(p, this);
-                connect(this, &TranslationSettingsWidget::update_set_views, w, &check_edit_widget::Get_data);
-                grid->addWidget(w, r, c + 1);
-            }
+    // The widest widget of each column, measured on samples in this widget's style.
+    TCheckEditParams sample;
+    sample.has_check = true;
+    int widths[3] = {0, 0, 0};
+    int height = 0;
+    for (int c = 0; c < 3; ++c) {
+        for (const bool spin : {false, true}) {
+            sample.has_spin = spin;
+            sample.minimum = 1;
+            sample.maximum = c == 1 ? 65535 : 255;
+            check_edit_widget probe(sample, this);
+            probe.ensurePolished();
+            widths[c] = qMax(widths[c], probe.sizeHint().width());
+            height = qMax(height, probe.sizeHint().height());
         }
-        ++r;
+    }
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics plain_metrics(font()), bold_metrics(bold);
+    int names = bold_metrics.horizontalAdvance(headings[0]);
+    for (const Row &row : qAsConst(rows_))
+        if (row.id)
+            names = qMax(names, plain_metrics.horizontalAdvance(row.name));
+    height = qMax(height, plain_metrics.height()) + 6;
+    grid->setColumnMinimumWidth(0, names + 8);
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnMinimumWidth(c + 1, widths[c]);
+    for (int i = 0; i < rows_.size(); ++i) {
+        grid->setRowMinimumHeight(i + 1, height);
+        if (!rows_[i].id)
+            build_row(i);
     }
     grid->setColumnStretch(4, 2);
 }
 
+void TranslationSettingsWidget::build_row(int index)
+{
+    if (row_built[index])
+        return;
+    row_built[index] = true;
+    const Row &row = rows_[index];
+    const int r = index + 1;
+    auto *name = new QLabel(row.name, this);
+    name->setTextFormat(row.id ? Qt::PlainText : Qt::RichText);
+    grid->addWidget(name, r, 0);
+    name->show();
+    if (!row.id)
+        return;
+    for (int c = 0; c < 3; ++c) {
+        const TCheckEditParams &p = row.column[c];
+        if (!p.has_check && !p.has_spin)
+            continue;
+        auto *w = new check_edit_widget(p, this);
+        connect(this, &TranslationSettingsWidget::update_set_views, w, &check_edit_widget::Get_data);
+        grid->addWidget(w, r, c + 1);
+        w->show();
+    }
+}
+
+void TranslationSettingsWidget::build_rows()
+{
+    prepare_grid();
+    for (int i = 0; i < rows_.size(); ++i)
+        build_row(i);
+}
+
+void TranslationSettingsWidget::fill_visible()
+{
+    if (!grid || !isVisible())
+        return;
+    const QRect seen = visibleRegion().boundingRect();
+    if (seen.isEmpty())
+        return;
+    const QRect wanted = seen.adjusted(0, -seen.height() / 2, 0, seen.height() / 2);
+    grid->activate();
+    // Squeezed until the scroll area gives it its full height: the rows would
+    // all seem in view. The resize that follows comes back here.
+    if (height() < grid->minimumSize().height())
+        return;
+    bool added = false;
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (row_built[i])
+            continue;
+        // Not laid out yet: the resize that lays it out comes back here.
+        const QRect cell = grid->cellRect(i + 1, 0);
+        if (!cell.isValid() || cell.bottom() < wanted.top() || cell.top() > wanted.bottom())
+            continue;
+        build_row(i);
+        added = true;
+    }
+    // Placed before they are painted.
+    if (added)
+        grid->activate();
+}
+
+int TranslationSettingsWidget::index_of(quint16 id) const
+{
+    for (int i = 0; id && i < rows_.size(); ++i)
+        if (rows_[i].id == id)
+            return i;
+    return -1;
+}
+
+void TranslationSettingsWidget::show_row(quint16 id)
+{
+    const int i = index_of(id);
+    if (!grid || i < 0)
+        return;
+    grid->activate();
+    // The full height now, as the scroll area would give it at its next pass.
+    if (height() < grid->minimumSize().height())
+        resize(width(), grid->minimumSize().height());
+    const QRect cell = grid->cellRect(i + 1, 0);
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(p)) {
+            area->ensureVisible(cell.center().x(), cell.center().y(), 0, cell.height());
+            break;
+        }
+    }
+    fill_visible();
+}
+
 QWidget *TranslationSettingsWidget::at(quint16 id, int column) const
 {
-    if (!built || !id)
+    const int i = index_of(id);
+    if (!grid || i < 0 || !row_built[i])
         return nullptr;
-    for (int i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].id != id)
-            continue;
-        // Grid row 0 holds the column headings.
-        QLayoutItem *item = grid->itemAtPosition(i + 1, column);
-        return item ? item->widget() : nullptr;
-    }
-    return nullptr;
+    // Grid row 0 holds the column headings.
+    QLayoutItem *item = grid->itemAtPosition(i + 1, column);
+    return item ? item->widget() : nullptr;
 }
 
 QLabel *TranslationSettingsWidget::name_label(quint16 id) const
@@ -216,16 +318,28 @@ check_edit_widget *TranslationSettingsWidget::cell(quint16 id, int column) const
 
 void TranslationSettingsWidget::GetData()
 {
-    if (built)
-        emit update_set_views();
-    else
-        settle();
+    // The rows not built yet, and the built ones alike: both write the same.
+    settle();
+    emit update_set_views();
 }
 
 void TranslationSettingsWidget::showEvent(QShowEvent *event)
 {
-    build_rows();
+    prepare_grid();
     QWidget::showEvent(event);
+    fill_visible();
+}
+
+void TranslationSettingsWidget::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fill_visible();
+}
+
+void TranslationSettingsWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fill_visible();
 }
 
 TranslationSettingsWidget *TranslationSettingsWidget::install(QScrollArea *area, DeviceData *data, quint8 language,
@@ -239,8 +353,12 @@ TranslationSettingsWidget *TranslationSettingsWidget::install(QScrollArea *area,
     auto *w = new TranslationSettingsWidget(data, language);
     w->setStyle(fusion_style());
     w->setStyleSheet(QStringLiteral("QWidget { background-color: white;}"));
+    // White between the cells too, not only under them.
+    w->setAttribute(Qt::WA_StyledBackground);
     if (window)
         QObject::connect(window, SIGNAL(update_set_views()), w, SLOT(GetData()));
+    // The page grows as rows are laid out; the area follows it.
+    area->setWidgetResizable(true);
     area->setWidget(w);
     return w;
 }

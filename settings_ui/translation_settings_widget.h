@@ -2,11 +2,12 @@
 // servers with every track point, periodically, or when it changes (record
 // 3004, sub-id = the parameter id).
 //
-// Several hundred rows of three widgets each would make every page assembly and
-// language switch slow, so the rows are built when the widget is first shown.
-// Until then the widget keeps the image exactly as the built rows would: the
-// check boxes settle their bytes when built and on every refresh, and so does
-// settle() at the same moments.
+// Several hundred rows of three widgets each would make every page assembly,
+// language switch and first look slow and heavy, so the grid gets its rows'
+// widgets only as they scroll into view; rows keep their height and columns
+// their width meanwhile. The image is kept exactly as if every row were built:
+// the check boxes settle their bytes when built and on every refresh, and so
+// does settle() for all rows at the same moments.
 #pragma once
 
 #include "check_edit_widget.h"
@@ -39,13 +40,17 @@ public:
     // Group headings and parameter rows in the order shown; a heading has id 0.
     const QVector<Row> &rows() const { return rows_; }
 
-    bool rows_built() const { return built; }
+    // The grid exists (the widget has been shown).
+    bool rows_built() const { return grid != nullptr; }
     // The widgets of a built row: the name label, and the widget of column
     // 1..3 (nullptr where the column is empty or the row is not built).
     QLabel *name_label(quint16 id) const;
     check_edit_widget *cell(quint16 id, int column) const;
-    // Builds the rows now, as the first show does.
+    // Builds the grid and every row's widgets now.
     void build_rows();
+    // Scrolls the enclosing scroll area to the parameter's row, as a user
+    // would, and so builds it.
+    void show_row(quint16 id);
 
     // Writes the bytes the built rows would write on a refresh.
     void settle();
@@ -64,13 +69,20 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *at(quint16 id, int column) const;
+    int index_of(quint16 id) const;
+    void prepare_grid();
+    void build_row(int index);
+    // Builds the rows in view and half a view around it.
+    void fill_visible();
 
     DeviceData *data_ = nullptr;
     QGridLayout *grid = nullptr;
     QVector<Row> rows_;
     QString headings[4];
-    bool built = false;
+    QVector<bool> row_built;
 };

@@ -766,6 +766,8 @@ void TestMainWindow::network_settings_through_the_pages()
     QTest::keyClicks(server->address()->editor(), QStringLiteral("track.example.ru:21000"));
     TranslationSettingsWidget *transmission = transmission_page(rig);
     QVERIFY(transmission && transmission->rows_built());
+    transmission->show_row(input);
+    QVERIFY(transmission->name_label(input));
     QCOMPARE(transmission->name_label(input)->text(), QStringLiteral("Импульсный вход 1"));
     check_edit_widget *period = transmission->cell(input, 2);
     QVERIFY(period);
@@ -777,8 +779,12 @@ void TestMainWindow::network_settings_through_the_pages()
     rig.set_language(1);
     transmission = transmission_page(rig);
     QVERIFY(transmission && transmission->rows_built());
-    QCOMPARE(transmission->name_label(input)->text(), QStringLiteral("Pulse input 1"));
+    transmission->show_row(9);
+    QVERIFY(transmission->name_label(9));
     QCOMPARE(transmission->name_label(9)->text(), QStringLiteral("Uptime"));
+    transmission->show_row(input);
+    QVERIFY(transmission->name_label(input));
+    QCOMPARE(transmission->name_label(input)->text(), QStringLiteral("Pulse input 1"));
     QCOMPARE(transmission->cell(input, 2)->spin_box()->value(), 900);
     rig.set_language(0);
 
@@ -804,6 +810,8 @@ void TestMainWindow::network_settings_through_the_pages()
     QCOMPARE(server_widget(rig, 1)->address()->editor()->text(), QStringLiteral("track.example.ru:21000"));
     transmission = transmission_page(rig);
     QVERIFY(transmission);
+    transmission->show_row(input);
+    QVERIFY(transmission->cell(input, 2));
     QCOMPARE(transmission->cell(input, 2)->spin_box()->value(), 900);
     QCOMPARE(rig.window->device_data().build_settings_blob().mid(24), expected.build_settings_blob().mid(24));
 }

@@ -517,8 +517,16 @@ void TestNetworkPage::transmission_edits_land_in_the_image()
     TranslationSettingsWidget *w = TranslationSettingsWidget::install(&area, &data, 0, &window);
     QCOMPARE(area.widget(), w);
     QCOMPARE(w->styleSheet(), QStringLiteral("QWidget { background-color: white;}"));
+    area.resize(900, 400);
     area.show();
+    QCoreApplication::processEvents();
     QVERIFY(w->rows_built());
+    // Rows far down get their widgets when scrolled to.
+    QVERIFY(!w->cell(2003, 1));
+    w->show_row(2003);
+    QVERIFY(w->cell(2003, 1));
+    QVERIFY(w->cell(2003, 1)->isVisible());
+    w->show_row(1041);
     const QByteArray before = records(data);
     w->cell(1041, 3)->check_box()->click();
     w->cell(1041, 3)->spin_box()->setValue(17);
@@ -529,6 +537,7 @@ void TestNetworkPage::transmission_edits_land_in_the_image()
     QCOMPARE(w->cell(1041, 1)->check_box()->isChecked(), true);
     QCOMPARE(w->cell(1041, 2)->spin_box()->value(), 300);
     QCOMPARE(w->cell(1041, 3)->check_box()->isChecked(), false);
+    w->show_row(2003);
     QCOMPARE(w->cell(2003, 3)->spin_box()->value(), 2);
 
     DeviceData expected;
@@ -594,8 +603,14 @@ void TestNetworkPage::transmission_built_late_gives_the_same_bytes()
     QVERIFY(!w->rows_built());
     QCOMPARE(records(late), records(early));
 
+    area.resize(900, 400);
     area.show();
+    QCoreApplication::processEvents();
     QVERIFY(w->rows_built());
+    QCOMPARE(records(late), records(early));
+    // Scrolled through, the rest built as it comes into view.
+    for (const TranslationSettingsWidget::Row &row : w->rows())
+        w->show_row(row.id);
     QCOMPARE(records(late), records(early));
     size_t k = 0;
     for (const TranslationSettingsWidget::Row &row : w->rows()) {
