@@ -7,7 +7,8 @@
 //   transmission  the transmission tab opened for the first time after that
 //             (its rows are built then), painted;
 //   refresh+  the refresh again, now with the transmission rows built;
-// and the private memory of the process with every page built (RssAnon of
+// and the private memory of the process with every page built and the
+// transmission page scrolled through (RssAnon of
 // /proc/self/status: the shared Qt, ICU and font pages are not ours to count).
 #include "mainwindow.h"
 
@@ -16,6 +17,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -96,6 +99,15 @@ int main(int argc, char *argv[])
             // Pages discarded with deleteLater go before the next run.
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+        // Scrolled through to the end, as a user reading every row, before the
+        // memory is taken.
+        settings_tabs->setCurrentWidget(transmission_tab);
+        QScrollBar *bar = w.findChild<QScrollArea *>(QStringLiteral("TranslationScrollArea"))->verticalScrollBar();
+        for (int y = 0; y <= bar->maximum(); y += bar->pageStep()) {
+            bar->setValue(y);
+            QApplication::processEvents();
+        }
+        settings_tabs->setCurrentIndex(0);
         std::printf("device type %d (%d runs, median)\n", type, runs);
         report("assemble", median(assemble));
         report("language", median(switch_language));

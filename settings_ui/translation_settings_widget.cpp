@@ -3,6 +3,7 @@
 #include "device_data.h"
 #include "param_dictionary.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -233,6 +234,24 @@ void TranslationSettingsWidget::build_row(int index)
     }
 }
 
+void TranslationSettingsWidget::release_row(int index, const QWidget *focus)
+{
+    QList<QWidget *> widgets;
+    for (int c = 0; c < 4; ++c)
+        if (QLayoutItem *item = grid->itemAtPosition(index + 1, c))
+            if (QWidget *w = item->widget()) {
+                if (focus && (w == focus || w->isAncestorOf(focus)))
+                    return;
+                widgets << w;
+            }
+    row_built[index] = false;
+    for (QWidget *w : qAsConst(widgets)) {
+        grid->removeWidget(w);
+        w->hide();
+        w->deleteLater();
+    }
+}
+
 void TranslationSettingsWidget::build_rows()
 {
     prepare_grid();
@@ -253,10 +272,18 @@ void TranslationSettingsWidget::fill_visible()
     // all seem in view. The resize that follows comes back here.
     if (height() < grid->minimumSize().height())
         return;
+    // Rows two views away give their widgets back, so that scrolling through
+    // the page does not keep every row; a row with the focus stays.
+    const QRect kept = seen.adjusted(0, -2 * seen.height(), 0, 2 * seen.height());
+    const QWidget *focus = QApplication::focusWidget();
     bool added = false;
     for (int i = 0; i < rows_.size(); ++i) {
-        if (row_built[i])
+        if (row_built[i]) {
+            const QRect cell = grid->cellRect(i + 1, 0);
+            if (rows_[i].id && cell.isValid() && (cell.bottom() < kept.top() || cell.top() > kept.bottom()))
+                release_row(i, focus);
             continue;
+        }
         // Not laid out yet: the resize that lays it out comes back here.
         const QRect cell = grid->cellRect(i + 1, 0);
         if (!cell.isValid() || cell.bottom() < wanted.top() || cell.top() > wanted.bottom())

@@ -77,6 +77,7 @@ private:
     int index_of(quint16 id) const;
     void prepare_grid();
     void build_row(int index);
+    void release_row(int index, const QWidget *focus);
     // Builds the rows in view and half a view around it.
     void fill_visible();
 

@@ -608,12 +608,11 @@ void TestNetworkPage::transmission_built_late_gives_the_same_bytes()
     QCoreApplication::processEvents();
     QVERIFY(w->rows_built());
     QCOMPARE(records(late), records(early));
-    // Scrolled through, the rest built as it comes into view.
-    for (const TranslationSettingsWidget::Row &row : w->rows())
-        w->show_row(row.id);
-    QCOMPARE(records(late), records(early));
+    // Scrolled through, each row built as it comes into view shows what the
+    // row built at once shows, and the bytes stay.
     size_t k = 0;
     for (const TranslationSettingsWidget::Row &row : w->rows()) {
+        w->show_row(row.id);
         for (int c = 1; c <= 3; ++c) {
             check_edit_widget *shown = w->cell(row.id, c);
             const TCheckEditParams &p = row.column[c - 1];
@@ -628,6 +627,7 @@ void TestNetworkPage::transmission_built_late_gives_the_same_bytes()
                 QCOMPARE(shown->spin_box()->text(), reference->spin_box()->text());
         }
     }
+    QCOMPARE(records(late), records(early));
     QCOMPARE(k, at_once.size());
 }
 
