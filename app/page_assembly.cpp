@@ -8,6 +8,7 @@
 #include "connection_window.h"
 #include "nrf_beacons_state_widget.h"
 #include "state_pages.h"
+#include "translation_settings_widget.h"
 #include "usb_handler.h"
 
 #include <QApplication>
@@ -121,6 +122,8 @@ void MainWindow::assemble_pages(int device_type)
     settings_ctx.caps = caps;
     settings_ctx.window = this;
     settings_ctx.model_owner = model_owner;
+    settings_pages::build_network_page(ui->SetConnectionView, settings_ctx);
+    TranslationSettingsWidget::install(ui->TranslationScrollArea, &data_, language, this);
     settings_pages::build_track_page(ui->SetTrackView, settings_ctx);
     settings_pages::build_power_page(ui->SetPowerView, settings_ctx);
     settings_pages::build_security_page(ui->SetSecurityView, settings_ctx);

@@ -6,7 +6,11 @@
 //   refresh   update_set_views() after a settings download, painted;
 //   scenarios the scenarios tab opened for the first time after the rebuild
 //             (its rows get their widgets then), painted;
-// and the private memory of the process with every page built (RssAnon of
+//   transmission  the transmission tab opened for the first time after that
+//             (its rows are built then), painted;
+//   refresh+  the refresh again, now with those rows built;
+// and the private memory of the process with every page built and the
+// transmission page scrolled through (RssAnon of
 // /proc/self/status: the shared Qt, ICU and font pages are not ours to count).
 #include "mainwindow.h"
 
@@ -15,6 +19,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -59,7 +65,7 @@ long rss_anon_kib()
 
 void report(const char *what, double ms)
 {
-    std::printf("  %-9s %8.1f ms  %5.2f x 100 ms\n", what, ms, ms / 100.0);
+    std::printf("  %-12s %8.1f ms  %5.2f x 100 ms\n", what, ms, ms / 100.0);
 }
 
 } // namespace
@@ -74,10 +80,12 @@ int main(int argc, char *argv[])
     w.show();
     auto *language = w.findChild<QComboBox *>(QStringLiteral("LanguageCombo"));
     w.findChild<QCommandLinkButton *>(QStringLiteral("SystemSettings"))->click();
+    auto *settings_tabs = w.findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
+    QWidget *transmission_tab = w.findChild<QWidget *>(QStringLiteral("tab"));
     QApplication::processEvents();
 
     for (int type : {36, 40}) {
-        std::vector<double> assemble, switch_language, refresh, scenarios;
+        std::vector<double> assemble, switch_language, refresh, scenarios, first_show, refresh_built;
         for (int i = 0; i < runs; ++i) {
             language->setCurrentIndex(0);
             QApplication::processEvents();
@@ -87,20 +95,33 @@ int main(int argc, char *argv[])
             }));
             switch_language.push_back(timed(w, [&] { language->setCurrentIndex(1); }));
             refresh.push_back(timed(w, [&] { emit w.update_set_views(); }));
-            auto *settings_tabs = w.findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
             scenarios.push_back(timed(w, [&] {
                 settings_tabs->setCurrentWidget(w.findChild<QWidget *>(QStringLiteral("Scenaries")));
                 QApplication::processEvents();
             }));
             settings_tabs->setCurrentIndex(0);
+            first_show.push_back(timed(w, [&] { settings_tabs->setCurrentWidget(transmission_tab); }));
+            settings_tabs->setCurrentIndex(0);
+            refresh_built.push_back(timed(w, [&] { emit w.update_set_views(); }));
             // Pages discarded with deleteLater go before the next run.
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+        // Scrolled through to the end, as a user reading every row, before the
+        // memory is taken.
+        settings_tabs->setCurrentWidget(transmission_tab);
+        QScrollBar *bar = w.findChild<QScrollArea *>(QStringLiteral("TranslationScrollArea"))->verticalScrollBar();
+        for (int y = 0; y <= bar->maximum(); y += bar->pageStep()) {
+            bar->setValue(y);
+            QApplication::processEvents();
+        }
+        settings_tabs->setCurrentIndex(0);
         std::printf("device type %d (%d runs, median)\n", type, runs);
         report("assemble", median(assemble));
         report("language", median(switch_language));
         report("refresh", median(refresh));
         report("scenarios", median(scenarios));
+        report("transmission", median(first_show));
+        report("refresh+", median(refresh_built));
         std::printf("  private memory with every page built: %.1f MB (RssAnon)\n", rss_anon_kib() / 1024.0);
     }
     return 0;

@@ -35,6 +35,7 @@ void build_geozones_page(QTreeView *view, const SettingsPageContext &ctx);
 void build_security_page(QTreeView *view, const SettingsPageContext &ctx);
 void build_sensors_page(QTreeView *view, const SettingsPageContext &ctx);
 void build_scenarios_page(QTreeView *view, const SettingsPageContext &ctx);  // scenarios_page.cpp
+void build_network_page(QTreeView *view, const SettingsPageContext &ctx);
 // The "CAN" tab; *info receives the CAN co-processor information label.
 QWidget *build_can_page(const SettingsPageContext &ctx, QLabel **info);
 

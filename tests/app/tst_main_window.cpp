@@ -15,6 +15,8 @@
 #include "nrf_beacons_settings_widget.h"
 #include "combo_widget.h"
 #include "scenario_widget.h"
+#include "server_settings_widget.h"
+#include "translation_settings_widget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -259,6 +262,7 @@ private slots:
     void lost_device();
     void settings_edited_through_the_pages();
     void scenario_typed_in_reaches_the_tracker();
+    void network_settings_through_the_pages();
 
 private:
     QTemporaryDir dir_;
@@ -821,6 +825,96 @@ void TestMainWindow::scenario_typed_in_reaches_the_tracker()
     QCOMPARE(again.condition->sensor(1)->currentData().toUInt(), 103u);
     QCOMPARE(again.condition->value(1)->value(), 60.25);
     QCOMPARE(again.action<line_edit_widget>(QStringLiteral("Текст СМС:"))->editor()->text(), QStringLiteral("Скорость"));
+}
+
+namespace {
+
+ServerSettingsWidget *server_widget(Rig &rig, int server)
+{
+    for (ServerSettingsWidget *w : rig.find<QTreeView>("SetConnectionView")->findChildren<ServerSettingsWidget *>())
+        if (w->server() == server && w->isVisibleTo(rig.window.get()))
+            return w;
+    return nullptr;
+}
+
+// The transmission page, shown as a user opens its tab.
+TranslationSettingsWidget *transmission_page(Rig &rig)
+{
+    rig.find<QTabWidget>("sysSettingsTabs")->setCurrentWidget(rig.find<QWidget>("tab"));
+    QApplication::processEvents();
+    return qobject_cast<TranslationSettingsWidget *>(rig.find<QScrollArea>("TranslationScrollArea")->widget());
+}
+
+} // namespace
+
+// A server address and a transmission period typed into the network pages
+// reach the tracker byte for byte with an upload, the parameter names follow a
+// language switch on the way, and both come back into a fresh window.
+void TestMainWindow::network_settings_through_the_pages()
+{
+    const quint16 input = 1081;  // pulse input 1
+    Rig rig({36});
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    rig.find<QCommandLinkButton>("SystemSettings")->click();
+    QSignalSpy views(rig.window.get(), &MainWindow::update_set_views);
+    rig.find<QCommandLinkButton>("DownloadSettings")->click();
+    QVERIFY(QTest::qWaitFor([&] { return views.count() >= 1; }, kWait));
+    const QByteArray before = rig.window->device_data().build_settings_blob().mid(24);
+
+    ServerSettingsWidget *server = server_widget(rig, 1);
+    QVERIFY(server);
+    server->address()->editor()->selectAll();
+    QTest::keyClicks(server->address()->editor(), QStringLiteral("track.example.ru:21000"));
+    TranslationSettingsWidget *transmission = transmission_page(rig);
+    QVERIFY(transmission && transmission->rows_built());
+    transmission->show_row(input);
+    QVERIFY(transmission->name_label(input));
+    QCOMPARE(transmission->name_label(input)->text(), QStringLiteral("Импульсный вход 1"));
+    check_edit_widget *period = transmission->cell(input, 2);
+    QVERIFY(period);
+    if (!period->check_box()->isChecked())
+        period->check_box()->click();
+    period->spin_box()->selectAll();
+    QTest::keyClicks(period->spin_box(), QStringLiteral("900"));
+
+    rig.set_language(1);
+    transmission = transmission_page(rig);
+    QVERIFY(transmission && transmission->rows_built());
+    transmission->show_row(9);
+    QVERIFY(transmission->name_label(9));
+    QCOMPARE(transmission->name_label(9)->text(), QStringLiteral("Uptime"));
+    transmission->show_row(input);
+    QVERIFY(transmission->name_label(input));
+    QCOMPARE(transmission->name_label(input)->text(), QStringLiteral("Pulse input 1"));
+    QCOMPARE(transmission->cell(input, 2)->spin_box()->value(), 900);
+    rig.set_language(0);
+
+    const int applied = rig.host.tracker(0)->stats().settings_applied;
+    rig.find<QCommandLinkButton>("UploadSettings")->click();
+    QVERIFY(QTest::qWaitFor([&] { return rig.host.tracker(0)->stats().settings_applied == applied + 1; }, kWait));
+    DeviceData expected;
+    expected.apply_device_type(36);
+    expected.apply_setting_records(before);
+    QVERIFY(expected.write_setting_part(expected.find_setting(3001, 1), 0,
+                                        QByteArray("track.example.ru:21000").leftJustified(32, '\0')));
+    QVERIFY(expected.write_setting_part(expected.find_setting(3004, input), 1, QByteArray::fromHex("8403")));
+    QCOMPARE(device_records(rig.host), expected.build_settings_blob().mid(24));
+
+    rig.disconnect_device();
+    rig.window.reset(new MainWindow);
+    rig.window->show();
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    QSignalSpy fresh(rig.window.get(), &MainWindow::update_set_views);
+    rig.find<QCommandLinkButton>("SystemSettings")->click();
+    rig.find<QCommandLinkButton>("DownloadSettings")->click();
+    QVERIFY(QTest::qWaitFor([&] { return fresh.count() >= 1; }, kWait));
+    QCOMPARE(server_widget(rig, 1)->address()->editor()->text(), QStringLiteral("track.example.ru:21000"));
+    transmission = transmission_page(rig);
+    QVERIFY(transmission);
+    transmission->show_row(input);
+    QVERIFY(transmission->cell(input, 2));
+    QCOMPARE(transmission->cell(input, 2)->spin_box()->value(), 900);
+    QCOMPARE(rig.window->device_data().build_settings_blob().mid(24), expected.build_settings_blob().mid(24));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -5,11 +5,13 @@
 #include "device_data.h"
 #include "nrf_beacons_settings_widget.h"
 #include "settings_pages.h"
+#include "translation_settings_widget.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTranslator>
 #include <QTreeView>
 
@@ -69,7 +71,8 @@ int main(int argc, char *argv[])
                      {"security", settings_pages::build_security_page},
                      {"geozones", settings_pages::build_geozones_page},
                      {"sensors", settings_pages::build_sensors_page},
-                     {"scenarios", settings_pages::build_scenarios_page}};
+                     {"scenarios", settings_pages::build_scenarios_page},
+                     {"network", settings_pages::build_network_page}};
         for (const auto &p : pages) {
             QTreeView view;
             p.build(&view, ctx);
@@ -95,6 +98,17 @@ int main(int argc, char *argv[])
             QWidget *can = settings_pages::build_can_page(ctx, &info);
             save(can, dir.filePath(QStringLiteral("can_%1_%2.png").arg(type).arg(lang)));
             delete can;
+        }
+        {
+            // As the window holds it: in a scroll area, top and bottom of the long page.
+            QScrollArea area;
+            area.setFrameShape(QFrame::NoFrame);
+            area.setWidgetResizable(true);
+            TranslationSettingsWidget::install(&area, &data, lang == QLatin1String("en") ? 1 : 0, &window);
+            save(&area, dir.filePath(QStringLiteral("transmission_%1_%2.png").arg(type).arg(lang)));
+            area.show();
+            area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+            save(&area, dir.filePath(QStringLiteral("transmission_end_%1_%2.png").arg(type).arg(lang)));
         }
         QCoreApplication::removeTranslator(&translator);
     }

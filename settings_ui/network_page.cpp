@@ -1,0 +1,120 @@
+// The network page ("Соединение"): a server settings widget per monitoring
+// server, and the access settings of every SIM card.
+#include "settings_pages.h"
+
+#include "line_edit_widget.h"
+#include "server_settings_widget.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+using settings_pages::tr_main;
+
+constexpr int kColumns = 4;
+
+QStyle *fusion_style()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("fusion"));
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+QList<QStandardItem *> blank_row(const QString &first = QString())
+{
+    QList<QStandardItem *> row;
+    for (int i = 0; i < kColumns; ++i) {
+        auto *item = new QStandardItem(i == 0 ? first : QString());
+        item->setEditable(false);
+        row << item;
+    }
+    return row;
+}
+
+void add_widget_row(QTreeView *view, QStandardItem *section, QWidget *w)
+{
+    const QList<QStandardItem *> row = blank_row();
+    section->appendRow(row);
+    view->setIndexWidget(row.first()->index(), w);
+}
+
+void refresh_with_window(const SettingsPageContext &ctx, QWidget *w)
+{
+    if (ctx.window)
+        QObject::connect(ctx.window, SIGNAL(update_set_views()), w, SLOT(Get_data()));
+}
+
+line_edit_widget *text_line(const SettingsPageContext &ctx, QWidget *parent, const QString &label,
+                            const SettingField &field, int length)
+{
+    TLineEditParams p;
+    p.label = label;
+    p.storage = field;
+    p.length = length;
+    p.kind = TLineEditParams::Text;
+    auto *w = new line_edit_widget(p, parent);
+    refresh_with_window(ctx, w);
+    return w;
+}
+
+QWidget *sim_card_box(const SettingsPageContext &ctx, int k)
+{
+    const quint16 sub = quint16(k);
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    auto *title = new QLabel(tr_main(QT_TRANSLATE_NOOP("MainWindow", "<b>Настройки SIM-карты %1</b>")).arg(k + 1), box);
+    title->setTextFormat(Qt::RichText);
+    layout->addWidget(title);
+    // "APN" reads the same in every language.
+    layout->addWidget(text_line(ctx, box, QStringLiteral("APN:"), SettingField(ctx.data, 3002, sub, 0), 29));
+    layout->addWidget(text_line(ctx, box, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Имя пользователя:")),
+                                SettingField(ctx.data, 3002, sub, 30), 15));
+    layout->addWidget(text_line(ctx, box, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Пароль:")),
+                                SettingField(ctx.data, 3002, sub, 46), 15));
+    // The USSD code the tracker dials to learn the SIM balance.
+    layout->addWidget(text_line(ctx, box, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Код запроса баланса SIM:")),
+                                SettingField(ctx.data, 3003, sub, 0), 7));
+    return box;
+}
+
+} // namespace
+
+namespace settings_pages {
+
+void build_network_page(QTreeView *view, const SettingsPageContext &ctx)
+{
+    auto *model = new QStandardItemModel(0, kColumns, ctx.model_owner);
+    view->setModel(model);
+
+    QList<QStandardItem *> servers = blank_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Настройки серверов мониторинга")));
+    model->appendRow(servers);
+    for (int i = 0; i < ctx.caps.server_count; ++i) {
+        auto *server = new ServerSettingsWidget(ctx.data, quint8(i));
+        refresh_with_window(ctx, server);
+        add_widget_row(view, servers.first(), server);
+    }
+
+    QList<QStandardItem *> network = blank_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Настройки сети")));
+    model->appendRow(network);
+    for (int k = 0; k < ctx.caps.sim_count; ++k)
+        add_widget_row(view, network.first(), sim_card_box(ctx, k));
+
+    view->setStyle(fusion_style());
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setColumnWidth(0, 700);
+    view->header()->hide();
+    view->expandAll();
+}
+
+} // namespace settings_pages

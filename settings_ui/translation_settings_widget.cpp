@@ -1,0 +1,391 @@
+#include "translation_settings_widget.h"
+
+#include "device_data.h"
+#include "param_dictionary.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+// Group headings in the order they are shown; each stands before the first
+// parameter with its id. A heading whose id the dictionary lacks (the Carrier
+// DataCold group) still shows, at its place between the others.
+const struct {
+    quint16 id;
+    const char *text;
+} kGroups[] = {
+    {2, QT_TRANSLATE_NOOP("TranslationSettingsWidget", "<b>Системные датчики</b>")},
+    {101, QT_TRANSLATE_NOOP("TranslationSettingsWidget", "<b>Навигационные датчики</b>")},
+    {1001, QT_TRANSLATE_NOOP("TranslationSettingsWidget", "<b>Входы/выходы</b>")},
+    {2001, QT_TRANSLATE_NOOP("TranslationSettingsWidget", "<b>Датчики сотовой сети</b>")},
+    {2101, QT_TRANSLATE_NOOP("TranslationSettingsWidget", "<b>Датчики CAN-шины</b>")},
+    {1401, QT_TRANSLATE_NOOP("TranslationSettingsWidget", "<b>Датчики Carrier DataCold</b>")},
+    {1650, QT_TRANSLATE_NOOP("TranslationSettingsWidget", "<b>Датчики Радиометок</b>")},
+    {1670, QT_TRANSLATE_NOOP("TranslationSettingsWidget", "<b>Датчики весов Тензо-М</b>")},
+};
+constexpr int kGroupCount = int(sizeof kGroups / sizeof kGroups[0]);
+
+QString tr_own(const char *text)
+{
+    return QCoreApplication::translate("TranslationSettingsWidget", text);
+}
+
+// Uptime, current time and the black box message counts: no "on change" column.
+bool without_change_column(quint16 id)
+{
+    return id == 9 || id == 10 || (id >= 13 && id <= 16);
+}
+
+int width_of(quint8 type)
+{
+    switch (type) {
+    case PARAM_U8:
+    case PARAM_FLAG:
+        return 1;
+    case PARAM_U16:
+        return 2;
+    case PARAM_I32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// What a check_edit_widget built over this field leaves in it: a check box
+// alone keeps 0 or 1, a spin box keeps its range, both keep 0 or the range.
+void settle_field(const TCheckEditParams &p)
+{
+    const int width = width_of(p.value_type);
+    if (!width || (!p.has_check && !p.has_spin) || !p.storage.holds(width))
+        return;
+    const qint64 stored = p.storage.read_uint(width);
+    const qint64 clamped = qBound<qint64>(p.minimum, stored, p.maximum);
+    qint64 settled = stored;
+    if (p.has_check)
+        settled = stored == 0 ? 0 : (p.has_spin ? clamped : 1);
+    else
+        settled = clamped;
+    if (settled != stored)
+        p.storage.write_uint(quint32(settled), width);
+}
+
+QStyle *fusion_style()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("fusion"));
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+} // namespace
+
+TranslationSettingsWidget::TranslationSettingsWidget(DeviceData *data, quint8 language, QWidget *parent)
+    : QWidget(parent), data_(data)
+{
+    headings[0] = tr("<b>Наименование датчика</b>");
+    headings[1] = tr("<b>Передача с треком</b>");
+    headings[2] = tr("<b>Передача с периодом</b>");
+    headings[3] = tr("<b>Передача при изменении</b>");
+    const QString with_track =
+        tr("Если галочка установлена, показания датчика будут передаваться с каждой новой точкой трека");
+    const QString periodic =
+        tr("Если галочка установлена, показания датчика будут передаваться с фиксированным периодом, в секундах");
+    const QString on_change = tr("Если галочка установлена, показания датчика будут передаваться при изменении "
+                                 "более чем на указанную величину");
+
+    const TParamInfo *table = param_table();
+    int next_group = 0;
+    auto add_groups_up_to = [&](int last) {
+        for (; next_group <= last && next_group < kGroupCount; ++next_group)
+            rows_.append(Row{0, tr_own(kGroups[next_group].text), {}});
+    };
+    // The device type (the first entry) is not transmitted.
+    for (int i = 1; i < kParamCount; ++i) {
+        const TParamInfo &param = table[i];
+        const quint16 u = param.id;
+        for (int g = next_group; g < kGroupCount; ++g)
+            if (kGroups[g].id == u)
+                add_groups_up_to(g);
+        // Position, speed, course and altitude always go with the track.
+        if ((u >= 101 && u <= 105) || !data_->parameter_applicable(u))
+            continue;
+        Row row{u, QString::fromUtf8(language == 0 ? param.name_ru : param.name_en), {}};
+        for (TCheckEditParams &c : row.column)
+            c.storage = SettingField(data_, 3004, u, 0);
+        TCheckEditParams &track = row.column[0];
+        track.value_type = PARAM_U8;
+        track.maximum = 1;
+        track.tooltip = with_track;
+        track.has_check = true;
+        TCheckEditParams &period = row.column[1];
+        period.storage = SettingField(data_, 3004, u, 1);
+        period.value_type = PARAM_U16;
+        period.minimum = 1;
+        period.maximum = 65535;
+        period.tooltip = periodic;
+        period.has_check = period.has_spin = true;
+        TCheckEditParams &change = row.column[2];
+        change.storage = SettingField(data_, 3004, u, 3);
+        change.value_type = PARAM_U8;
+        change.tooltip = on_change;
+        if (!without_change_column(u)) {
+            change.has_check = true;
+            // A text either changes or not: a plain flag.
+            change.has_spin = param.type != PARAM_TEXT;
+            change.minimum = change.has_spin ? 1 : 0;
+            change.maximum = change.has_spin ? 255 : 1;
+        }
+        rows_.append(row);
+    }
+    add_groups_up_to(kGroupCount - 1);
+
+    // The bytes as the built rows would leave them, from the moment the page exists.
+    settle();
+}
+
+void TranslationSettingsWidget::settle()
+{
+    for (const Row &row : qAsConst(rows_))
+        if (row.id)
+            for (const TCheckEditParams &c : row.column)
+                settle_field(c);
+}
+
+void TranslationSettingsWidget::prepare_grid()
+{
+    if (grid)
+        return;
+    row_built.fill(false, rows_.size());
+    grid = new QGridLayout(this);
+    // Rows of one height, spacing included, whether their widgets exist or not:
+    // nothing moves when a row is built.
+    grid->setVerticalSpacing(0);
+    for (int c = 0; c < 4; ++c) {
+        auto *heading = new QLabel(headings[c], this);
+        heading->setTextFormat(Qt::RichText);
+        grid->addWidget(heading, 0, c);
+    }
+    // The widest widget of each column, measured on samples in this widget's style.
+    TCheckEditParams sample;
+    sample.has_check = true;
+    int widths[3] = {0, 0, 0};
+    int height = 0;
+    for (int c = 0; c < 3; ++c) {
+        for (const bool spin : {false, true}) {
+            sample.has_spin = spin;
+            sample.minimum = 1;
+            sample.maximum = c == 1 ? 65535 : 255;
+            check_edit_widget probe(sample, this);
+            probe.ensurePolished();
+            widths[c] = qMax(widths[c], probe.sizeHint().width());
+            height = qMax(height, probe.sizeHint().height());
+        }
+    }
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics plain_metrics(font()), bold_metrics(bold);
+    int names = bold_metrics.horizontalAdvance(headings[0]);
+    for (const Row &row : qAsConst(rows_))
+        if (row.id)
+            names = qMax(names, plain_metrics.horizontalAdvance(row.name));
+    height = qMax(height, plain_metrics.height()) + 6;
+    grid->setColumnMinimumWidth(0, names + 8);
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnMinimumWidth(c + 1, widths[c]);
+    for (int i = 0; i < rows_.size(); ++i) {
+        grid->setRowMinimumHeight(i + 1, height);
+        if (!rows_[i].id)
+            build_row(i);
+    }
+    grid->setColumnStretch(4, 2);
+}
+
+void TranslationSettingsWidget::build_row(int index)
+{
+    if (row_built[index])
+        return;
+    row_built[index] = true;
+    const Row &row = rows_[index];
+    const int r = index + 1;
+    auto *name = new QLabel(row.name, this);
+    name->setTextFormat(row.id ? Qt::PlainText : Qt::RichText);
+    grid->addWidget(name, r, 0);
+    name->show();
+    if (!row.id)
+        return;
+    for (int c = 0; c < 3; ++c) {
+        const TCheckEditParams &p = row.column[c];
+        if (!p.has_check && !p.has_spin)
+            continue;
+        auto *w = new check_edit_widget(p, this);
+        connect(this, &TranslationSettingsWidget::update_set_views, w, &check_edit_widget::Get_data);
+        grid->addWidget(w, r, c + 1);
+        w->show();
+    }
+}
+
+void TranslationSettingsWidget::release_row(int index, const QWidget *focus)
+{
+    QList<QWidget *> widgets;
+    for (int c = 0; c < 4; ++c)
+        if (QLayoutItem *item = grid->itemAtPosition(index + 1, c))
+            if (QWidget *w = item->widget()) {
+                if (focus && (w == focus || w->isAncestorOf(focus)))
+                    return;
+                widgets << w;
+            }
+    row_built[index] = false;
+    for (QWidget *w : qAsConst(widgets)) {
+        grid->removeWidget(w);
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+void TranslationSettingsWidget::build_rows()
+{
+    prepare_grid();
+    for (int i = 0; i < rows_.size(); ++i)
+        build_row(i);
+}
+
+void TranslationSettingsWidget::fill_visible()
+{
+    if (!grid || !isVisible())
+        return;
+    const QRect seen = visibleRegion().boundingRect();
+    if (seen.isEmpty())
+        return;
+    const QRect wanted = seen.adjusted(0, -seen.height() / 2, 0, seen.height() / 2);
+    grid->activate();
+    // Squeezed until the scroll area gives it its full height: the rows would
+    // all seem in view. The resize that follows comes back here.
+    if (height() < grid->minimumSize().height())
+        return;
+    // Rows two views away give their widgets back, so that scrolling through
+    // the page does not keep every row; a row with the focus stays.
+    const QRect kept = seen.adjusted(0, -2 * seen.height(), 0, 2 * seen.height());
+    const QWidget *focus = QApplication::focusWidget();
+    bool added = false;
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (row_built[i]) {
+            const QRect cell = grid->cellRect(i + 1, 0);
+            if (rows_[i].id && cell.isValid() && (cell.bottom() < kept.top() || cell.top() > kept.bottom()))
+                release_row(i, focus);
+            continue;
+        }
+        // Not laid out yet: the resize that lays it out comes back here.
+        const QRect cell = grid->cellRect(i + 1, 0);
+        if (!cell.isValid() || cell.bottom() < wanted.top() || cell.top() > wanted.bottom())
+            continue;
+        build_row(i);
+        added = true;
+    }
+    // Placed before they are painted.
+    if (added)
+        grid->activate();
+}
+
+int TranslationSettingsWidget::index_of(quint16 id) const
+{
+    for (int i = 0; id && i < rows_.size(); ++i)
+        if (rows_[i].id == id)
+            return i;
+    return -1;
+}
+
+void TranslationSettingsWidget::show_row(quint16 id)
+{
+    const int i = index_of(id);
+    if (!grid || i < 0)
+        return;
+    grid->activate();
+    // The full height now, as the scroll area would give it at its next pass.
+    if (height() < grid->minimumSize().height())
+        resize(width(), grid->minimumSize().height());
+    const QRect cell = grid->cellRect(i + 1, 0);
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(p)) {
+            area->ensureVisible(cell.center().x(), cell.center().y(), 0, cell.height());
+            break;
+        }
+    }
+    fill_visible();
+}
+
+QWidget *TranslationSettingsWidget::at(quint16 id, int column) const
+{
+    const int i = index_of(id);
+    if (!grid || i < 0 || !row_built[i])
+        return nullptr;
+    // Grid row 0 holds the column headings.
+    QLayoutItem *item = grid->itemAtPosition(i + 1, column);
+    return item ? item->widget() : nullptr;
+}
+
+QLabel *TranslationSettingsWidget::name_label(quint16 id) const
+{
+    return qobject_cast<QLabel *>(at(id, 0));
+}
+
+check_edit_widget *TranslationSettingsWidget::cell(quint16 id, int column) const
+{
+    return column >= 1 && column <= 3 ? qobject_cast<check_edit_widget *>(at(id, column)) : nullptr;
+}
+
+void TranslationSettingsWidget::GetData()
+{
+    // The rows not built yet, and the built ones alike: both write the same.
+    settle();
+    emit update_set_views();
+}
+
+void TranslationSettingsWidget::showEvent(QShowEvent *event)
+{
+    prepare_grid();
+    QWidget::showEvent(event);
+    fill_visible();
+}
+
+void TranslationSettingsWidget::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fill_visible();
+}
+
+void TranslationSettingsWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fill_visible();
+}
+
+TranslationSettingsWidget *TranslationSettingsWidget::install(QScrollArea *area, DeviceData *data, quint8 language,
+                                                              QObject *window)
+{
+    if (QWidget *old = area->takeWidget()) {
+        if (window)
+            QObject::disconnect(window, nullptr, old, nullptr);
+        old->deleteLater();
+    }
+    auto *w = new TranslationSettingsWidget(data, language);
+    w->setStyle(fusion_style());
+    w->setStyleSheet(QStringLiteral("QWidget { background-color: white;}"));
+    // White between the cells too, not only under them.
+    w->setAttribute(Qt::WA_StyledBackground);
+    if (window)
+        QObject::connect(window, SIGNAL(update_set_views()), w, SLOT(GetData()));
+    // The page grows as rows are laid out; the area follows it.
+    area->setWidgetResizable(true);
+    area->setWidget(w);
+    return w;
+}

@@ -1,0 +1,89 @@
+// For every parameter the device type has: whether its value goes to the
+// servers with every track point, periodically, or when it changes (record
+// 3004, sub-id = the parameter id).
+//
+// Several hundred rows of three widgets each would make every page assembly,
+// language switch and first look slow and heavy, so the grid gets its rows'
+// widgets only as they scroll into view; rows keep their height and columns
+// their width meanwhile. The image is kept exactly as if every row were built:
+// the check boxes settle their bytes when built and on every refresh, and so
+// does settle() for all rows at the same moments.
+#pragma once
+
+#include "check_edit_widget.h"
+
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class DeviceData;
+class QGridLayout;
+class QLabel;
+class QObject;
+class QScrollArea;
+
+class TranslationSettingsWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // language: 0 Russian names of the parameters, anything else English.
+    TranslationSettingsWidget(DeviceData *data, quint8 language, QWidget *parent = nullptr);
+
+    // One shown parameter: its name and the three columns (a column without a
+    // check box is empty).
+    struct Row {
+        quint16 id;
+        QString name;
+        TCheckEditParams column[3];
+    };
+    // Group headings and parameter rows in the order shown; a heading has id 0.
+    const QVector<Row> &rows() const { return rows_; }
+
+    // The grid exists (the widget has been shown).
+    bool rows_built() const { return grid != nullptr; }
+    // The widgets of a built row: the name label, and the widget of column
+    // 1..3 (nullptr where the column is empty or the row is not built).
+    QLabel *name_label(quint16 id) const;
+    check_edit_widget *cell(quint16 id, int column) const;
+    // Builds the grid and every row's widgets now.
+    void build_rows();
+    // Scrolls the enclosing scroll area to the parameter's row, as a user
+    // would, and so builds it.
+    void show_row(quint16 id);
+
+    // Writes the bytes the built rows would write on a refresh.
+    void settle();
+
+    // Puts a new widget into the window's transmission scroll area, styled as
+    // the page wants and refreshed by the window's update_set_views(); the
+    // previous one is discarded.
+    static TranslationSettingsWidget *install(QScrollArea *area, DeviceData *data, quint8 language,
+                                              QObject *window);
+
+signals:
+    void update_set_views();
+
+public slots:
+    void GetData();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *at(quint16 id, int column) const;
+    int index_of(quint16 id) const;
+    void prepare_grid();
+    void build_row(int index);
+    void release_row(int index, const QWidget *focus);
+    // Builds the rows in view and half a view around it.
+    void fill_visible();
+
+    DeviceData *data_ = nullptr;
+    QGridLayout *grid = nullptr;
+    QVector<Row> rows_;
+    QString headings[4];
+    QVector<bool> row_built;
+};
