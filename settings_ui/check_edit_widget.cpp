@@ -10,26 +10,6 @@
 
 #include <cmath>
 
-namespace {
-
-// Bytes a value type is stored in; 0 for a float, which is never written.
-int type_width(quint8 type)
-{
-    switch (type) {
-    case PARAM_U8:
-    case PARAM_FLAG:
-        return 1;
-    case PARAM_U16:
-        return 2;
-    case PARAM_I32:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
 check_edit_widget::check_edit_widget(const TCheckEditParams &p, QWidget *parent) : QWidget(parent), params(p)
 {
     layout_ = new QHBoxLayout(this);
@@ -73,7 +53,7 @@ qint64 check_edit_widget::stored_value() const
             return 0;
         return qint64(qBound(-2147483648.0f, f, 2147483647.0f));
     }
-    const int width = type_width(params.value_type);
+    const int width = setting_value_width(params.value_type);
     return width ? qint64(params.storage.read_uint(width)) : 0;
 }
 
@@ -120,7 +100,7 @@ void check_edit_widget::Set_checked(int checked)
 
 void check_edit_widget::Update_setting(int val)
 {
-    const int width = type_width(params.value_type);
+    const int width = setting_value_width(params.value_type);
     if (!width)
         return;  // float fields are shown, never written
     last_value = val;

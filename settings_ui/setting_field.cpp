@@ -1,8 +1,24 @@
 #include "setting_field.h"
 
 #include "device_data.h"
+#include "param_dictionary.h"
 
 #include <cstring>
+
+int setting_value_width(quint8 type)
+{
+    switch (type) {
+    case PARAM_U8:
+    case PARAM_FLAG:
+        return 1;
+    case PARAM_U16:
+        return 2;
+    case PARAM_I32:
+        return 4;
+    default:
+        return 0;
+    }
+}
 
 QByteArray SettingField::read(int width) const
 {

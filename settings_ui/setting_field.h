@@ -10,6 +10,11 @@
 
 class DeviceData;
 
+// Bytes a number of value type `type` (EParamType) takes in a setting record:
+// 1 for u8 and flags, 2 for u16, 4 for 32-bit; 0 for a float, which the
+// number widgets show but never write.
+int setting_value_width(quint8 type);
+
 class SettingField
 {
 public:

@@ -44,26 +44,11 @@ bool without_change_column(quint16 id)
     return id == 9 || id == 10 || (id >= 13 && id <= 16);
 }
 
-int width_of(quint8 type)
-{
-    switch (type) {
-    case PARAM_U8:
-    case PARAM_FLAG:
-        return 1;
-    case PARAM_U16:
-        return 2;
-    case PARAM_I32:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 // What a check_edit_widget built over this field leaves in it: a check box
 // alone keeps 0 or 1, a spin box keeps its range, both keep 0 or the range.
 void settle_field(const TCheckEditParams &p)
 {
-    const int width = width_of(p.value_type);
+    const int width = setting_value_width(p.value_type);
     if (!width || (!p.has_check && !p.has_spin) || !p.storage.holds(width))
         return;
     const qint64 stored = p.storage.read_uint(width);

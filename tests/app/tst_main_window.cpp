@@ -218,6 +218,14 @@ struct Rig {
         find<QCommandLinkButton>("ConnectToDevice")->click();
         QVERIFY(QTest::qWaitFor([&] { return !online(); }, kWait));
     }
+    // The settings page shown, and the tracker's settings downloaded into it.
+    bool download_settings()
+    {
+        find<QCommandLinkButton>("SystemSettings")->click();
+        QSignalSpy views(window.get(), &MainWindow::update_set_views);
+        find<QCommandLinkButton>("DownloadSettings")->click();
+        return QTest::qWaitFor([&] { return views.count() >= 1; }, kWait);
+    }
     void set_language(int lang)
     {
         find<QComboBox>("LanguageCombo")->setCurrentIndex(lang);
@@ -673,10 +681,7 @@ void TestMainWindow::settings_edited_through_the_pages()
 {
     Rig rig({36});
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
-    rig.find<QCommandLinkButton>("SystemSettings")->click();
-    QSignalSpy views(rig.window.get(), &MainWindow::update_set_views);
-    rig.find<QCommandLinkButton>("DownloadSettings")->click();
-    QVERIFY(QTest::qWaitFor([&] { return views.count() >= 1; }, kWait));
+    QVERIFY(rig.download_settings());
     // As downloaded, with the values the pages keep in range (a stop time below
     // 10 s, say) already normalised.
     const QByteArray before = rig.window->device_data().build_settings_blob().mid(24);
@@ -727,10 +732,7 @@ void TestMainWindow::settings_edited_through_the_pages()
     rig.window.reset(new MainWindow);
     rig.window->show();
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
-    QSignalSpy fresh(rig.window.get(), &MainWindow::update_set_views);
-    rig.find<QCommandLinkButton>("SystemSettings")->click();
-    rig.find<QCommandLinkButton>("DownloadSettings")->click();
-    QVERIFY(QTest::qWaitFor([&] { return fresh.count() >= 1; }, kWait));
+    QVERIFY(rig.download_settings());
     QCOMPARE(labelled<line_edit_widget>(rig.find<QTreeView>("SetSecurityView"),
                                         QStringLiteral("Пин-код доступа к устройству:"))->editor()->text(),
              QStringLiteral("8642"));
@@ -771,10 +773,7 @@ void TestMainWindow::scenario_typed_in_reaches_the_tracker()
 {
     Rig rig({36});
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
-    rig.find<QCommandLinkButton>("SystemSettings")->click();
-    QSignalSpy views(rig.window.get(), &MainWindow::update_set_views);
-    rig.find<QCommandLinkButton>("DownloadSettings")->click();
-    QVERIFY(QTest::qWaitFor([&] { return views.count() >= 1; }, kWait));
+    QVERIFY(rig.download_settings());
     const QByteArray before = rig.window->device_data().build_settings_blob().mid(24);
 
     const int k = 3;
@@ -815,10 +814,7 @@ void TestMainWindow::scenario_typed_in_reaches_the_tracker()
     rig.window.reset(new MainWindow);
     rig.window->show();
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
-    QSignalSpy fresh(rig.window.get(), &MainWindow::update_set_views);
-    rig.find<QCommandLinkButton>("SystemSettings")->click();
-    rig.find<QCommandLinkButton>("DownloadSettings")->click();
-    QVERIFY(QTest::qWaitFor([&] { return fresh.count() >= 1; }, kWait));
+    QVERIFY(rig.download_settings());
     QCOMPARE(rig.window->device_data().setting(4001, k).toHex(), record.toHex());
     ScenarioRow again(rig.find<QTreeView>("SetScenariesView"), k);
     QVERIFY(again.condition);
@@ -855,10 +851,7 @@ void TestMainWindow::network_settings_through_the_pages()
     const quint16 input = 1081;  // pulse input 1
     Rig rig({36});
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
-    rig.find<QCommandLinkButton>("SystemSettings")->click();
-    QSignalSpy views(rig.window.get(), &MainWindow::update_set_views);
-    rig.find<QCommandLinkButton>("DownloadSettings")->click();
-    QVERIFY(QTest::qWaitFor([&] { return views.count() >= 1; }, kWait));
+    QVERIFY(rig.download_settings());
     const QByteArray before = rig.window->device_data().build_settings_blob().mid(24);
 
     ServerSettingsWidget *server = server_widget(rig, 1);
@@ -904,10 +897,7 @@ void TestMainWindow::network_settings_through_the_pages()
     rig.window.reset(new MainWindow);
     rig.window->show();
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
-    QSignalSpy fresh(rig.window.get(), &MainWindow::update_set_views);
-    rig.find<QCommandLinkButton>("SystemSettings")->click();
-    rig.find<QCommandLinkButton>("DownloadSettings")->click();
-    QVERIFY(QTest::qWaitFor([&] { return fresh.count() >= 1; }, kWait));
+    QVERIFY(rig.download_settings());
     QCOMPARE(server_widget(rig, 1)->address()->editor()->text(), QStringLiteral("track.example.ru:21000"));
     transmission = transmission_page(rig);
     QVERIFY(transmission);

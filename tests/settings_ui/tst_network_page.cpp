@@ -24,6 +24,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "typing.h"
+
 #include <memory>
 
 namespace {
@@ -36,14 +38,6 @@ signals:
     void update_set_views();
 };
 
-void type_into(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 // The network page of one device type over its own image.
 struct NetworkPage {

@@ -21,6 +21,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "typing.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -168,13 +170,6 @@ void type_into(QAbstractSpinBox *box, const QString &text)
     QTest::keyClick(edit, Qt::Key_Enter);
 }
 
-void type_into(QLineEdit *edit, const QString &text)
-{
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 QList<quint32> item_data(const QComboBox *combo)
 {

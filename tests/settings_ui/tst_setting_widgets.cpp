@@ -12,6 +12,8 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include "typing.h"
+
 #include <cstring>
 
 namespace {
@@ -35,16 +37,6 @@ QByteArray float_bytes(float f)
     quint32 bits;
     std::memcpy(&bits, &f, 4);
     return le32(bits);
-}
-
-// Types in, text replaced: the way a user edits a line.
-void retype(QLineEdit *edit, const QString &text)
-{
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    // Key events carry the text itself, so that Cyrillic is typed as a user types it.
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 } // namespace
@@ -126,7 +118,7 @@ void TestSettingWidgets::text_typed()
     QVERIFY(data.set_setting(kSim, 0, QByteArray(62, '\x55')));
     line_edit_widget w(TLineEditParams{QString(), SettingField(&data, kSim, 0, 2), 31, {}, {}, {},
                                        TLineEditParams::Text});
-    retype(w.editor(), typed);
+    type_into(w.editor(), typed);
     QByteArray expected(62, '\x55');
     expected.replace(2, 31, stored + QByteArray(31 - stored.size(), '\0'));
     QCOMPARE(data.setting(kSim, 0), expected);
@@ -162,7 +154,7 @@ void TestSettingWidgets::hex_bytes()
     line_edit_widget w(TLineEditParams{QString(), SettingField(&data, kKey, 0, 0), 8, {}, {}, {},
                                        TLineEditParams::HexBytes});
     QCOMPARE(w.editor()->text(), shown);
-    retype(w.editor(), typed);
+    type_into(w.editor(), typed);
     QCOMPARE(data.setting(kKey, 0), after);
 }
 
@@ -186,7 +178,7 @@ void TestSettingWidgets::hex_uint32()
     line_edit_widget w(TLineEditParams{QString(), SettingField(&data, kZone, 0, 0), 4, {}, {}, {},
                                        TLineEditParams::HexUint32});
     QCOMPARE(w.editor()->text(), shown);
-    retype(w.editor(), typed);
+    type_into(w.editor(), typed);
     QCOMPARE(data.setting(kZone, 0).left(4), le32(after));
 }
 
@@ -210,7 +202,7 @@ void TestSettingWidgets::float_round_trip()
                                        QStringLiteral("[-]?\\d*[\\.]?\\d{0,5}"), TLineEditParams::Float32});
     // The text shown reads back as the very float stored.
     QCOMPARE(w.editor()->text().toFloat(), stored);
-    retype(w.editor(), typed);
+    type_into(w.editor(), typed);
     QCOMPARE(data.setting(kZone, 3), float_bytes(1.0f) + float_bytes(after) + le32(100));
 }
 
@@ -359,7 +351,7 @@ void TestSettingWidgets::field_the_device_type_lacks()
     line_edit_widget w(TLineEditParams{QString(), SettingField(&data, kKey, quint16(keys), 0), 8, {}, {}, {},
                                        TLineEditParams::HexBytes});
     QCOMPARE(w.editor()->text(), QStringLiteral("0000000000000000"));
-    retype(w.editor(), QStringLiteral("1122334455667788"));
+    type_into(w.editor(), QStringLiteral("1122334455667788"));
     QCOMPARE(data.build_settings_blob(), before);
     check_edit_widget c(TCheckEditParams{QString(), SettingField(&data, kKey, quint16(keys), 0), 3, 5, 10, {}, false,
                                          true});

@@ -20,6 +20,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "typing.h"
+
 #include <cstring>
 #include <memory>
 
@@ -81,14 +83,6 @@ W *labelled(QTreeView *view, const QString &text)
     return nullptr;
 }
 
-void type_into(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 struct Pages {
     explicit Pages(int type, bool build_now = true)
