@@ -122,6 +122,7 @@ void MainWindow::assemble_pages(int device_type)
     settings_ctx.caps = caps;
     settings_ctx.window = this;
     settings_ctx.model_owner = model_owner;
+    settings_ctx.language = language;
     settings_pages::build_network_page(ui->SetConnectionView, settings_ctx);
     TranslationSettingsWidget::install(ui->TranslationScrollArea, &data_, language, this);
     settings_pages::build_track_page(ui->SetTrackView, settings_ctx);
@@ -129,7 +130,6 @@ void MainWindow::assemble_pages(int device_type)
     settings_pages::build_security_page(ui->SetSecurityView, settings_ctx);
     settings_pages::build_geozones_page(ui->SetGeozoneView, settings_ctx);
     settings_pages::build_sensors_page(ui->SetSensorsView, settings_ctx);
-    setProperty("interface_language", int(language));  // the scenario sensors are named in it
     settings_pages::build_scenarios_page(ui->SetScenariesView, settings_ctx);
 
     // Device-dependent settings tabs.

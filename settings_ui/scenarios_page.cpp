@@ -151,11 +151,6 @@ QLabel *rich_label(const QString &text, Qt::Alignment alignment)
     return label;
 }
 
-int interface_language(const SettingsPageContext &ctx)
-{
-    return ctx.window ? ctx.window->property("interface_language").toInt() : 0;
-}
-
 // The action bytes as the widgets leave them once they have shown them: a
 // check with a number keeps 0 or the number bounded to its range, a check
 // alone keeps 0 or 1; the SMS number and text are kept as they are.
@@ -191,7 +186,7 @@ public:
           built(ctx.caps.scenario_count, false)
     {
         setObjectName(QStringLiteral("scenarios_page"));
-        sensors = scenario_widget::sensor_model(ctx.data, interface_language(ctx), this);
+        sensors = scenario_widget::sensor_model(ctx.data, ctx.language, this);
         offered = scenario_widget::offered_ids(sensors);
         refresh_with_window(ctx, this);
         Get_data();
@@ -264,7 +259,7 @@ private:
         frame->setFrameShape(QFrame::Box);
         auto *frame_layout = new QVBoxLayout(frame);
         frame_layout->setContentsMargins(1, 1, 1, 1);
-        auto *condition = new scenario_widget(ctx.data, interface_language(ctx), k, frame, sensors);
+        auto *condition = new scenario_widget(ctx.data, ctx.language, k, frame, sensors);
         refresh_with_window(ctx, condition);
         frame_layout->addWidget(condition);
         view->setIndexWidget(model->index(k + 1, 1), frame);

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -50,11 +51,13 @@ void refresh_with_window(const SettingsPageContext &ctx, QWidget *w)
 // A button that reaches one of the window's slots, when the window has it.
 void connect_to_window(const SettingsPageContext &ctx, QPushButton *button, const char *slot_signature)
 {
-    const QByteArray slot = QByteArray("1") + slot_signature;
-    if (ctx.window && ctx.window->metaObject()->indexOfSlot(slot_signature) >= 0)
-        QObject::connect(button, SIGNAL(clicked()), ctx.window, slot.constData());
-    else
+    const int slot = ctx.window ? ctx.window->metaObject()->indexOfSlot(slot_signature) : -1;
+    if (slot < 0) {
         button->setEnabled(false);
+        return;
+    }
+    QObject::connect(button, QMetaMethod::fromSignal(&QPushButton::clicked), ctx.window,
+                     ctx.window->metaObject()->method(slot));
 }
 
 enum NumberKind : quint8 { CheckSpin, CheckOnly, SpinOnly };

@@ -22,6 +22,9 @@ struct SettingsPageContext {
     QObject *window = nullptr;
     // Owns the models of this assembly; discarded with it.
     QObject *model_owner = nullptr;
+    // 0 Russian, 1 English: dictionary names (sensors, transmitted parameters)
+    // are shown in it.
+    quint8 language = 0;
 };
 
 namespace settings_pages {

@@ -56,9 +56,9 @@ int main(int argc, char *argv[])
     for (const QString &lang : {QStringLiteral("ru"), QStringLiteral("en")}) {
         if (lang == QLatin1String("en"))
             QCoreApplication::installTranslator(&translator);
-        window.setProperty("interface_language", lang == QLatin1String("en") ? 1 : 0);
         QObject owner;
         SettingsPageContext ctx;
+        ctx.language = lang == QLatin1String("en") ? 1 : 0;
         ctx.data = &data;
         ctx.caps = data.caps();
         ctx.window = &window;

@@ -44,7 +44,7 @@ struct Page {
     explicit Page(int type, int language = 0, bool shown = true) : shown(shown)
     {
         data.apply_device_type(type);
-        window.setProperty("interface_language", language);
+        ctx.language = quint8(language);
         ctx.data = &data;
         ctx.caps = data.caps();
         ctx.window = &window;
