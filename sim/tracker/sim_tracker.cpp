@@ -163,6 +163,10 @@ struct SimTracker::Private {
     QHash<quint16, double> counter_since;
     double black_box_since = 0;
     double can_update_since = -1;
+    double can_update_last = 0;  // kept once an update is complete, as the co-processor does
+    QVector<double> can_steps;         // as set (under the mutex)
+    QVector<double> can_steps_active;  // the script of the update under way
+    int can_step_next = -1;      // the next scripted percentage, while a scripted update runs
     quint8 can_soft = 0x23;
 
     double now() const { return double(clock ? clock() : started.elapsed()) / 1000.0; }
@@ -191,6 +195,13 @@ struct SimTracker::Private {
     void learn();
     void learn_into(quint16 list_id, int capacity, double since, quint8 family);
     LiveContext live_context();
+    void finish_can_update(double percent)
+    {
+        can_soft = quint8(can_soft == 0x99 ? 0x10 : ((can_soft & 0x0F) == 9 ? can_soft + 7 : can_soft + 1));
+        can_update_since = -1;
+        can_step_next = -1;
+        can_update_last = percent;
+    }
     void lose_line();
 };
 
@@ -237,6 +248,12 @@ QByteArray SimTracker::pin() const { return d->pin; }
 DeviceData &SimTracker::data() { return d->data; }
 QByteArray SimTracker::log_file() const { return d->log; }
 void SimTracker::set_log_file(const QByteArray &log) { d->log = log; }
+
+void SimTracker::set_can_update_steps(const QVector<double> &steps)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->can_steps = steps;
+}
 
 QByteArray SimTracker::base_file() const
 {
@@ -352,12 +369,11 @@ LiveContext SimTracker::Private::live_context()
     c.device_type = type;
     c.imei = imei;
     c.black_box_since = black_box_since;
-    if (can_update_since >= 0) {
+    c.can_update_percent = can_update_last;
+    if (can_update_since >= 0 && can_step_next < 0) {
         c.can_update_percent = qMin(100.0, (c.t - can_update_since) * 20.0);
-        if (c.can_update_percent >= 100.0) {
-            can_soft = quint8(can_soft == 0x99 ? 0x10 : ((can_soft & 0x0F) == 9 ? can_soft + 7 : can_soft + 1));
-            can_update_since = -1;
-        }
+        if (c.can_update_percent >= 100.0)
+            finish_can_update(100.0);
     }
     c.can_soft = can_soft;
     return c;
@@ -390,6 +406,13 @@ QByteArray SimTracker::Private::read_value(quint16 id, quint16 sub, bool *found)
         QByteArray out;
         sim_put32(out, sim_get32(stored, 0) + step);
         return out;
+    }
+    if (id == kParamCanUpdatePercent && can_step_next >= 0 && can_step_next < can_steps_active.size()) {
+        const double percent = can_steps_active.at(can_step_next++);
+        if (can_step_next == can_steps_active.size())
+            finish_can_update(percent);
+        const float value = float(percent);
+        return QByteArray(reinterpret_cast<const char *>(&value), 4);
     }
     if (param)
         return live_value(*param, live_context());
@@ -614,6 +637,12 @@ quint8 SimTracker::Private::finish_upload()
             && settings_signature(blob.mid(8)) == blob.left(8)) {
             count([](SimTrackerStats &s) { ++s.canpro_accepted; });
             can_update_since = now();
+            can_update_last = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                can_steps_active = can_steps;
+            }
+            can_step_next = can_steps_active.isEmpty() ? -1 : 0;
             result = kAckOk;
         }
     }

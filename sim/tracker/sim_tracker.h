@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -72,6 +73,10 @@ public:
     void set_log_file(const QByteArray &log);
     // The "BASE" file as it would be served now: the setting records alone.
     QByteArray base_file() const;
+    // After the next good "CANPRO" upload, each read of the update percentage
+    // reports the next of these values instead of climbing with the clock; after
+    // the last one the update is complete. Empty: climb 20 % a second.
+    void set_can_update_steps(const QVector<double> &steps);
 
 private:
     struct Private;

@@ -109,6 +109,7 @@ private slots:
     void upload_sequence_and_name_errors();
     void firmware_and_canpro_data();
     void firmware_and_canpro();
+    void scripted_can_update();
     void log_file();
     void commands_data();
     void commands();
@@ -360,9 +361,26 @@ void TestSimTracker::firmware_and_canpro()
         f.now_ms += 10000;
         QCOMPARE(as_float(value_of(f.ask(read(1, kParamCanUpdatePercent)))), 100.0f);
         QVERIFY(value_of(f.ask(read(1, kParamCanBootInfo))).mid(13, 1) != soft_before);
+        f.now_ms += 10000;  // a finished update stays at 100
+        QCOMPARE(as_float(value_of(f.ask(read(1, kParamCanUpdatePercent)))), 100.0f);
     }
     if (name == "FIRMWARE")
         QCOMPARE(f.tracker.stats().firmware_accepted, last_ack == 0 ? 1 : 0);
+}
+
+void TestSimTracker::scripted_can_update()
+{
+    Fixture f;
+    QVERIFY(f.login());
+    f.tracker.set_can_update_steps({0.0, 37.5, 80.0, 100.0});
+    const QByteArray soft_before = value_of(f.ask(read(1, kParamCanBootInfo))).mid(13, 1);
+    const QByteArray body = QByteArray("CANPRO", 6) + QByteArray(10, '\0') + QByteArray(3000, 'c');
+    QCOMPARE(f.upload("CANPRO", signed_image(body)).last(), 0);
+    QList<float> seen;
+    for (int i = 0; i < 5; ++i)
+        seen << as_float(value_of(f.ask(read(1, kParamCanUpdatePercent))));
+    QCOMPARE(seen, (QList<float>{0.0f, 37.5f, 80.0f, 100.0f, 100.0f}));
+    QCOMPARE(value_of(f.ask(read(1, kParamCanBootInfo))).mid(13, 1).at(0), char(soft_before.at(0) + 1));
 }
 
 void TestSimTracker::log_file()
