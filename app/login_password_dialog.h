@@ -4,6 +4,9 @@
 #include <QDialog>
 #include <QString>
 
+class QCheckBox;
+class QLineEdit;
+
 class login_password_dialog : public QDialog
 {
     Q_OBJECT
@@ -14,7 +17,19 @@ public:
     QString login;
     QString password;
 
+    // Puts a known login into the form and moves on to the password.
+    void set_login_text(const QString &text);
+    // Whether the user asked to keep the password (in the system keychain).
+    bool remember_password() const;
+    // Overwrites the password held by the form and by this object.
+    void wipe();
+
 public slots:
     void set_login(QString loginstring);
     void set_pass(QString passstring);
+
+private:
+    QLineEdit *login_edit_ = nullptr;
+    QLineEdit *pass_edit_ = nullptr;
+    QCheckBox *remember_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "can_credentials.h"
 #include "connection_window.h"
 #include "engine_thread.h"
 #include "pexo_config.h"
@@ -76,6 +77,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(e, &usb_handler::log_data, this, &MainWindow::if_log_data);
     connect(e, &usb_handler::device_list, this, &MainWindow::if_Devlist_received);
     connect(e, &usb_handler::device_type_received, this, &MainWindow::if_dev_type_received);
+    connect(e, &usb_handler::can_info, this, &MainWindow::if_can_info);
+    connect(e, &usb_handler::can_upd_fail, this, &MainWindow::if_can_upd_fail);
+    connect(e, &usb_handler::operation_done, this, &MainWindow::on_operation_done);
 
     connect_window_ = new connection_window(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                                                       | Qt::CustomizeWindowHint);

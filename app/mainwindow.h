@@ -4,6 +4,7 @@
 #pragma once
 
 #include "can_boot_info.h"
+#include "can_service_config.h"
 #include "device_data.h"
 #include "relay_messages.h"
 
@@ -23,6 +24,7 @@ class EngineThread;
 class QLabel;
 class QProgressBar;
 class QTimer;
+class Secret_store;
 class connection_window;
 class NRFBeaconsStateWidget;
 class usb_handler;
@@ -46,6 +48,11 @@ public:
     DeviceData &device_data() { return data_; }
     usb_handler *engine() const { return engine_; }
     connection_window *connection() const { return connect_window_; }
+
+    // Where the CAN-LOG update service is, and where the service password is
+    // kept (by default the build's service and the system keychain).
+    void set_can_service(const Can_service_config &config);
+    void set_secret_store(std::unique_ptr<Secret_store> store);
 
 signals:
     void Start_firmware_update(QString filenme);
@@ -91,8 +98,19 @@ public slots:
     void on_SettingsFromFile_clicked();
     void on_CurrentTabChanged(int tab_index);
     void change_language();
+    void update_can_fw();
+    void if_can_info(TCan_boot_inf bootinf);
+    void if_can_upd_fail();
+
+private slots:
+    void on_operation_done(int operation, int result);
 
 private:
+    int run_can_service_exchange(const TCan_boot_inf &info, const QString &login, const QString &password,
+                                 bool choose);
+    Secret_store *secret_store();
+    float can_percent() const;
+    void show_can_info();
     void assemble_pages(int device_type);
     void discard_pages();
     StatePageContext page_context() const;
@@ -122,4 +140,14 @@ private:
     QPointer<NRFBeaconsStateWidget> radio_tag_widget;  // the radio tag state page, when built
     // The CAN co-processor information label of the "CAN" settings tab, while it exists.
     QPointer<QLabel> can_info_label;
+
+    // The CAN co-processor update.
+    QByteArray can_firmware;
+    quint8 can_update_percent = 0;
+    TCan_boot_inf last_can_info{};
+    bool can_info_known = false;
+    bool can_exchange_running = false;
+    quint64 connection_serial = 0;  // counts connections, so an old one's work never reaches a new one
+    Can_service_config can_service_ = Can_service_config::defaults();
+    std::unique_ptr<Secret_store> secret_store_;
 };

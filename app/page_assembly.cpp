@@ -140,6 +140,7 @@ void MainWindow::assemble_pages(int device_type)
         QLabel *info = nullptr;
         QWidget *page = settings_pages::build_can_page(settings_ctx, &info);
         can_info_label = info;
+        show_can_info();  // a language switch keeps what the co-processor said
         add_tab(settings, page, QStringLiteral("CAN"));
     }
     remove_tabs(settings, [](const QString &t) {
@@ -160,6 +161,8 @@ void MainWindow::assemble_pages(int device_type)
 
 void MainWindow::if_dev_type_received()
 {
+    can_info_known = false;
+    data_.set_can_program_state(TCan_program_state());
     discard_pages();
     assemble_pages(data_.device_type());
     if (data_.caps().has_can)

@@ -39,6 +39,7 @@ void MainWindow::if_Device_connected()
     ui->UpdateFirmware->show();
     ui->ConnectToDevice->setText(tr("Отключиться"));
     device_online = 1;
+    ++connection_serial;
     if (!device_title.isEmpty())
         setWindowTitle(version_title() + QStringLiteral(" - ") + device_title);
     engine_->get_imei_req = true;
@@ -60,6 +61,10 @@ void MainWindow::if_Device_disconnected(bool lost)
     device_title.clear();
     set_title();
     can_info_timer->stop();
+    can_update_percent = 0;
+    can_info_known = false;
+    data_.set_can_program_state(TCan_program_state());
+    progress_bar->setValue(0);
     // Label printing waits for a fresh IMEI read.
     QByteArray imei = data_.param_value(kImeiParam);
     if (!imei.isEmpty()) {

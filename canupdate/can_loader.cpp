@@ -171,6 +171,11 @@ int Can_loader::exchange(const TCan_boot_inf &info, QByteArray *firmware, bool c
     if (text.isEmpty())
         return CAN_UPD_MEMORY_ERROR;
 
+    auto step = [&](Can_loader_step st, quint64 bytes = 0) {
+        if (observer_)
+            observer_(st, bytes);
+    };
+    step(Can_loader_step::Connecting);
     QTcpSocket socket;
     struct Closer {
         QTcpSocket &s;
@@ -195,6 +200,7 @@ int Can_loader::exchange(const TCan_boot_inf &info, QByteArray *firmware, bool c
     };
 
     QByteArray body;
+    step(Can_loader_step::LoggingIn);
     if (!small_exchange(text, &body))
         return CAN_UPD_SERVER_ERROR;
     if (body.size() != 40)
@@ -217,6 +223,7 @@ int Can_loader::exchange(const TCan_boot_inf &info, QByteArray *firmware, bool c
     const quint8 mode = parse_mode(body.mid(semicolon + 1));
     qCDebug(lcCanUpdate, "mode: %u", mode);
 
+    step(Can_loader_step::CheckingVersions);
     text = request("getfirmwaredate.php?id=" + session + "&serial=" + device_id + "&c5=" + c5
                    + "&login=" + login + "&login2=" + login2 + "&event=" + kEventDate
                    + "&device_id=" + device_id);
@@ -226,6 +233,7 @@ int Can_loader::exchange(const TCan_boot_inf &info, QByteArray *firmware, bool c
         return CAN_UPD_SERVER_ERROR;
     qCDebug(lcCanUpdate, "firmwaredate:\n%s", body.constData());
 
+    step(Can_loader_step::ListingFirmware);
     text = request("getuserdata.php?id=" + session + "&serial=" + device_id + "&hdw="
                    + QByteArray::number(info.hard).rightJustified(3, '0') + "&opt=" + hex2(info.model)
                    + "&c5=" + c5 + "&login2=" + login2 + "&event=" + kEventList + "&device_id="
@@ -259,7 +267,9 @@ int Can_loader::exchange(const TCan_boot_inf &info, QByteArray *firmware, bool c
     if (text.isEmpty())
         return CAN_UPD_MEMORY_ERROR;
     quint64 received = 0;
-    if (!send(text) || !reader.read_header() || !reader.read_body(firmware, &received))
+    step(Can_loader_step::DownloadingImage);
+    const auto on_chunk = [&](quint64 bytes) { step(Can_loader_step::DownloadingImage, bytes); };
+    if (!send(text) || !reader.read_header() || !reader.read_body(firmware, &received, kMaxImageSize, on_chunk))
         return CAN_UPD_SERVER_ERROR;
     if (received < kMinImageSize) {
         qCDebug(lcCanUpdate, "file downloading err");

@@ -40,6 +40,12 @@ struct TCan_fw_entry {
 // The lines of a firmware list body that describe firmware.
 QVector<TCan_fw_entry> parse_firmware_list(const QByteArray &body);
 
+// The steps of the exchange, for a caller that shows where it is.
+enum class Can_loader_step { Connecting, LoggingIn, CheckingVersions, ListingFirmware, DownloadingImage };
+// Called in the exchange's thread: the step begun, and for the image the bytes
+// received so far.
+using Can_loader_observer = std::function<void(Can_loader_step step, quint64 bytes)>;
+
 // The interactive firmware choice: given the labels, sets *chosen and returns
 // true, or returns false when the user cancels.
 using Firmware_chooser = std::function<bool(const QStringList &labels, QString *chosen)>;
@@ -48,6 +54,8 @@ class Can_loader : public QObject
 {
 public:
     static constexpr int kBufferSize = 1048576;
+    // No image the tracker can take is bigger; a longer body is a faulty answer.
+    static constexpr quint64 kMaxImageSize = 32u * 1024u * 1024u;
 
     explicit Can_loader(const Can_service_config &config = Can_service_config::defaults(),
                         QObject *parent = nullptr);
@@ -63,6 +71,7 @@ public:
 
     // The waits of the exchange; the defaults are the service's (5 s, 3 s).
     void set_timeouts(int connect_write_ms, int read_ms);
+    void set_observer(const Can_loader_observer &observer) { observer_ = observer; }
 
 private:
     int exchange(const TCan_boot_inf &info, QByteArray *firmware, bool choose,
@@ -75,5 +84,6 @@ private:
     QByteArray password_;
     int connect_write_ms_ = 5000;
     int read_ms_ = 3000;
+    Can_loader_observer observer_;
     std::unique_ptr<char[]> buffer_;
 };

@@ -183,12 +183,17 @@ bool Http_response_reader::read_small_body(QByteArray *text, std::size_t max_len
     });
 }
 
-bool Http_response_reader::read_body(QByteArray *out, quint64 *received)
+bool Http_response_reader::read_body(QByteArray *out, quint64 *received, quint64 limit,
+                                     const std::function<void(quint64)> &on_chunk)
 {
     *received = 0;
     return read_chunks([&](const char *data, std::size_t length) {
+        if (length > limit - *received)
+            return false;
         out->append(data, static_cast<int>(length));
         *received += length;
+        if (on_chunk)
+            on_chunk(*received);
         return true;
     });
 }

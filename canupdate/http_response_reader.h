@@ -31,7 +31,10 @@ public:
     bool read_small_body(QByteArray *text, std::size_t max_length = 511);
 
     // Any number of chunks, each appended to *out; *received counts the data bytes.
-    bool read_body(QByteArray *out, quint64 *received);
+    // A body of more than `limit` bytes fails. on_chunk, when given, hears the
+    // running count after each chunk.
+    bool read_body(QByteArray *out, quint64 *received, quint64 limit,
+                   const std::function<void(quint64)> &on_chunk = std::function<void(quint64)>());
 
 private:
     bool read_byte(char *c);

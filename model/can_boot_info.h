@@ -31,3 +31,10 @@ struct TCan_boot_inf {
 static_assert(sizeof(TCan_boot_inf) == 36, "TCan_boot_inf is 36 bytes on the wire");
 
 Q_DECLARE_METATYPE(TCan_boot_inf)
+
+// The CAN program the tracker runs and the interval between its CAN frames, as
+// last learned from the tracker's own settings; 0 where not known.
+struct TCan_program_state {
+    quint16 program = 0;
+    quint8 frame_interval = 0;
+};

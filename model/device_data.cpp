@@ -100,6 +100,18 @@ void DeviceData::clear_can_boot_info()
     write_slot(find_param(kParamCanBootInfo)->slot, &zero, sizeof zero);
 }
 
+TCan_program_state DeviceData::can_program_state() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return can_program_;
+}
+
+void DeviceData::set_can_program_state(const TCan_program_state &state)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    can_program_ = state;
+}
+
 std::vector<quint8> &DeviceData::area(SpanArea a)
 {
     return a == SpanArea::Store ? store_ : image_;

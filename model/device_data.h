@@ -44,6 +44,8 @@ public:
     void write_slot(int slot, const void *src, int size);
     TCan_boot_inf can_boot_info() const;
     void clear_can_boot_info();
+    TCan_program_state can_program_state() const;
+    void set_can_program_state(const TCan_program_state &state);
 
     // Settings image.
     TSettingSpan find_setting(quint16 id, quint16 sub) const;
@@ -74,5 +76,6 @@ private:
     std::vector<quint8> store_;
     std::vector<quint8> image_;
     quint8 device_type_ = 0;
+    TCan_program_state can_program_;
     TDeviceCaps caps_;
 };

@@ -450,6 +450,92 @@
         <source>Выберите файл настроек</source>
         <translation>Choose a settings file</translation>
     </message>
+    <message>
+        <source>Подключение к серверу CAN-LOG…</source>
+        <translation>Connecting to the CAN-LOG server…</translation>
+    </message>
+    <message>
+        <source>Вход в учётную запись CAN-LOG…</source>
+        <translation>Signing in to the CAN-LOG account…</translation>
+    </message>
+    <message>
+        <source>Поиск обновлений для CAN-процессора…</source>
+        <translation>Looking for CAN processor firmware updates…</translation>
+    </message>
+    <message>
+        <source>Загрузка ПО CAN-процессора: %1 КБ</source>
+        <translation>Downloading the CAN processor firmware: %1 KB</translation>
+    </message>
+    <message>
+        <source>Ошибка получения информации о CAN процессоре</source>
+        <translation>CAN-mcu info downloading error</translation>
+    </message>
+    <message>
+        <source>Устройство отключено, ПО CAN-процессора не передано</source>
+        <translation>Device disconnected, the CAN processor firmware was not sent</translation>
+    </message>
+    <message>
+        <source>Настройки загружены</source>
+        <translation>Settings downloaded</translation>
+    </message>
+    <message>
+        <source>Версия процессора: X0%1-%2-%3
+</source>
+        <translation>Processor version: X0%1-%2-%3
+</translation>
+    </message>
+    <message>
+        <source>Дата прошивки: %1.%2.%3
+</source>
+        <translation>Firmware date: %1.%2.%3
+</translation>
+    </message>
+    <message>
+        <source>Текущий номер программы: %1
+</source>
+        <translation>Current program number: %1
+</translation>
+    </message>
+    <message>
+        <source>Текущий интервал между кадрами: %1
+</source>
+        <translation>Current interval between frames: %1
+</translation>
+    </message>
+    <message>
+        <source>Процент обновления ПО CAN процессора: %1
+</source>
+        <translation>CAN processor firmware update: %1 %
+</translation>
+    </message>
+    <message>
+        <source>Обновление ПО CAN-процессора загружено</source>
+        <translation>CAN processor firmware update downloaded</translation>
+    </message>
+    <message>
+        <source>Ошибка авторизации, неправильный логин или пароль</source>
+        <translation>Authorization error, wrong login or password</translation>
+    </message>
+    <message>
+        <source>Ошибка ID CAN-процессора</source>
+        <translation>CAN processor ID error</translation>
+    </message>
+    <message>
+        <source>Ошибка подключения к серверу CAN-LOG</source>
+        <translation>Error connecting to the CAN-LOG server</translation>
+    </message>
+    <message>
+        <source>Для данного процессора обновления отсутствуют</source>
+        <translation>No updates for this processor</translation>
+    </message>
+    <message>
+        <source>Ошибка памяти во время обновления</source>
+        <translation>Memory error during the update</translation>
+    </message>
+    <message>
+        <source>Обновление ПО CAN-процессора отменено</source>
+        <translation>CAN processor firmware update cancelled</translation>
+    </message>
 </context>
 <context>
     <name>connection_window</name>
@@ -496,6 +582,10 @@
         <source>Отмена</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>Запомнить пароль</source>
+        <translation>Remember the password</translation>
+    </message>
 </context>
 <context>
     <name>select_device_dialog</name>
@@ -510,6 +600,28 @@
     <message>
         <source>Отмена</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Выбор прошивки</source>
+        <translation>Firmware choice</translation>
+    </message>
+    <message>
+        <source>Выберите прошивку:</source>
+        <translation>Choose the firmware:</translation>
+    </message>
+</context>
+<context>
+    <name>choose_canupd_dialog</name>
+    <message>
+        <source>Поднять версию ПО CAN-процессора</source>
+        <translation>Raise the CAN processor firmware version</translation>
+    </message>
+    <message>
+        <source>Обновить ПО CAN-процессора</source>
+        <translation>Update the CAN processor firmware</translation>
     </message>
 </context>
 </TS>

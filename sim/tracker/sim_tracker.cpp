@@ -635,7 +635,10 @@ quint8 SimTracker::Private::finish_upload()
         const QByteArray header = QByteArray("CANPRO", 6) + QByteArray(10, '\0');
         if (blob.size() >= 24 && blob.mid(8, 16) == header
             && settings_signature(blob.mid(8)) == blob.left(8)) {
-            count([](SimTrackerStats &s) { ++s.canpro_accepted; });
+            count([&](SimTrackerStats &s) {
+                ++s.canpro_accepted;
+                s.last_canpro = blob;
+            });
             can_update_since = now();
             can_update_last = 0;
             {

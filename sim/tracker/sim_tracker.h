@@ -41,6 +41,7 @@ struct SimTrackerStats {
     int canpro_accepted = 0;
     int uploads_refused = 0;
     QByteArray last_firmware;
+    QByteArray last_canpro;         // the last accepted "CANPRO" file, signature and header included
 };
 
 class SimTracker

@@ -70,7 +70,8 @@ struct Outcome {
     QByteArray data;
 };
 
-Outcome read(const QList<QByteArray> &pieces, int buffer_size, Body kind)
+Outcome read(const QList<QByteArray> &pieces, int buffer_size, Body kind,
+             quint64 limit = Can_loader::kMaxImageSize)
 {
     std::unique_ptr<char[]> buffer(new char[size_t(buffer_size)]);
     Piecewise_device device(pieces);
@@ -83,7 +84,7 @@ Outcome read(const QList<QByteArray> &pieces, int buffer_size, Body kind)
         o.body = reader.read_small_body(&o.data);
     } else {
         quint64 received = 0;
-        o.body = reader.read_body(&o.data, &received);
+        o.body = reader.read_body(&o.data, &received, limit);
         if (received != quint64(o.data.size()))
             o.body = false;
     }
@@ -208,6 +209,30 @@ private slots:
         QCOMPARE(parse_chunk_size(line.constData(), size_t(line.size()), size_t(limit), &got), ok);
         if (ok)
             QCOMPARE(got, size_t(size));
+    }
+
+    // An image longer than any the tracker can take is refused as it arrives.
+    void image_size_limit_data()
+    {
+        QTest::addColumn<quint64>("limit");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("body of exactly the limit") << quint64(1040) << true;
+        QTest::newRow("one byte over the limit") << quint64(1039) << false;
+        QTest::newRow("first chunk alone over the limit") << quint64(1000) << false;
+    }
+
+    void image_size_limit()
+    {
+        QFETCH(quint64, limit);
+        QFETCH(bool, accepted);
+        const QByteArray response =
+            kHeader + "400\r\n" + QByteArray(1024, 'i') + "\r\n10\r\n" + QByteArray(16, 'j') + "\r\n0\r\n\r\n";
+        const Outcome o = read({response}, 2048, Image, limit);
+        QVERIFY(o.header);
+        QCOMPARE(o.body, accepted);
+        if (accepted)
+            QCOMPARE(o.data.size(), 1040);
+        QVERIFY(quint64(o.data.size()) <= limit);
     }
 
     // Random and mutated responses: the reader must end every one without

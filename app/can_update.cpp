@@ -1,0 +1,264 @@
+// The CAN co-processor update: the firmware comes from the CAN-LOG update
+// service, goes to the tracker as "CANPRO", and the window follows the
+// co-processor's update percentage until it reaches 100.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "can_credentials.h"
+#include "can_info_text.h"
+#include "can_loader.h"
+#include "choose_canupd_dialog.h"
+#include "login_password_dialog.h"
+#include "param_dictionary.h"
+#include "usb_handler.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QInputDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QSettings>
+#include <QTimer>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// The setting that holds the CAN program number (bytes 0-1) and the interval
+// between CAN frames (byte 2).
+constexpr quint16 kCanProgramSetting = 3370;
+
+QString step_text(Can_loader_step step, quint64 bytes)
+{
+    switch (step) {
+    case Can_loader_step::Connecting:
+        return MainWindow::tr("Подключение к серверу CAN-LOG…");
+    case Can_loader_step::LoggingIn:
+        return MainWindow::tr("Вход в учётную запись CAN-LOG…");
+    case Can_loader_step::CheckingVersions:
+    case Can_loader_step::ListingFirmware:
+        return MainWindow::tr("Поиск обновлений для CAN-процессора…");
+    case Can_loader_step::DownloadingImage:
+        return MainWindow::tr("Загрузка ПО CAN-процессора: %1 КБ").arg(bytes / 1024);
+    }
+    return QString();
+}
+
+// Shown while the service exchange runs; it cannot be closed before the
+// exchange ends, since nothing can stop the exchange early.
+class Busy_dialog : public QProgressDialog
+{
+public:
+    using QProgressDialog::QProgressDialog;
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
+} // namespace
+
+void MainWindow::set_can_service(const Can_service_config &config)
+{
+    can_service_ = config;
+}
+
+void MainWindow::set_secret_store(std::unique_ptr<Secret_store> store)
+{
+    secret_store_ = std::move(store);
+}
+
+Secret_store *MainWindow::secret_store()
+{
+    if (!secret_store_)
+        secret_store_ = make_system_secret_store();
+    return secret_store_.get();
+}
+
+float MainWindow::can_percent() const
+{
+    const QByteArray value = data_.param_value(kParamCanUpdatePercent);
+    float percent = 0;
+    if (value.size() == int(sizeof percent))
+        std::memcpy(&percent, value.constData(), sizeof percent);
+    return percent;
+}
+
+void MainWindow::show_can_info()
+{
+    if (can_info_label && can_info_known)
+        can_info_label->setText(can_info_text(last_can_info, can_percent(), data_.can_program_state()));
+}
+
+void MainWindow::update_can_fw()
+{
+    if (!device_online || can_exchange_running)
+        return;
+    const TCan_boot_inf info = data_.can_boot_info();
+    if (!info.valid) {
+        // The service can do nothing with an empty record: read it again instead.
+        ui->statusBar->showMessage(tr("Ошибка получения информации о CAN процессоре"));
+        engine_->can_info_req = true;
+        return;
+    }
+
+    choose_canupd_dialog way(can_version_line(info), this);
+    way.exec();
+    if (way.choice() == choose_canupd_dialog::Cancelled)
+        return;
+    const bool choose = way.choice() == choose_canupd_dialog::RaiseVersion;
+
+    QSettings settings;
+    Can_credentials credentials(&settings, secret_store());
+    QString login = credentials.login();
+    QString password;
+    bool remember = false;
+    const bool remembered = !login.isEmpty() && credentials.password(login, &password);
+    if (!remembered) {
+        login_password_dialog ask(this);
+        ask.set_login_text(login);
+        if (ask.exec() != QDialog::Accepted || ask.login.trimmed().isEmpty()) {
+            ask.wipe();
+            ui->statusBar->showMessage(tr(can_update_result_text(CAN_UPD_CANCELLED)));
+            return;
+        }
+        login = ask.login.trimmed();
+        password = ask.password;
+        remember = ask.remember_password();
+        ask.wipe();
+    }
+
+    can_firmware.clear();
+    const quint64 connection = connection_serial;
+    const int result = run_can_service_exchange(info, login, password, choose);
+    // A wrong password shows only as a refused image: keep a password only once
+    // it has brought an image, and drop a remembered one the service refused.
+    if (result == CAN_UPD_OK) {
+        credentials.set_login(login);
+        if (remember)
+            credentials.remember_password(login, password);
+    } else if (result == CAN_UPD_AUTH_ERROR && remembered) {
+        credentials.forget_password(login);
+    }
+    password.fill(QChar(0));
+
+    if (const char *text = can_update_result_text(result))
+        ui->statusBar->showMessage(tr(text));
+    if (result != CAN_UPD_OK)
+        return;
+    if (!device_online || connection != connection_serial) {
+        // Never hand the image to whatever tracker is connected now.
+        ui->statusBar->showMessage(tr("Устройство отключено, ПО CAN-процессора не передано"));
+        return;
+    }
+    emit update_can_firmware(can_firmware);
+    can_info_timer->start(1000);
+    can_update_percent = 0;
+}
+
+// The exchange blocks for seconds: it runs on a thread of its own while a
+// modal progress dialog keeps the window painted and tells the user the step.
+int MainWindow::run_can_service_exchange(const TCan_boot_inf &info, const QString &login,
+                                         const QString &password, bool choose)
+{
+    can_exchange_running = true;
+    Busy_dialog progress(this);
+    progress.setObjectName(QStringLiteral("can_service_progress"));
+    progress.setWindowTitle(tr("Обновить ПО CAN-процессора"));
+    progress.setLabelText(step_text(Can_loader_step::Connecting, 0));
+    progress.setCancelButton(nullptr);
+    progress.setRange(0, 0);
+    progress.setMinimumDuration(0);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.show();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+
+    Can_loader loader(can_service_);
+    loader.set_login_data(login, password);
+    QProgressDialog *shown = &progress;
+    loader.set_observer([shown](Can_loader_step step, quint64 bytes) {
+        // Queued to the dialog: the call is dropped if the dialog is gone.
+        const QString text = step_text(step, bytes);
+        QMetaObject::invokeMethod(shown, [shown, text] { shown->setLabelText(text); }, Qt::QueuedConnection);
+    });
+    const Firmware_chooser chooser = [this](const QStringList &labels, QString *chosen) {
+        bool ok = false;
+        // The list dialog belongs to the interface thread; the exchange waits for it.
+        QMetaObject::invokeMethod(this, [&] {
+            QApplication::restoreOverrideCursor();
+            *chosen = QInputDialog::getItem(nullptr, QObject::tr("Выбор прошивки"), QObject::tr("Выберите прошивку:"),
+                                            labels, 0, false, &ok);
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        }, Qt::BlockingQueuedConnection);
+        return ok;
+    };
+
+    QEventLoop wait;
+    int result = 0;
+    QByteArray image;
+    std::thread exchange([&] {
+        result = loader.download_firmware(info, &image, choose, chooser);
+        QMetaObject::invokeMethod(&wait, "quit", Qt::QueuedConnection);
+    });
+    wait.exec();
+    exchange.join();
+    can_firmware = image;
+
+    QApplication::restoreOverrideCursor();
+    progress.hide();
+    can_exchange_running = false;
+    return result;
+}
+
+void MainWindow::if_can_info(TCan_boot_inf bootinf)
+{
+    if (!data_.caps().has_can)
+        return;
+    last_can_info = bootinf;
+    can_info_known = true;
+    if (can_info_label)
+        can_info_label->clear();
+    show_can_info();
+    ui->statusBar->showMessage(tr("Настройки загружены"));
+
+    const float percent = can_percent();
+    if (percent == 100.0f) {
+        if (can_update_percent > 50) {
+            can_info_timer->stop();
+            engine_->can_info_req = true;  // one more read shows the new version
+            can_update_percent = 0;
+            progress_bar->setValue(0);
+        }
+    } else {
+        can_update_percent = quint8(can_percent_truncated(percent));
+        if (can_info_timer->isActive())
+            progress_bar->setValue(qMin(100, int(can_update_percent)));
+    }
+}
+
+void MainWindow::if_can_upd_fail()
+{
+    can_info_timer->stop();
+    progress_bar->setValue(0);
+}
+
+// What the tracker runs is what it sent or what it accepted.
+void MainWindow::on_operation_done(int operation, int result)
+{
+    if (result != usb_handler::RESULT_DONE
+        || (operation != usb_handler::OP_SETTINGS_DOWNLOAD && operation != usb_handler::OP_SETTINGS_UPLOAD))
+        return;
+    const QByteArray bytes = data_.setting(kCanProgramSetting, 0);
+    TCan_program_state state;
+    if (bytes.size() >= 3) {
+        state.program = quint16(quint8(bytes.at(0)) | (quint8(bytes.at(1)) << 8));
+        state.frame_interval = quint8(bytes.at(2));
+    }
+    data_.set_can_program_state(state);
+    show_can_info();
+}

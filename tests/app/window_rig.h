@@ -1,0 +1,214 @@
+// The real main window against simulated trackers behind a relay server, and
+// a script that answers the modal dialogs it opens; shared by the window tests.
+#pragma once
+
+#include "mainwindow.h"
+
+#include "../link/sim_host.h"
+#include "connection_window.h"
+#include "select_device_dialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLinkButton>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kWait = 10000;
+const QByteArray kImei36 = "356938035643809";
+const QByteArray kImei37 = "861234567890123";
+
+// Answers modal dialogs as they open, one step per dialog, in order. Each step
+// closes its dialog through a queued call, so that nested dialogs (an
+// overwrite question inside a file dialog) get their turn.
+class ModalScript : public QObject
+{
+public:
+    using Step = std::function<void(QWidget *)>;
+    ModalScript()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            // A dialog is answered once: after a nested one (an overwrite question)
+            // closes, its parent is the active modal widget again until it ends.
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || seen_.contains(w) || ignored.contains(w->objectName()))
+                return;
+            seen_.removeAll(nullptr);
+            seen_ << w;
+            if (steps_.isEmpty()) {
+                unexpected << w->windowTitle();
+                close_later(w);
+                return;
+            }
+            steps_.takeFirst()(w);
+        });
+        timer_.start(10);
+    }
+    void add(Step step) { steps_ << std::move(step); }
+    bool done() const { return steps_.isEmpty(); }
+    static void close_later(QWidget *w)
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            QTimer::singleShot(0, box->buttons().first(), &QAbstractButton::click);
+        else if (auto *d = qobject_cast<QDialog *>(w))
+            QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+    }
+    QStringList unexpected;
+    QStringList ignored;  // object names of modal widgets left to themselves
+
+private:
+    QTimer timer_;
+    QList<QPointer<QWidget>> seen_;
+    QList<Step> steps_;
+};
+
+// A message box: records title and text, then presses its button.
+struct BoxSeen {
+    QString title, text;
+};
+inline ModalScript::Step press_box(BoxSeen *seen, std::function<void()> while_shown = {})
+{
+    return [seen, while_shown](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        if (while_shown)
+            while_shown();
+        ModalScript::close_later(box);
+    };
+}
+
+inline ModalScript::Step choose_file(const QString &path)
+{
+    return [path](QWidget *w) {
+        auto *d = qobject_cast<QFileDialog *>(w);
+        QVERIFY(d);
+        d->selectFile(path);
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    };
+}
+
+inline ModalScript::Step answer_yes()
+{
+    return [](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
+    };
+}
+
+inline ModalScript::Step enter_pin(const QString &pin)
+{
+    return [pin](QWidget *w) {
+        auto *d = qobject_cast<QInputDialog *>(w);
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("Введите pin-код"));
+        QCOMPARE(d->textEchoMode(), QLineEdit::Password);
+        d->setTextValue(pin);
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    };
+}
+
+// Picks the first entry the filter leaves.
+inline ModalScript::Step pick_device(const QString &filter)
+{
+    return [filter](QWidget *w) {
+        auto *d = qobject_cast<select_device_dialog *>(w);
+        QVERIFY(d);
+        d->findChild<QLineEdit *>()->setText(filter);
+        auto *list = d->findChild<QListWidget *>();
+        QVERIFY(list->count() > 0);
+        list->setCurrentRow(0);
+        QTimer::singleShot(0, d->findChild<QPushButton *>(QStringLiteral("ok")), &QAbstractButton::click);
+    };
+}
+
+inline QStringList tab_titles(QTabWidget *tabs)
+{
+    QStringList t;
+    for (int i = 0; i < tabs->count(); ++i)
+        t << tabs->tabText(i);
+    return t;
+}
+
+// Trackers behind a relay, and the window.
+struct Rig {
+    explicit Rig(const QList<int> &types, const QByteArray &description = "simulated")
+    {
+        for (int type : types)
+            host.add_tracker(type, type == 37 ? kImei37 : kImei36, description);
+        port = host.start_relay();
+        window.reset(new MainWindow);
+        window->show();
+    }
+    template <typename T> T *find(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
+    QTabWidget *state_tabs() { return find<QTabWidget>("sysStateTabs"); }
+    QString status() { return window->statusBar()->currentMessage(); }
+    bool online() { return find<QCommandLinkButton>("DownloadSettings")->isVisible(); }
+
+    // ConnectToDevice, then the relay choice in the connection window.
+    void open_relay()
+    {
+        find<QCommandLinkButton>("ConnectToDevice")->click();
+        connection_window *cw = window->connection();
+        QVERIFY(cw->isVisible());
+        cw->findChild<QRadioButton *>(QStringLiteral("radioButton_tcp_connect"))->click();
+        cw->findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->setText(QStringLiteral("127.0.0.1"));
+        cw->findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->setValue(port);
+        cw->findChild<QCommandLinkButton *>(QStringLiteral("commandLinkButton_connect"))->click();
+        QVERIFY(!cw->isVisible());
+    }
+    bool connect_to(const QString &filter)
+    {
+        script.add(pick_device(filter));
+        open_relay();
+        return QTest::qWaitFor([&] { return online(); }, kWait) && wait_type_pages();
+    }
+    // The pages follow the device type once it has arrived.
+    bool wait_type_pages()
+    {
+        return QTest::qWaitFor([&] { return window->device_data().device_type() != 0; }, kWait);
+    }
+    void disconnect_device()
+    {
+        find<QCommandLinkButton>("ConnectToDevice")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !online(); }, kWait));
+    }
+    // The settings page shown, and the tracker's settings downloaded into it.
+    bool download_settings()
+    {
+        find<QCommandLinkButton>("SystemSettings")->click();
+        QSignalSpy views(window.get(), &MainWindow::update_set_views);
+        find<QCommandLinkButton>("DownloadSettings")->click();
+        return QTest::qWaitFor([&] { return views.count() >= 1; }, kWait);
+    }
+    void set_language(int lang)
+    {
+        find<QComboBox>("LanguageCombo")->setCurrentIndex(lang);
+    }
+
+    SimHost host;
+    quint16 port = 0;
+    std::unique_ptr<MainWindow> window;
+    ModalScript script;
+};
+
+} // namespace
