@@ -18,6 +18,8 @@ choose_canupd_dialog::choose_canupd_dialog(const QString &installed, QWidget *pa
     raise->setObjectName(QStringLiteral("raise"));
     auto *reflash = new QPushButton(tr("Обновить ПО CAN-процессора"), this);
     reflash->setObjectName(QStringLiteral("reflash"));
+    raise->setToolTip(tr("Выбрать версию из списка, который предлагает сервер CAN-LOG"));
+    reflash->setToolTip(tr("Загрузить обновление, которое сервер CAN-LOG предлагает для установленной версии"));
     layout->addWidget(raise);
     layout->addWidget(reflash);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -9,6 +9,7 @@
 
 #include <QMetaType>
 #include <QProgressBar>
+#include <QSettings>
 #include <QTimer>
 
 const char MainWindow::kVersion[] = "1.19";
@@ -48,6 +49,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     state_timer = new QTimer(this);
     connect(state_timer, &QTimer::timeout, engine_, &usb_handler::on_regular_timer, Qt::DirectConnection);
     state_timer->start(1000);
+    can_service_ = Can_service_config::from_settings(QSettings());
     can_info_timer = new QTimer(this);
     connect(can_info_timer, &QTimer::timeout, engine_, &usb_handler::download_can_info, Qt::DirectConnection);
 

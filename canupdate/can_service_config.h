@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QSettings;
+
 struct Can_service_config {
     QByteArray host_name;        // sent in the Host line
     QString address;             // connected to
@@ -13,4 +15,7 @@ struct Can_service_config {
 
     // The values the program was built with.
     static Can_service_config defaults();
+    // The defaults with the user's own service address, port and host name
+    // ("canlog/address", "canlog/port", "canlog/host") where set and sound.
+    static Can_service_config from_settings(const QSettings &settings);
 };

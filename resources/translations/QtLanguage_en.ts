@@ -623,5 +623,13 @@
         <source>Обновить ПО CAN-процессора</source>
         <translation>Update the CAN processor firmware</translation>
     </message>
+    <message>
+        <source>Выбрать версию из списка, который предлагает сервер CAN-LOG</source>
+        <translation>Choose a version from the list the CAN-LOG server offers</translation>
+    </message>
+    <message>
+        <source>Загрузить обновление, которое сервер CAN-LOG предлагает для установленной версии</source>
+        <translation>Download the update the CAN-LOG server offers for the installed version</translation>
+    </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "sim_pty_port.h"
 #include "sim_relay_server.h"
 #include "sim_tracker.h"
+#include "update_service_sim.h"
 
 #include "device_caps.h"
 
@@ -61,7 +62,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption ping_opt(QStringLiteral("ping-interval"),
                                       QStringLiteral("Ping clients every MS milliseconds (0: never)."),
                                       QStringLiteral("MS"), QStringLiteral("5000"));
-    parser.addOptions({relay_opt, pty_opt, type_opt, pin_opt, fault_opt, ping_opt});
+    const QCommandLineOption service_opt(QStringLiteral("update-service"),
+                                         QStringLiteral("Also a CAN-LOG update service on 127.0.0.1:PORT "
+                                                        "(login \"installer\", password \"secret\")."),
+                                         QStringLiteral("PORT"));
+    parser.addOptions({relay_opt, pty_opt, type_opt, pin_opt, fault_opt, ping_opt, service_opt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -148,6 +153,18 @@ int main(int argc, char *argv[])
             out().flush();
         });
         out() << "pty tracker type " << pty_tracker->device_type() << " on " << pty->path() << "\n";
+    }
+    Update_service_sim service;
+    if (parser.isSet(service_opt)) {
+        bool ok = false;
+        const uint service_port = parser.value(service_opt).toUInt(&ok);
+        if (!ok || service_port > 65535 || !service.start(quint16(service_port))) {
+            err << "pexo-sim: cannot run the update service on port \"" << parser.value(service_opt) << "\"\n";
+            return 1;
+        }
+        service.set_account("installer", "secret");
+        out() << "CAN-LOG update service on 127.0.0.1:" << service.port()
+              << " (login \"installer\", password \"secret\")\n";
     }
     if (faults.bits)
         out() << "faults: " << parser.values(fault_opt).join(QStringLiteral(", ")) << "\n";

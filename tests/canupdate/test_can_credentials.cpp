@@ -1,6 +1,7 @@
 // The service login as a user setting and the password as a secret that
 // never reaches the settings file.
 #include "can_credentials.h"
+#include "can_service_config.h"
 #include "pexo_config.h"
 
 #include <QFile>
@@ -43,6 +44,49 @@ class TestCanCredentials : public QObject
     Q_OBJECT
 
 private slots:
+    // The user may point the program at another service; anything that is not a
+    // host name or a port leaves the built-in value.
+    void service_address_from_settings_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("want_address");
+        QTest::addColumn<QString>("want_host");
+        QTest::addColumn<int>("want_port");
+        const Can_service_config d = Can_service_config::defaults();
+        const QString da = d.address, dh = QString::fromLatin1(d.host_name);
+        QTest::newRow("nothing set") << QString() << QString() << QString() << da << dh << int(d.port);
+        QTest::newRow("all set") << "127.0.0.1" << "update.example" << "8080" << "127.0.0.1" << "update.example" << 8080;
+        QTest::newRow("header in the host") << "127.0.0.1" << "x\r\nCookie: a=b" << "80" << "127.0.0.1" << dh << 80;
+        QTest::newRow("spaces in the address") << "a b" << QString() << "0" << da << dh << int(d.port);
+        QTest::newRow("port too big") << QString() << QString() << "65536" << da << dh << int(d.port);
+        QTest::newRow("port not a number") << QString() << QString() << "http" << da << dh << int(d.port);
+    }
+
+    void service_address_from_settings()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(QString, want_address);
+        QFETCH(QString, want_host);
+        QFETCH(int, want_port);
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("user.ini")), QSettings::IniFormat);
+        if (!address.isNull())
+            settings.setValue(QStringLiteral("canlog/address"), address);
+        if (!host.isNull())
+            settings.setValue(QStringLiteral("canlog/host"), host);
+        if (!port.isNull())
+            settings.setValue(QStringLiteral("canlog/port"), port);
+        const Can_service_config c = Can_service_config::from_settings(settings);
+        QCOMPARE(c.address, want_address);
+        QCOMPARE(QString::fromLatin1(c.host_name), want_host);
+        QCOMPARE(int(c.port), want_port);
+        QCOMPARE(c.cookie_mailplan, Can_service_config::defaults().cookie_mailplan);
+    }
+
     void login_is_a_setting_and_password_is_not()
     {
         QTemporaryDir dir;
