@@ -14,6 +14,6 @@ QString can_version_line(const TCan_boot_inf &info);
 // lines only where they are known (non-zero).
 QString can_info_text(const TCan_boot_inf &info, float percent, const TCan_program_state &program);
 
-// The update percentage truncated toward zero; a value that is not a number
-// reads as 0, and the result stays within 0..255.
+// The update percentage truncated toward zero; a value that is not finite, or
+// below zero, reads as 0, and the result stays within 0..255.
 int can_percent_truncated(float percent);

@@ -1,5 +1,6 @@
 // Can_loader against the update service stand-in on loopback: the exact
 // requests, every result code and every misbehaviour of the service.
+#include "can_info_text.h"
 #include "can_loader.h"
 #include "can_update_fixture.h"
 #include "update_service_sim.h"
@@ -78,6 +79,35 @@ private:
     }
 
 private slots:
+    // The percentage comes from the tracker as a float: whatever it holds, the
+    // label shows a whole number without undefined conversions.
+    void percent_shown_data()
+    {
+        QTest::addColumn<float>("percent");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("zero") << 0.0f << 0;
+        QTest::newRow("fraction truncated") << 37.5f << 37;
+        QTest::newRow("just under 100") << 99.99f << 99;
+        QTest::newRow("100") << 100.0f << 100;
+        QTest::newRow("negative") << -5.5f << 0;
+        QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << 0;
+        QTest::newRow("infinite") << std::numeric_limits<float>::infinity() << 0;
+        QTest::newRow("huge") << 3e38f << 255;
+    }
+
+    void percent_shown()
+    {
+        QFETCH(float, percent);
+        QFETCH(int, shown);
+        QCOMPARE(can_percent_truncated(percent), shown);
+        TCan_boot_inf info = sample_boot_info();
+        info.soft = 0x05;
+        const QString text = can_info_text(info, percent, TCan_program_state());
+        QVERIFY(text.endsWith(QStringLiteral("Процент обновления ПО CAN процессора: %1\n").arg(shown)));
+        QVERIFY(text.contains(QStringLiteral("\nВерсия процессора: X03-1a-05\nДата прошивки: 31.07.19\n")));
+        QVERIFY(!text.contains(QStringLiteral("Текущий")));
+    }
+
     void initTestCase()
     {
         // The login goes out in the system's 8-bit encoding; fix it for the test.
