@@ -95,7 +95,7 @@ void MainWindow::show_can_info()
 
 void MainWindow::update_can_fw()
 {
-    if (!device_online || can_exchange_running)
+    if (!device_online || can_exchange_running || transfer_operation >= 0)
         return;
     const TCan_boot_inf info = data_.can_boot_info();
     if (!info.valid) {
@@ -154,6 +154,7 @@ void MainWindow::update_can_fw()
         ui->statusBar->showMessage(tr("Устройство отключено, ПО CAN-процессора не передано"));
         return;
     }
+    begin_transfer(usb_handler::OP_CAN_FIRMWARE, QT_TR_NOOP("Передача ПО CAN-процессора"));
     emit update_can_firmware(can_firmware);
     can_info_timer->start(1000);
     can_update_percent = 0;
@@ -250,6 +251,7 @@ void MainWindow::if_can_upd_fail()
 // What the tracker runs is what it sent or what it accepted.
 void MainWindow::on_operation_done(int operation, int result)
 {
+    transfer_done(operation, result);
     if (result != usb_handler::RESULT_DONE
         || (operation != usb_handler::OP_SETTINGS_DOWNLOAD && operation != usb_handler::OP_SETTINGS_UPLOAD))
         return;

@@ -7,6 +7,7 @@
 #include "pexo_config.h"
 #include "usb_handler.h"
 
+#include <QLabel>
 #include <QMetaType>
 #include <QProgressBar>
 #include <QSettings>
@@ -35,6 +36,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     progress_bar->setValue(0);
     progress_bar->setFixedHeight(10);
     progress_bar->setFixedWidth(200);
+    activity_label = new QLabel(this);
+    activity_label->setObjectName(QStringLiteral("activity"));
+    activity_label->setEnabled(false);  // drawn grey: it only shows that polling goes on
+    activity_label->setFixedWidth(260);
+    ui->statusBar->addPermanentWidget(activity_label);
     ui->statusBar->addPermanentWidget(progress_bar);
 
     ui->UpdateFirmware->hide();

@@ -106,6 +106,20 @@ private slots:
     void on_operation_done(int operation, int result);
 
 private:
+    // What the user sees around the engine's work: results that stay, routine
+    // texts kept apart, transfers named on the progress bar, questions before
+    // commands that cannot be undone, and nothing offered that needs a device
+    // while none is connected.
+    QString device_name() const;
+    bool confirm_command(const QString &question);
+    void set_device_widgets_enabled();
+    void begin_transfer(int operation, const char *text);
+    void end_transfer();
+    void transfer_done(int operation, int result);
+    bool is_routine_text(const QString &text) const;
+    bool ends_connection(const QString &text) const;
+    void refresh_state_views();
+
     int run_can_service_exchange(const TCan_boot_inf &info, const QString &login, const QString &password,
                                  bool choose);
     Secret_store *secret_store();
@@ -140,6 +154,10 @@ private:
     QPointer<NRFBeaconsStateWidget> radio_tag_widget;  // the radio tag state page, when built
     // The CAN co-processor information label of the "CAN" settings tab, while it exists.
     QPointer<QLabel> can_info_label;
+
+    QLabel *activity_label = nullptr;  // routine texts of polling, apart from results
+    int transfer_operation = -1;        // the transfer the user started, while it runs
+    QString last_result;                // the last text that was not routine
 
     // The CAN co-processor update.
     QByteArray can_firmware;

@@ -50,6 +50,8 @@ StatePageContext MainWindow::page_context() const
     ctx.engine = engine_;
     ctx.model_owner = model_owner;
     ctx.page_parent = page_parent;
+    auto *self = const_cast<MainWindow *>(this);
+    ctx.confirm = [self](const QString &question) { return self->confirm_command(question); };
     return ctx;
 }
 
@@ -157,6 +159,7 @@ void MainWindow::assemble_pages(int device_type)
         connect(this, &MainWindow::update_set_views, page, &NRFBeaconsSettingsWidget::GetData);
         settings->addTab(scroll, tr("Радиометки"));
     }
+    set_device_widgets_enabled();
 }
 
 void MainWindow::if_dev_type_received()

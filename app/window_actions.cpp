@@ -32,6 +32,110 @@ void MainWindow::critical(const QString &title, const QString &text)
     QMessageBox::critical(this, title, text);
 }
 
+QString MainWindow::device_name() const
+{
+    if (!device_title.isEmpty())
+        return device_title;
+    const QByteArray imei = data_.param_value(kImeiParam);
+    const QString text = QString::fromLatin1(imei.left(imei.indexOf('\0') < 0 ? imei.size() : imei.indexOf('\0')));
+    return text.isEmpty() ? tr("подключенное устройство") : text;
+}
+
+bool MainWindow::confirm_command(const QString &question)
+{
+    if (!device_online)
+        return false;
+    return QMessageBox::question(this, tr("Подтверждение"), question.arg(device_name()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void MainWindow::set_device_widgets_enabled()
+{
+    const bool online = device_online != 0;
+    if (page_parent)
+        for (QWidget *w : page_parent->findChildren<QWidget *>())
+            if (w->property(kNeedsDeviceProperty).toBool())
+                w->setEnabled(online);
+    for (QWidget *w : ui->centralWidget->findChildren<QWidget *>())
+        if (w->property(kNeedsDeviceProperty).toBool())
+            w->setEnabled(online && transfer_operation < 0);
+    ui->GetLOG->setEnabled(online && transfer_operation < 0);
+    ui->DownloadSettings->setEnabled(transfer_operation < 0);
+    ui->UploadSettings->setEnabled(transfer_operation < 0);
+    ui->UpdateFirmware->setEnabled(transfer_operation < 0);
+    ui->SettingsFromFile->setEnabled(transfer_operation < 0);
+}
+
+// A transfer the user started: the bar names it, and nothing starts a second one.
+void MainWindow::begin_transfer(int operation, const char *text)
+{
+    transfer_operation = operation;
+    progress_bar->setFormat(tr(text) + QStringLiteral(": %p%"));
+    progress_bar->setTextVisible(true);
+    progress_bar->setValue(0);
+    set_device_widgets_enabled();
+}
+
+void MainWindow::end_transfer()
+{
+    transfer_operation = -1;
+    progress_bar->setTextVisible(false);
+    progress_bar->setValue(0);
+    set_device_widgets_enabled();
+}
+
+void MainWindow::transfer_done(int operation, int result)
+{
+    if (operation != transfer_operation)
+        return;
+    end_transfer();
+    // A failure of what the user asked for is not left to the status bar alone;
+    // a lost device has already said so.
+    if (result != usb_handler::RESULT_DONE && result != usb_handler::RESULT_CANCELLED && device_online
+        && !last_result.isEmpty())
+        critical(tr("Ошибка"), last_result);
+}
+
+// The engine's texts for operations after which the tracker starts over.
+bool MainWindow::ends_connection(const QString &text) const
+{
+    static const char *const kClosing[] = {
+        QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на перезагрузку устройства - устройство отключено"),
+        QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на очистку черного ящика - устройство отключено"),
+        QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на сброс к заводским настройкам - устройство отключено"),
+        QT_TRANSLATE_NOOP("usb_handler", "Прошивка успешно загружена - устройство отключено"),
+    };
+    for (const char *closing : kClosing)
+        if (text == QString::fromUtf8(closing) || text == QCoreApplication::translate("usb_handler", closing))
+            return true;
+    return false;
+}
+
+bool MainWindow::is_routine_text(const QString &text) const
+{
+    static const char kReading[] = QT_TRANSLATE_NOOP("usb_handler", "Чтение параметра ");
+    static const char kConnected[] = QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено");
+    for (const char *routine : {kReading, kConnected}) {
+        const QString source = QString::fromUtf8(routine);
+        const QString translated = QCoreApplication::translate("usb_handler", routine);
+        if (text.startsWith(source) || text.startsWith(translated))
+            return routine == kReading || text == source || text == translated;
+    }
+    return false;
+}
+
+// Values are read when painted: a repaint shows "---" once the device is gone.
+void MainWindow::refresh_state_views()
+{
+    for (QTreeView *v : {ui->StateSysView, ui->StateNavView, ui->StateIOView, ui->StateNetView})
+        v->viewport()->update();
+    emit state_upd(QModelIndex(), QModelIndex(), QVector<int>());
+    if (page_parent)
+        for (QAbstractItemView *v : page_parent->findChildren<QAbstractItemView *>())
+            v->viewport()->update();
+}
+
 void MainWindow::if_Device_connected()
 {
     ui->DownloadSettings->show();
@@ -43,6 +147,9 @@ void MainWindow::if_Device_connected()
     if (!device_title.isEmpty())
         setWindowTitle(version_title() + QStringLiteral(" - ") + device_title);
     engine_->get_imei_req = true;
+    last_result = tr("Устройство подключено");
+    ui->statusBar->showMessage(last_result);
+    set_device_widgets_enabled();
 }
 
 void MainWindow::if_Device_disconnected(bool lost)
@@ -55,8 +162,14 @@ void MainWindow::if_Device_disconnected(bool lost)
     if (lost)
         critical(tr("Ошибка"), tr("Потеряно соединение с устройством, проверьте подключение"));
     ui->ConnectToDevice->setText(tr("Соединиться"));
-    ui->statusBar->showMessage(tr("Устройство отключено"));
     device_online = 0;
+    // A command that ended the connection has said so; otherwise say it here.
+    if (!ends_connection(last_result))
+        last_result = tr("Устройство отключено");
+    ui->statusBar->showMessage(last_result);
+    activity_label->clear();
+    end_transfer();
+    refresh_state_views();
     emit device_pin(QString::fromLatin1(pexo_config::default_pin));
     device_title.clear();
     set_title();
@@ -105,12 +218,12 @@ void MainWindow::if_Devlist_received(QList<TDeviceToConfigInfo> devlist)
 
 void MainWindow::if_State_updated()
 {
+    // The pages widen their own columns as values grow (never shrinking them,
+    // so the buttons beside them stay still).
     QTreeView *views[] = {ui->StateSysView, ui->StateNavView, ui->StateIOView, ui->StateNetView};
     for (QTreeView *v : views)
         v->dataChanged(QModelIndex(), QModelIndex(), QVector<int>());
     emit state_upd(QModelIndex(), QModelIndex(), QVector<int>());
-    for (QTreeView *v : views)
-        v->header()->resizeSections(QHeaderView::ResizeToContents);
 }
 
 void MainWindow::if_Settings_updated()
@@ -118,8 +231,15 @@ void MainWindow::if_Settings_updated()
     emit update_set_views();
 }
 
+// Routine polling texts never replace the result of what the user asked for.
 void MainWindow::if_status_bar_message(QString text)
 {
+    if (is_routine_text(text)) {
+        activity_label->setText(activity_label->fontMetrics().elidedText(text, Qt::ElideRight,
+                                                                         activity_label->width()));
+        return;
+    }
+    last_result = text;
     ui->statusBar->showMessage(text);
 }
 
@@ -161,8 +281,9 @@ void MainWindow::on_UpdateFirmware_clicked()
     }
     firmware_file = QFileDialog::getOpenFileName(this, tr("Выберите файл прошивки"), QDir::currentPath(),
                                                  tr("Файлы прошивок Pexo (*.pbf)"));
-    if (firmware_file.isEmpty())
+    if (firmware_file.isEmpty() || !device_online || transfer_operation >= 0)
         return;
+    begin_transfer(usb_handler::OP_FIRMWARE, QT_TR_NOOP("Передача прошивки"));
     emit Start_firmware_update(firmware_file);
 }
 
@@ -213,18 +334,27 @@ void MainWindow::on_UploadSettings_clicked()
         critical(tr("Ошибка"), tr("Попытка передачи пустых настроек"));
         return;
     }
+    if (transfer_operation >= 0)
+        return;
+    begin_transfer(usb_handler::OP_SETTINGS_UPLOAD, QT_TR_NOOP("Передача настроек"));
     emit upload_settings();
     engine_->irq = true;
 }
 
 void MainWindow::on_DownloadSettings_clicked()
 {
+    if (transfer_operation >= 0)
+        return;
+    begin_transfer(usb_handler::OP_SETTINGS_DOWNLOAD, QT_TR_NOOP("Загрузка настроек"));
     emit download_settings();
     engine_->irq = true;
 }
 
 void MainWindow::on_GetLOG_clicked()
 {
+    if (!device_online || transfer_operation >= 0)
+        return;
+    begin_transfer(usb_handler::OP_LOG, QT_TR_NOOP("Загрузка LOG-файла"));
     emit download_log();
 }
 

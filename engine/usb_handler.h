@@ -23,6 +23,10 @@ class QTranslator;
 
 Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 
+// The property of a widget that asks something of the device: the window
+// enables such widgets only while a device is connected.
+constexpr char kNeedsDeviceProperty[] = "pexo_needs_device";
+
 class usb_handler : public QObject
 {
     Q_OBJECT

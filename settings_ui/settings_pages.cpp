@@ -1,5 +1,7 @@
 #include "settings_pages.h"
 
+#include "usb_handler.h"
+
 #include "check_edit_widget.h"
 #include "combo_widget.h"
 #include "line_edit_widget.h"
@@ -218,6 +220,7 @@ QPushButton *window_button(const SettingsPageContext &ctx, const char *text, con
 {
     auto *button = new QPushButton(tr_main(text));
     button->setAutoFillBackground(true);
+    button->setProperty(kNeedsDeviceProperty, true);
     connect_to_window(ctx, button, slot_signature);
     return button;
 }

@@ -40,7 +40,7 @@ void append_value_rows(PageBuilder &page, const StatePageContext &ctx, const Val
                                                tr_main(r.unit));
         if (r.command) {
             row.append(label_item(QString()));
-            page.place(row.last(), command_button(ctx, r.command, r.request, ctx.page_parent));
+            page.place(row.last(), command_button(ctx, r.command, r.request, ctx.page_parent, tr_main(r.label)));
         }
         page.append(row);
     }
@@ -351,7 +351,8 @@ void build_network_page(QTreeView *view, const StatePageContext &ctx)
                     section.first());
         QList<QStandardItem *> command = blank_row(3);
         page.append(command, section.first());
-        page.place(command.first(), command_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Сбросить"), kResetTraffic[n - 1], ctx.page_parent));
+        page.place(command.first(), command_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Сбросить"), kResetTraffic[n - 1],
+                                                   ctx.page_parent, section.first()->text()));
         page.append(section);
     }
     page.finish(false);

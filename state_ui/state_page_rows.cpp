@@ -82,15 +82,62 @@ QList<QStandardItem *> blank_row(int cells)
     return row;
 }
 
+namespace {
+
+// The question asked before a command that cannot be undone; %1 is the device,
+// %2 what a counter reset clears. Null: the command runs at once.
+const char *confirmation(void (usb_handler::*request)())
+{
+    if (request == &usb_handler::on_reset_device)
+        return QT_TRANSLATE_NOOP("MainWindow", "Перезапустить устройство %1?\nСвязь с ним прервётся.");
+    if (request == &usb_handler::on_clean_bb)
+        return QT_TRANSLATE_NOOP("MainWindow", "Очистить черный ящик устройства %1?\nЗаписи, ещё не переданные на "
+                                               "сервер, будут удалены, связь с устройством прервётся.");
+    if (request == &usb_handler::on_tofactory)
+        return QT_TRANSLATE_NOOP("MainWindow", "Сбросить устройство %1 к заводским настройкам?\nВсе его настройки "
+                                               "будут потеряны, связь с устройством прервётся.");
+    static void (usb_handler::*const counters[])() = {
+        &usb_handler::on_reset_odo,      &usb_handler::on_reset_tripcounter, &usb_handler::on_reset_motohours,
+        &usb_handler::on_reset_traffic1, &usb_handler::on_reset_traffic2,    &usb_handler::on_reset_traffic3,
+        &usb_handler::on_reset_traffic4,
+    };
+    for (auto counter : counters)
+        if (request == counter)
+            return QT_TRANSLATE_NOOP("MainWindow", "Сбросить «%2» на устройстве %1?");
+    return nullptr;
+}
+
+} // namespace
+
 QPushButton *command_button(const StatePageContext &ctx, const char *text, void (usb_handler::*request)(),
-                            QWidget *parent)
+                            QWidget *parent, const QString &subject)
 {
     auto *button = new QPushButton(tr_main(text), parent);
     button->setAutoFillBackground(true);
-    if (ctx.engine) {
-        QObject::connect(button, &QPushButton::clicked, ctx.engine, request, Qt::DirectConnection);
-        QObject::connect(button, &QPushButton::clicked, ctx.engine, &usb_handler::on_irq, Qt::DirectConnection);
+    button->setProperty(kNeedsDeviceProperty, true);
+    usb_handler *engine = ctx.engine;
+    if (!engine)
+        return button;
+    const char *question = confirmation(request);
+    if (!question || !ctx.confirm) {
+        QObject::connect(button, &QPushButton::clicked, engine, request, Qt::DirectConnection);
+        QObject::connect(button, &QPushButton::clicked, engine, &usb_handler::on_irq, Qt::DirectConnection);
+        return button;
     }
+    // The subject without the colon its row label ends with.
+    QString what = subject.trimmed();
+    if (what.endsWith(QLatin1Char(':')))
+        what.chop(1);
+    const auto confirm = ctx.confirm;
+    QObject::connect(button, &QPushButton::clicked, engine, [engine, request, confirm, question, what] {
+        QString text = tr_main(question);
+        if (text.contains(QLatin1String("%2")))
+            text = text.arg(QStringLiteral("%1"), what);  // %1 stays for the device
+        if (!confirm(text))
+            return;
+        (engine->*request)();
+        engine->on_irq();
+    }, Qt::DirectConnection);
     return button;
 }
 
@@ -99,6 +146,7 @@ QPushButton *command_button(const StatePageContext &ctx, const char *text, std::
 {
     auto *button = new QPushButton(tr_main(text), parent);
     button->setAutoFillBackground(true);
+    button->setProperty(kNeedsDeviceProperty, true);
     if (usb_handler *engine = ctx.engine) {
         QObject::connect(button, &QPushButton::clicked, engine, [engine, request] { request(engine); },
                          Qt::DirectConnection);
@@ -171,8 +219,9 @@ void PageBuilder::finish(bool hide_header)
     if (hide_header)
         header->hide();
     header->setStretchLastSection(false);
-    for (int section = 0; section < 3 && section < model_->columnCount(); ++section)
-        header->setSectionResizeMode(section, QHeaderView::ResizeToContents);
+    // Sized to the contents once; afterwards a column only grows (see
+    // repaint_on_state_pass), so values are never cut and buttons stay put.
+    header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSections(QHeaderView::ResizeToContents);
     view_->setAnimated(true);
     repaint_on_state_pass(ctx_, view_, model_);
@@ -188,13 +237,28 @@ QStyle *fusion_style()
     return style;
 }
 
+void widen_to_contents(QTreeView *view)
+{
+    QHeaderView *header = view->header();
+    for (int section = 0; section < header->count(); ++section) {
+        // QTreeView keeps its override protected; the base class offers it.
+        const int wanted = qMax(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(section),
+                                header->sectionSizeHint(section));
+        if (wanted > header->sectionSize(section))
+            header->resizeSection(section, wanted);
+    }
+}
+
 void repaint_on_state_pass(const StatePageContext &ctx, QTreeView *view, QObject *context)
 {
     if (!ctx.engine)
         return;
-    // Values are read when painted: a repaint of the visible cells is the whole refresh.
+    // Values are read when painted: a repaint of the visible cells is the whole
+    // refresh, with a column widened where a new value would not fit.
     QPointer<QTreeView> guarded(view);
     QObject::connect(ctx.engine, &usb_handler::state_updated, context, [guarded] {
+        if (guarded && guarded->isVisible())
+            widen_to_contents(guarded);
         if (guarded)
             guarded->viewport()->update();
     });

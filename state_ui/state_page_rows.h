@@ -49,13 +49,18 @@ QList<QStandardItem *> blank_row(int cells);
 
 // A push button whose clicked reaches `request` and the engine's on_irq, both run
 // directly in the interface thread (the engine slots only set atomic flags).
+// Commands that lose data or the connection ask first; `subject` names what a
+// counter reset clears.
 QPushButton *command_button(const StatePageContext &ctx, const char *text, void (usb_handler::*request)(),
-                            QWidget *parent = nullptr);
+                            QWidget *parent = nullptr, const QString &subject = QString());
 QPushButton *command_button(const StatePageContext &ctx, const char *text, std::function<void(usb_handler *)> request,
                             QWidget *parent = nullptr);
 // The "Вкл." / "Выкл." pair of an output, side by side.
 QWidget *switch_buttons(const StatePageContext &ctx, std::function<void(usb_handler *)> on,
                         std::function<void(usb_handler *)> off);
+
+// Widens the columns whose contents no longer fit; never narrows one.
+void widen_to_contents(QTreeView *view);
 
 // Index widgets can only be placed once their row is in the view's model:
 // rows are appended first and the widgets placed in one go afterwards.

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class DeviceData;
 class NRFBeaconsStateWidget;
 class QObject;
@@ -20,7 +22,11 @@ struct StatePageContext {
     usb_handler *engine = nullptr;          // buttons call its slots directly, and on_irq
     QObject *model_owner = nullptr;         // parents every item model built
     QWidget *page_parent = nullptr;         // parents every widget built
+    // Asks the user before a command that loses data or the connection; true
+    // to go on. Unset: such commands run at once.
+    std::function<bool(const QString &question)> confirm;
 };
+
 
 // The four fixed pages fill the form's views (each gets a new model).
 void build_system_page(QTreeView *view, const StatePageContext &ctx);

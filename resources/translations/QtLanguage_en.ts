@@ -536,6 +536,38 @@
         <source>Обновление ПО CAN-процессора отменено</source>
         <translation>CAN processor firmware update cancelled</translation>
     </message>
+    <message>
+        <source>Передача ПО CAN-процессора</source>
+        <translation>Sending the CAN processor firmware</translation>
+    </message>
+    <message>
+        <source>подключенное устройство</source>
+        <translation>the connected device</translation>
+    </message>
+    <message>
+        <source>Подтверждение</source>
+        <translation>Confirmation</translation>
+    </message>
+    <message>
+        <source>Устройство подключено</source>
+        <translation>Device connected</translation>
+    </message>
+    <message>
+        <source>Передача прошивки</source>
+        <translation>Sending the firmware</translation>
+    </message>
+    <message>
+        <source>Передача настроек</source>
+        <translation>Sending the settings</translation>
+    </message>
+    <message>
+        <source>Загрузка настроек</source>
+        <translation>Reading the settings</translation>
+    </message>
+    <message>
+        <source>Загрузка LOG-файла</source>
+        <translation>Reading the log</translation>
+    </message>
 </context>
 <context>
     <name>connection_window</name>

@@ -403,6 +403,28 @@
         <source>Принято:</source>
         <translation>Received:</translation>
     </message>
+    <message>
+        <source>Перезапустить устройство %1?
+Связь с ним прервётся.</source>
+        <translation>Restart the device %1?
+The connection to it will end.</translation>
+    </message>
+    <message>
+        <source>Очистить черный ящик устройства %1?
+Записи, ещё не переданные на сервер, будут удалены, связь с устройством прервётся.</source>
+        <translation>Clear the black box of the device %1?
+Records not yet sent to the server will be deleted, and the connection to the device will end.</translation>
+    </message>
+    <message>
+        <source>Сбросить устройство %1 к заводским настройкам?
+Все его настройки будут потеряны, связь с устройством прервётся.</source>
+        <translation>Reset the device %1 to factory settings?
+All its settings will be lost, and the connection to the device will end.</translation>
+    </message>
+    <message>
+        <source>Сбросить «%2» на устройстве %1?</source>
+        <translation>Reset “%2” on the device %1?</translation>
+    </message>
 </context>
 <context>
     <name>NRFBeaconsStateWidget</name>

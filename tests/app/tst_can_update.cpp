@@ -301,6 +301,8 @@ private slots:
         QVERIFY(rig.store->read(QStringLiteral("canlog/") + kLogin, &kept));
         QCOMPARE(kept, kPassword);
         QCOMPARE(QSettings().value(QStringLiteral("canlog/login")).toString(), kLogin);
+        // The button waits for the transfer to end.
+        QVERIFY(QTest::qWaitFor([&] { return update_button(rig.window.get())->isEnabled(); }, kWait));
         // The password is in no settings file.
         QSettings settings;
         for (const QString &key : settings.allKeys())
@@ -340,6 +342,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return rig.tracker_stats().canpro_accepted == 1; }, kWait));
         QCOMPARE(offered, (QStringList{QStringLiteral("X3-90-24"), QStringLiteral("X3-90-31")}));
         QVERIFY(rig.service.requests().last().contains("&soft=31&"));
+        QVERIFY(QTest::qWaitFor([&] { return update_button(rig.window.get())->isEnabled(); }, kWait));
 
         // Closing the choice asks nothing of anyone.
         const int connections = rig.service.connection_count();
