@@ -17,6 +17,11 @@
 #include <atomic>
 #include <map>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kImei = "869311000000001";
@@ -84,15 +89,25 @@ private:
     QByteArray sent_;
 };
 
-// pexo-tool running while the test goes on serving its own sockets.
+// pexo-tool running while the test goes on serving its own sockets; its
+// standard error on a pipe, or on a terminal (a raw pseudo-terminal).
 class ToolRun
 {
 public:
-    ToolRun(const QStringList &args, const QByteArray &input)
+    ToolRun(const QStringList &args, const QByteArray &input, bool terminal = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         p_.setProcessEnvironment(env);
+        if (terminal) {
+            char name[256] = {};
+            termios raw{};
+            ::cfmakeraw(&raw);
+            if (::openpty(&master_, &slave_, name, &raw, nullptr) == 0) {
+                ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+                p_.setStandardErrorFile(QString::fromLocal8Bit(name));
+            }
+        }
         p_.start(QStringLiteral(PEXO_TOOL_PATH), args);
         p_.waitForStarted();
         p_.write(input);
@@ -104,13 +119,24 @@ public:
             p_.kill();
             p_.waitForFinished();
         }
+        if (master_ >= 0) {
+            ::close(master_);
+            ::close(slave_);
+        }
     }
     bool finished() const { return p_.state() == QProcess::NotRunning; }
-    // Standard error so far.
+    // Standard error so far (reading it also keeps a terminal from filling up).
     QString err()
     {
-        err_ += QString::fromUtf8(p_.readAllStandardError());
-        return err_;
+        if (master_ < 0) {
+            err_bytes_ += p_.readAllStandardError();
+        } else {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(master_, buffer, sizeof buffer)) > 0)
+                err_bytes_.append(buffer, int(n));
+        }
+        return QString::fromUtf8(err_bytes_);
     }
     QString out()
     {
@@ -129,7 +155,9 @@ public:
 
 private:
     QProcess p_;
-    QString err_, out_;
+    QByteArray err_bytes_;
+    QString out_;
+    int master_ = -1, slave_ = -1;
 };
 
 // The window's texts in the language asked for, as the catalogue has them.
@@ -190,15 +218,18 @@ void TestPexoToolCanUpdate::update_data()
 {
     QTest::addColumn<int>("image_size");
     QTest::addColumn<QString>("lang");
-    QTest::newRow("4 KiB image") << 4096 << "ru";
-    QTest::newRow("image over 64 KiB, signed whole") << 70001 << "ru";
-    QTest::newRow("in English") << 4096 << "en";
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("4 KiB image") << 4096 << "ru" << false;
+    QTest::newRow("image over 64 KiB, signed whole") << 70001 << "ru" << false;
+    QTest::newRow("in English") << 4096 << "en" << false;
+    QTest::newRow("on a terminal") << 4096 << "ru" << true;
 }
 
 void TestPexoToolCanUpdate::update()
 {
     QFETCH(int, image_size);
     QFETCH(QString, lang);
+    QFETCH(bool, terminal);
     // The tracker's clock stands still unless the test moves it: the reflash
     // climbs 20 % a second of that clock.
     std::atomic<qint64> clock_ms{0};
@@ -213,14 +244,17 @@ void TestPexoToolCanUpdate::update()
     service.set_account(kLogin, kPassword);
     service.set_image_size(image_size);
 
-    ToolRun run(args(proxy.port(), service.port(), {"--lang", lang}), kPassword + "\n");
-    QVERIFY2(QTest::qWaitFor([&] { return tracker->stats().canpro_accepted == 1 || run.finished(); }, 60000),
+    ToolRun run(args(proxy.port(), service.port(), {"--lang", lang}), kPassword + "\n", terminal);
+    QVERIFY2(QTest::qWaitFor([&] {
+                 run.err();
+                 return tracker->stats().canpro_accepted == 1 || run.finished();
+             }, 60000),
              qPrintable(run.err()));
     QVERIFY2(!run.finished(), qPrintable(run.err()));
     // 37.5 %, 80 %, then done; each step waits until the tool has seen the last.
     for (const auto &step : {std::make_pair(1875, 37), std::make_pair(4000, 80)}) {
         clock_ms = step.first;
-        QVERIFY2(QTest::qWaitFor([&] { return run.err().contains(percent_line(lang, step.second) + '\n')
+        QVERIFY2(QTest::qWaitFor([&] { return run.err().contains(percent_line(lang, step.second))
                                               || run.finished(); }, 30000),
                  qPrintable(run.err()));
     }
@@ -233,6 +267,11 @@ void TestPexoToolCanUpdate::update()
     QCOMPARE(run.out(), version.arg(3).arg(QStringLiteral("5a"), QStringLiteral("24")));
     QVERIFY2(run.err().contains(percent_line(lang, 100) + '\n'), qPrintable(run.err()));
     QVERIFY(run.err().indexOf(percent_line(lang, 37)) < run.err().indexOf(percent_line(lang, 80)));
+    // A pipe gets one line a reading; a terminal one line rewritten in place.
+    for (int percent : {37, 80})
+        QCOMPARE(run.err().contains(percent_line(lang, percent) + '\n'), !terminal);
+    if (terminal)
+        QVERIFY(run.err().contains(percent_line(lang, 37) + '\r' + percent_line(lang, 80) + '\r'));
     QVERIFY(run.err().contains(QStringLiteral("Обновление ПО CAN-процессора загружено")));
     QVERIFY(!(run.out() + run.err()).contains(QString::fromLatin1(kPassword)));
 
@@ -254,32 +293,35 @@ void TestPexoToolCanUpdate::refused_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("service_asked");
-    QTest::addColumn<bool>("sent");           // the image reached the tracker
+    QTest::addColumn<QString>("image");       // what reached the tracker: none, part, whole
 
+    const QByteArray good = kPassword + "\n";
     const int none = int(Update_service_sim::Fault::None);
     const QString auth = QStringLiteral("Ошибка авторизации, неправильный логин или пароль");
-    QTest::newRow("wrong password") << 36 << QByteArray("guess\n") << none << "" << "" << 1 << auth << true << false;
+    const QString server = QStringLiteral("Ошибка подключения к серверу CAN-LOG");
+    QTest::newRow("wrong password") << 36 << QByteArray("guess\n") << none << "" << "" << 1 << auth << true << "none";
     QTest::newRow("no firmware for this co-processor")
-        << 36 << kPassword + "\n" << int(Update_service_sim::Fault::EmptyList) << "" << "" << 1
-        << QStringLiteral("Для данного процессора обновления отсутствуют") << true << false;
+        << 36 << good << int(Update_service_sim::Fault::EmptyList) << "" << "" << 1
+        << QStringLiteral("Для данного процессора обновления отсутствуют") << true << "none";
     QTest::newRow("service answers 404")
-        << 36 << kPassword + "\n" << int(Update_service_sim::Fault::WrongStatus) << "" << "" << 1
-        << QStringLiteral("Ошибка подключения к серверу CAN-LOG") << true << false;
-    QTest::newRow("image too short") << 36 << kPassword + "\n" << int(Update_service_sim::Fault::ShortImage) << ""
-                                     << "" << 1 << auth << true << false;
-    QTest::newRow("service gone") << 36 << kPassword + "\n" << -1 << "" << "" << 1
-                                  << QStringLiteral("Ошибка подключения к серверу CAN-LOG") << false << false;
+        << 36 << good << int(Update_service_sim::Fault::WrongStatus) << "" << "" << 1 << server << true << "none";
+    QTest::newRow("image too short")
+        << 36 << good << int(Update_service_sim::Fault::ShortImage) << "" << "" << 1 << auth << true << "none";
+    QTest::newRow("service gone") << 36 << good << -1 << "" << "" << 1 << server << false << "none";
     QTest::newRow("device type without a CAN co-processor")
-        << 37 << kPassword + "\n" << none << "" << "" << 2 << QStringLiteral("device type 37 has no CAN co-processor")
-        << false << false;
+        << 37 << good << none << "" << "" << 2 << QStringLiteral("device type 37 has no CAN co-processor") << false
+        << "none";
     QTest::newRow("co-processor information invalid")
-        << 36 << kPassword + "\n" << none << "partial-reads" << "" << 1
-        << QStringLiteral("Ошибка получения информации о CAN процессоре") << false << false;
+        << 36 << good << none << "partial-reads" << "" << 1
+        << QStringLiteral("Ошибка получения информации о CAN процессоре") << false << "none";
+    QTest::newRow("line lost in the middle of the image")
+        << 36 << good << none << "disconnect-mid-file" << "" << 5 << QStringLiteral("device was lost") << true
+        << "part";
     QTest::newRow("relay drops the line while the co-processor reflashes")
-        << 36 << kPassword + "\n" << none << "" << "drop" << 5 << QStringLiteral("lost during the CAN co-processor update")
-        << true << true;
-    QTest::newRow("no progress") << 36 << kPassword + "\n" << none << "" << "stall" << 1
-                                 << QStringLiteral("made no progress for 2 s") << true << true;
+        << 36 << good << none << "" << "drop" << 5 << QStringLiteral("lost during the CAN co-processor update")
+        << true << "whole";
+    QTest::newRow("no progress") << 36 << good << none << "" << "stall" << 1
+                                 << QStringLiteral("made no progress for 2 s") << true << "whole";
 }
 
 void TestPexoToolCanUpdate::refused()
@@ -292,7 +334,7 @@ void TestPexoToolCanUpdate::refused()
     QFETCH(int, status);
     QFETCH(QString, text);
     QFETCH(bool, service_asked);
-    QFETCH(bool, sent);
+    QFETCH(QString, image);
     std::atomic<qint64> clock_ms{0};
     SimHost host;
     SimTracker *tracker = host.add_tracker(type, kImei);
@@ -330,8 +372,8 @@ void TestPexoToolCanUpdate::refused()
     QVERIFY(run.out().isEmpty());
     QVERIFY(!(run.out() + run.err()).contains(QString::fromLatin1(kPassword)));
     QCOMPARE(!service.requests().isEmpty(), service_asked);
-    QCOMPARE(tracker->stats().canpro_accepted, sent ? 1 : 0);
-    if (!sent)
+    QCOMPARE(tracker->stats().canpro_accepted, image == QLatin1String("whole") ? 1 : 0);
+    if (image == QLatin1String("none"))
         QCOMPARE(proxy.chunk_packets(), 0);  // not one piece of a file went out
 }
 
