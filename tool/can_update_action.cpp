@@ -172,7 +172,9 @@ int Can_update_action::read_info(Session &s, TCan_boot_inf *info)
         return EXIT_OK;
     }
     if (r == usb_handler::RESULT_FAILED)  // an invalid record: the engine says so
-        return fail(s.last_status(), EXIT_FAILED);
+        return fail(s.last_status().isEmpty() ? QStringLiteral("the CAN co-processor information is invalid")
+                                              : s.last_status(),
+                    EXIT_FAILED);
     return result_status(r, QStringLiteral("CAN co-processor information read"));
 }
 
