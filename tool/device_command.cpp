@@ -2,49 +2,22 @@
 // driving the same engine as the window, in its worker thread.
 #include "commands.h"
 
-#include "device_data.h"
+#include "can_update_action.h"
 #include "device_requests.h"
-#include "engine_thread.h"
+#include "device_session.h"
 #include "param_dictionary.h"
 #include "settings_file.h"
 #include "state_value.h"
 #include "text_codec.h"
-#include "usb_handler.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMap>
 #include <QSaveFile>
-#include <QTextStream>
-#include <QTimer>
-#include <QTranslator>
 
-#include <functional>
-#include <memory>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#define isatty _isatty
-#else
-#include <unistd.h>
-#endif
+using namespace device_tool;
 
 namespace {
-
-// Exit statuses, each with its own meaning for scripts on the production line.
-enum Exit {
-    EXIT_OK = 0,
-    EXIT_FAILED = 1,        // the device answered, the operation did not succeed
-    EXIT_USAGE = 2,
-    EXIT_NO_CONNECTION = 3, // no device, busy, or no relay server
-    EXIT_PIN_REJECTED = 4,
-    EXIT_LOST = 5,          // no answer, or the line went away
-    EXIT_REFUSED = 6,       // the device refused an upload or a download
-    EXIT_CANCELLED = 7,
-};
 
 const char kUsage[] =
     "usage: pexo-tool device [--usb | --relay HOST:PORT --device ID] [--pin PIN] [--lang ru|en] [--verbose] ACTION\n"
@@ -58,28 +31,20 @@ const char kUsage[] =
     "                                open-doors | close-doors | open-driver-door\n"
     "  reset NAME                    odometer | trip-counter | motohours | traffic1..traffic4\n"
     "  output N on|off               digital output N\n"
-    "  ext-output N on|off           extension unit output N\n"
+    "  ext-output N on|off           extension unit output N\n";
+
+const char kUsageEnd[] =
     "       pexo-tool devices --relay HOST:PORT   list the relay server's devices\n"
     "exit status: 0 done, 1 failed, 2 usage, 3 no connection, 4 PIN rejected, 5 device lost,\n"
-    "             6 refused by the device, 7 cancelled\n";
+    "             6 refused by the device, 7 cancelled\n"
+    "  can-update: 1 when the update service refuses (its text; nothing is sent to the device),\n"
+    "             the co-processor information is invalid, or the update makes no progress;\n"
+    "             2 also for a device type without a CAN co-processor or no password;\n"
+    "             5 when the device is lost; 6 when it refuses the image\n";
 
-QTextStream &err()
+QString usage()
 {
-    static QTextStream s(stderr);
-    return s;
-}
-
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-int fail(const QString &message, int status)
-{
-    err() << "pexo-tool: " << message << '\n';
-    err().flush();
-    return status;
+    return QString::fromUtf8(kUsage) + QString::fromUtf8(kCanUpdateUsage) + QString::fromUtf8(kUsageEnd);
 }
 
 struct Options {
@@ -159,152 +124,6 @@ bool parse_options(QStringList args, Options *o, QString *error)
     return true;
 }
 
-// One engine in its worker thread, and the waits on its signals.
-class Session
-{
-public:
-    explicit Session(int lang)
-    {
-        // Without the catalogue the texts stay Russian.
-        const bool english = translator_.load(QStringLiteral(":/QtLanguage_en.qm"));
-        engine_ = new usb_handler(&data_);
-        if (english)
-            engine_->set_translator(&translator_);
-        engine_->set_current_language(quint8(lang));
-        tty_ = isatty(fileno(stderr));
-        QObject::connect(engine_, &usb_handler::status_message, &context_, [this](const QString &text) {
-            end_progress_line();
-            err() << text << '\n';
-            err().flush();
-        });
-        QObject::connect(engine_, &usb_handler::bar_percentage, &context_, [this](int percent) { progress(percent); });
-        QObject::connect(engine_, &usb_handler::operation_done, &context_, [this](int op, int result) {
-            // One pass may end several operations (a settings download and the
-            // CAN information read after it): each is counted on its own.
-            Ended &e = ended_[op];
-            ++e.count;
-            e.result = result;
-        });
-        QObject::connect(engine_, &usb_handler::pin_request, &context_, [this] { pin_rejected_ = true; });
-        QObject::connect(engine_, &usb_handler::device_connected, &context_, [this] { authorised_ = true; });
-        QObject::connect(engine_, &usb_handler::group_read_done, &context_,
-                         [this](int, const QList<quint16> &ids) { received_ = ids; });
-        QObject::connect(engine_, &usb_handler::device_disconnected, &context_, [this] { disconnected_ = true; });
-        QObject::connect(engine_, &usb_handler::device_list, &context_,
-                         [this](const QList<TDeviceToConfigInfo> &list) {
-            devices_ = list;
-            got_list_ = true;
-        });
-        QObject::connect(engine_, &usb_handler::log_data, &context_,
-                         [this](const QByteArray &piece) { log_.prepend(piece); });
-        thread_ = std::make_unique<EngineThread>(engine_);
-    }
-
-    ~Session() { end_progress_line(); }
-
-    DeviceData &data() { return data_; }
-    usb_handler *engine() { return engine_; }
-    bool disconnected() const { return disconnected_; }
-    bool pin_rejected() const { return pin_rejected_; }
-    // The PIN was accepted (whatever came after).
-    bool authorised() const { return authorised_; }
-    // The ids whose values arrived in the latest group read.
-    const QList<quint16> &received() const { return received_; }
-    const QByteArray &log() const { return log_; }
-    const QList<TDeviceToConfigInfo> &devices() const { return devices_; }
-
-    // Waits for the relay's device list; false when the server cannot be reached.
-    // list_received() then tells an empty list from none at all.
-    bool fetch_devices(const TServerAddress &server)
-    {
-        got_list_ = false;
-        list_result_ = run(usb_handler::OP_DEVICE_LIST, [&] {
-            QMetaObject::invokeMethod(engine_, "update_server_param", Qt::QueuedConnection,
-                                      Q_ARG(TServerAddress, server));
-        }, 60000);
-        return got_list_;
-    }
-    bool list_received() const { return list_result_ == usb_handler::RESULT_DONE; }
-
-    // Starts an operation and waits for its end; returns its result.
-    int run(int operation, const std::function<void()> &start, int timeout_ms = 600000)
-    {
-        const int before = ended_[operation].count;
-        start();
-        const bool ended = wait([&] { return ended_[operation].count > before; }, timeout_ms);
-        return ended ? ended_[operation].result : int(usb_handler::RESULT_NO_ANSWER);
-    }
-
-    void disconnect()
-    {
-        if (!engine_->is_connected())
-            return;
-        disconnected_ = false;
-        engine_->stop_connection();
-        wait([&] { return disconnected_; }, 20000);
-    }
-
-private:
-    bool wait(const std::function<bool()> &done, int timeout_ms)
-    {
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        deadline.start(timeout_ms);
-        while (!done() && deadline.isActive())
-            loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return done();
-    }
-
-    void progress(int percent)
-    {
-        if (percent == last_percent_)
-            return;
-        last_percent_ = percent;
-        if (tty_) {
-            const int filled = percent * 30 / 100;
-            err() << '\r' << '[' << QString(filled, QLatin1Char('#')) << QString(30 - filled, QLatin1Char(' '))
-                  << "] " << QString::number(percent).rightJustified(3) << '%';
-            progress_shown_ = percent != 0;
-            if (!progress_shown_)
-                err() << '\r' << QString(40, QLatin1Char(' ')) << '\r';
-        } else if (percent != 0) {
-            err() << percent << "%\n";
-        }
-        err().flush();
-    }
-
-    void end_progress_line()
-    {
-        if (tty_ && progress_shown_) {
-            err() << '\n';
-            progress_shown_ = false;
-        }
-    }
-
-    DeviceData data_;
-    QTranslator translator_;
-    usb_handler *engine_ = nullptr;
-    std::unique_ptr<EngineThread> thread_;
-    QObject context_;
-    bool tty_ = false;
-    bool progress_shown_ = false;
-    int last_percent_ = 0;
-    struct Ended {
-        int count = 0;
-        int result = 0;
-    };
-    QMap<int, Ended> ended_;
-    bool pin_rejected_ = false;
-    bool authorised_ = false;
-    QList<quint16> received_;
-    bool disconnected_ = false;
-    bool got_list_ = false;
-    int list_result_ = usb_handler::RESULT_NO_ANSWER;
-    QList<TDeviceToConfigInfo> devices_;
-    QByteArray log_;
-};
-
 QString param_label(const TParamInfo &p, int lang)
 {
     return QString::fromUtf8(lang ? p.name_en : p.name_ru);
@@ -336,20 +155,6 @@ QString state_line(const DeviceData &data, const TParamInfo &p, int lang, bool a
     return name + QStringLiteral(" = ") + text;
 }
 
-// The reason follows what happened: no answer or a line gone, an answer that
-// failed a check, or the device's own refusal. (A failed transfer also ends the
-// connection, so that the device counts as lost whatever the reason.)
-int result_status(int result, const QString &what = QStringLiteral("operation"))
-{
-    switch (result) {
-    case usb_handler::RESULT_DONE: return EXIT_OK;
-    case usb_handler::RESULT_CANCELLED: return fail(QStringLiteral("cancelled"), EXIT_CANCELLED);
-    case usb_handler::RESULT_NO_ANSWER:
-        return fail(QStringLiteral("the device was lost (no answer, or the line went away)"), EXIT_LOST);
-    case usb_handler::RESULT_REFUSED: return fail(QStringLiteral("the device refused the %1").arg(what), EXIT_REFUSED);
-    default: return fail(QStringLiteral("the %1 failed: the device's answer failed a check").arg(what), EXIT_FAILED);
-    }
-}
 
 // Prints the records of a group read, "---" for values that did not arrive;
 // names those on standard error and fails when there are any.
@@ -393,6 +198,8 @@ bool check_action(const QStringList &a, QString *error)
         return false;
     }
     const QString &name = a.first();
+    if (name == QLatin1String("can-update"))
+        return true;  // its own arguments: Can_update_action::parse
     if (name == QLatin1String("info"))
         return a.size() == 1 || (*error = QStringLiteral("info takes no argument"), false);
     if (one_arg.contains(name) && a.size() != 2) {
@@ -550,7 +357,7 @@ int run_devices_command(const QStringList &args)
     Options o;
     QString error;
     if (args.contains(QStringLiteral("--help")))
-        return out() << kUsage, out().flush(), EXIT_OK;
+        return out() << usage(), out().flush(), EXIT_OK;
     if (!parse_options(args, &o, &error))
         return fail(error, EXIT_USAGE);
     if (!o.relay || !o.action.isEmpty())
@@ -578,13 +385,20 @@ int run_device_command(const QStringList &args)
     Options o;
     QString error;
     if (args.isEmpty() || args.contains(QStringLiteral("--help"))) {
-        (args.isEmpty() ? err() : out()) << kUsage;
+        (args.isEmpty() ? err() : out()) << usage();
         return args.isEmpty() ? EXIT_USAGE : EXIT_OK;
     }
     if (!parse_options(args, &o, &error) || !check_action(o.action, &error))
         return fail(error, EXIT_USAGE);
     if (o.relay && o.device_id.isEmpty())
         return fail(QStringLiteral("--relay needs --device ID (see 'pexo-tool devices')"), EXIT_USAGE);
+    // The CAN update asks for its password before anything is connected.
+    std::unique_ptr<Can_update_action> can_update;
+    if (o.action.first() == QLatin1String("can-update")) {
+        can_update = std::make_unique<Can_update_action>();
+        if (!can_update->parse(o.action.mid(1), &error) || !can_update->take_password(&error))
+            return fail(error, EXIT_USAGE);
+    }
 
     if (!o.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
@@ -620,7 +434,7 @@ int run_device_command(const QStringList &args)
         return fail(QStringLiteral("cannot connect to the device"), EXIT_NO_CONNECTION);
     }
     // The engine has applied the device type's capabilities: the settings follow them.
-    const int status = perform(s, o.action, o.lang);
+    const int status = can_update ? can_update->run(s) : perform(s, o.action, o.lang);
     s.disconnect();
     out().flush();
     return status;

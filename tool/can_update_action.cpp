@@ -1,0 +1,283 @@
+#include "can_update_action.h"
+
+#include "can_credentials.h"
+#include "can_loader.h"
+#include "device_session.h"
+#include "param_dictionary.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace device_tool {
+
+const char kCanUpdateUsage[] =
+    "  can-update --login LOGIN [--password-stdin] [--service ADDRESS:PORT] [--host NAME]\n"
+    "             [--timeout SECONDS]\n"
+    "                                fetch the CAN co-processor's firmware from the CAN-LOG\n"
+    "                                service, send it to the tracker and follow the update;\n"
+    "                                the password is the first line of standard input with\n"
+    "                                --password-stdin, else the one remembered for LOGIN;\n"
+    "                                gives up after SECONDS (default 120) without progress\n";
+
+namespace {
+
+// The window's texts, kept in its context so that one translation serves both.
+const char kVersionLine[] = QT_TRANSLATE_NOOP("MainWindow", "Версия процессора: X0%1-%2-%3\n");
+const char kPercentLine[] = QT_TRANSLATE_NOOP("MainWindow", "Процент обновления ПО CAN процессора: %1\n");
+
+// The co-processor's version as the window shows it: hard in decimal after
+// "X0", model and soft as two lower-case hexadecimal digits.
+QString version_line(const Session &s, const TCan_boot_inf &info)
+{
+    return s.text("MainWindow", kVersionLine, "Processor version: X0%1-%2-%3\n")
+        .arg(uint(info.hard))
+        .arg(uint(info.model), 2, 16, QLatin1Char('0'))
+        .arg(uint(info.soft), 2, 16, QLatin1Char('0'));
+}
+
+bool parse_service(const QString &text, QString *address, quint16 *port)
+{
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint p = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || p == 0 || p > 65535 || host.isEmpty())
+        return false;
+    *address = host;
+    *port = quint16(p);
+    return true;
+}
+
+void wipe(QString &secret)
+{
+    secret.fill(QChar(0));
+    secret.clear();
+}
+
+} // namespace
+
+Can_update_action::Can_update_action() : config_(Can_service_config::defaults()) {}
+
+Can_update_action::~Can_update_action()
+{
+    wipe(password_);
+}
+
+bool Can_update_action::parse(const QStringList &arguments, QString *error)
+{
+    QStringList args = arguments;
+    bool have_login = false;
+    while (!args.isEmpty()) {
+        const QString opt = args.takeFirst();
+        auto value = [&](QString *v) {
+            if (args.isEmpty()) {
+                *error = QStringLiteral("%1 needs a value").arg(opt);
+                return false;
+            }
+            *v = args.takeFirst();
+            return true;
+        };
+        QString v;
+        if (opt == QLatin1String("--login")) {
+            if (!value(&login_))
+                return false;
+            have_login = true;
+        } else if (opt == QLatin1String("--password-stdin")) {
+            password_stdin_ = true;
+        } else if (opt == QLatin1String("--service")) {
+            if (!value(&v))
+                return false;
+            if (!parse_service(v, &config_.address, &config_.port)) {
+                *error = QStringLiteral("--service takes ADDRESS:PORT, not '%1'").arg(v);
+                return false;
+            }
+        } else if (opt == QLatin1String("--host")) {
+            if (!value(&v))
+                return false;
+            // It goes into the Host line as it is: no room for anything but a name.
+            static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9.:_\\[\\]-]+$"));
+            if (!name.match(v).hasMatch()) {
+                *error = QStringLiteral("--host takes a host name, not '%1'").arg(v);
+                return false;
+            }
+            config_.host_name = v.toLatin1();
+        } else if (opt == QLatin1String("--timeout")) {
+            if (!value(&v))
+                return false;
+            bool ok = false;
+            stall_limit_s_ = v.toInt(&ok);
+            if (!ok || stall_limit_s_ < 1 || stall_limit_s_ > 3600) {
+                *error = QStringLiteral("--timeout takes seconds, 1..3600");
+                return false;
+            }
+        } else {
+            *error = QStringLiteral("can-update: unknown argument '%1'").arg(opt);
+            return false;
+        }
+    }
+    if (!have_login || login_.isEmpty()) {
+        *error = QStringLiteral("can-update needs --login LOGIN");
+        return false;
+    }
+    return true;
+}
+
+bool Can_update_action::take_password(QString *error)
+{
+    if (password_stdin_) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read standard input");
+            return false;
+        }
+        QByteArray line = in.readLine(1024);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        password_ = QString::fromLocal8Bit(line);
+        line.fill('\0');
+        if (password_.isEmpty()) {
+            *error = QStringLiteral("--password-stdin: no password on standard input");
+            return false;
+        }
+        return true;
+    }
+    QSettings settings;
+    const std::unique_ptr<Secret_store> store = make_system_secret_store();
+    if (!Can_credentials(&settings, store.get()).password(login_, &password_)) {
+        *error = QStringLiteral("no password remembered for '%1': give it with --password-stdin").arg(login_);
+        return false;
+    }
+    return true;
+}
+
+// One read of the co-processor information (parameters 2998 and 2999).
+int Can_update_action::read_info(Session &s, TCan_boot_inf *info)
+{
+    usb_handler *e = s.engine();
+    s.set_quiet(true);
+    const int r = s.run_connected(usb_handler::OP_CAN_INFO, [e] { e->download_can_info(); }, 60000);
+    s.set_quiet(false);
+    if (r == usb_handler::RESULT_DONE) {
+        *info = s.data().can_boot_info();
+        return EXIT_OK;
+    }
+    if (r == usb_handler::RESULT_FAILED)  // an invalid record: the engine says so
+        return fail(s.last_status().isEmpty() ? QStringLiteral("the CAN co-processor information is invalid")
+                                              : s.last_status(),
+                    EXIT_FAILED);
+    return result_status(r, QStringLiteral("CAN co-processor information read"));
+}
+
+// Reads the update percentage once a second until it reaches 100 after a
+// reading above 50, as the window does.
+int Can_update_action::follow(Session &s)
+{
+    usb_handler *e = s.engine();
+    const QString label = s.text("MainWindow", kPercentLine, "CAN processor update: %1 %\n").trimmed();
+    QElapsedTimer since_progress;
+    since_progress.start();
+    int shown = -1;
+    int last = 0;  // the last percentage seen below 100
+    s.set_quiet(true);
+    auto end = [&](int status, const QString &message) {
+        s.set_quiet(false);
+        s.end_progress_line();
+        return message.isEmpty() ? status : fail(message, status);
+    };
+    const QString lost = QStringLiteral("the device was lost during the CAN co-processor update");
+    for (;;) {
+        if (since_progress.elapsed() >= qint64(stall_limit_s_) * 1000)
+            return end(EXIT_FAILED, QStringLiteral("the CAN co-processor update made no progress for %1 s")
+                                        .arg(stall_limit_s_));
+        if (!s.pause(1000))
+            return end(EXIT_LOST, lost);
+        const int r = s.run_connected(usb_handler::OP_CAN_INFO, [e] { e->download_can_info(); }, 60000);
+        if (r == usb_handler::RESULT_NO_ANSWER || s.disconnected())
+            return end(EXIT_LOST, lost);
+        // An invalid record or a percentage that did not arrive: the next reading may.
+        if (r != usb_handler::RESULT_DONE || !s.received().contains(kParamCanUpdatePercent))
+            continue;
+        const QByteArray value = s.data().param_value(kParamCanUpdatePercent);
+        if (value.size() != int(sizeof(float)))
+            continue;
+        float percent = 0;
+        std::memcpy(&percent, value.constData(), sizeof percent);
+        // The tracker's bytes: only a percentage is one.
+        if (!(percent >= 0.0f && percent <= 100.0f))
+            continue;
+        const int whole = int(percent);
+        if (whole != shown) {
+            s.show_progress_line(label.arg(whole));
+            shown = whole;
+            since_progress.restart();
+        }
+        if (percent == 100.0f) {
+            // A first 100 is an earlier update's: this one has not begun.
+            if (last > 50)
+                return end(EXIT_OK, QString());
+        } else {
+            last = whole;
+        }
+    }
+}
+
+int Can_update_action::run(Session &s)
+{
+    DeviceData &data = s.data();
+    if (!data.caps().has_can) {
+        wipe(password_);
+        return fail(QStringLiteral("device type %1 has no CAN co-processor").arg(data.device_type()), EXIT_USAGE);
+    }
+    TCan_boot_inf info;
+    int status = read_info(s, &info);
+    if (status != EXIT_OK) {
+        wipe(password_);
+        return status;
+    }
+    err() << version_line(s, info);
+    err().flush();
+
+    QByteArray image;
+    int result = 0;
+    {
+        Can_loader loader(config_);
+        loader.set_login_data(login_, password_);
+        wipe(password_);
+        result = loader.download_firmware(info, &image, false);
+    }
+    const char *text = can_update_result_text(result);
+    const QString message = text ? s.text("MainWindow", text)
+                                 : QStringLiteral("the update service gave result %1").arg(result);
+    if (result != CAN_UPD_OK)
+        return fail(message, EXIT_FAILED);  // nothing goes to the tracker
+    err() << message << '\n';
+    err().flush();
+
+    usb_handler *e = s.engine();
+    const int sent = s.run_connected(usb_handler::OP_CAN_FIRMWARE, [e, image] { e->upload_can_fw_to_device(image); });
+    if (sent != usb_handler::RESULT_DONE)
+        return result_status(sent, QStringLiteral("CAN co-processor firmware upload"));
+
+    status = follow(s);
+    if (status != EXIT_OK)
+        return status;
+    // One more read: the version the co-processor now runs.
+    status = read_info(s, &info);
+    if (status != EXIT_OK)
+        return status;
+    out() << version_line(s, info);
+    out().flush();
+    return EXIT_OK;
+}
+
+} // namespace device_tool

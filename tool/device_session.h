@@ -1,0 +1,285 @@
+// The device session of pexo-tool's device actions: one engine in its worker
+// thread, the waits on its signals, and the exit statuses the actions share.
+#pragma once
+
+#include "device_data.h"
+#include "engine_thread.h"
+#include "usb_handler.h"
+
+#include <QEventLoop>
+#include <QMap>
+#include <QTextStream>
+#include <QTimer>
+#include <QTranslator>
+
+#include <functional>
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define isatty _isatty
+#else
+#include <unistd.h>
+#endif
+
+namespace device_tool {
+
+// Exit statuses, each with its own meaning for scripts on the production line.
+enum Exit {
+    EXIT_OK = 0,
+    EXIT_FAILED = 1,        // the device answered, the operation did not succeed
+    EXIT_USAGE = 2,
+    EXIT_NO_CONNECTION = 3, // no device, busy, or no relay server
+    EXIT_PIN_REJECTED = 4,
+    EXIT_LOST = 5,          // no answer, or the line went away
+    EXIT_REFUSED = 6,       // the device refused an upload or a download
+    EXIT_CANCELLED = 7,
+};
+
+inline QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+inline QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+inline int fail(const QString &message, int status)
+{
+    err() << "pexo-tool: " << message << '\n';
+    err().flush();
+    return status;
+}
+
+// One engine in its worker thread, and the waits on its signals.
+class Session
+{
+public:
+    explicit Session(int lang)
+    {
+        // Without the catalogue the texts stay Russian.
+        const bool english = translator_.load(QStringLiteral(":/QtLanguage_en.qm"));
+        engine_ = new usb_handler(&data_);
+        if (english)
+            engine_->set_translator(&translator_);
+        english_ = english && lang == 1;
+        engine_->set_current_language(quint8(lang));
+        tty_ = isatty(fileno(stderr));
+        QObject::connect(engine_, &usb_handler::status_message, &context_, [this](const QString &text) {
+            last_status_ = text;
+            if (quiet_)
+                return;
+            end_progress_line();
+            err() << text << '\n';
+            err().flush();
+        });
+        QObject::connect(engine_, &usb_handler::bar_percentage, &context_, [this](int percent) {
+            if (!quiet_)
+                progress(percent);
+        });
+        QObject::connect(engine_, &usb_handler::operation_done, &context_, [this](int op, int result) {
+            // One pass may end several operations (a settings download and the
+            // CAN information read after it): each is counted on its own.
+            Ended &e = ended_[op];
+            ++e.count;
+            e.result = result;
+        });
+        QObject::connect(engine_, &usb_handler::pin_request, &context_, [this] { pin_rejected_ = true; });
+        QObject::connect(engine_, &usb_handler::device_connected, &context_, [this] { authorised_ = true; });
+        QObject::connect(engine_, &usb_handler::group_read_done, &context_,
+                         [this](int, const QList<quint16> &ids) { received_ = ids; });
+        QObject::connect(engine_, &usb_handler::device_disconnected, &context_, [this] { disconnected_ = true; });
+        QObject::connect(engine_, &usb_handler::device_list, &context_,
+                         [this](const QList<TDeviceToConfigInfo> &list) {
+            devices_ = list;
+            got_list_ = true;
+        });
+        QObject::connect(engine_, &usb_handler::log_data, &context_,
+                         [this](const QByteArray &piece) { log_.prepend(piece); });
+        thread_ = std::make_unique<EngineThread>(engine_);
+    }
+
+    ~Session() { end_progress_line(); }
+
+    DeviceData &data() { return data_; }
+    // Quiet: the engine's status texts and progress bar are kept, not shown
+    // (the CAN update reads the co-processor once a second).
+    void set_quiet(bool quiet) { quiet_ = quiet; }
+    // The engine's latest status text, shown or not.
+    const QString &last_status() const { return last_status_; }
+    bool is_terminal() const { return tty_; }
+
+    // A text of the window's catalogue in the chosen language; `english` stands
+    // in while the catalogue has no translation of it.
+    QString text(const char *context, const char *source, const char *english = nullptr) const
+    {
+        if (!english_)
+            return QString::fromUtf8(source);
+        const QString t = translator_.translate(context, source);
+        if (!t.isEmpty())
+            return t;
+        return QString::fromUtf8(english ? english : source);
+    }
+
+    // A progress line of our own: rewritten in place on a terminal, one line
+    // each otherwise.
+    void show_progress_line(const QString &line)
+    {
+        if (tty_) {
+            const int width = qMax(line.size(), progress_width_);
+            err() << '\r' << line.leftJustified(width);
+            progress_width_ = line.size();
+            progress_shown_ = true;
+        } else {
+            err() << line << '\n';
+        }
+        err().flush();
+    }
+
+    // Ends a progress line left on a terminal, so that the next text starts afresh.
+    void end_progress_line()
+    {
+        if (tty_ && progress_shown_) {
+            err() << '\n';
+            progress_shown_ = false;
+            progress_width_ = 0;
+        }
+    }
+
+    // Lets time pass with the engine's signals served; false as soon as the
+    // device is gone.
+    bool pause(int ms)
+    {
+        wait([this] { return disconnected_; }, ms);
+        return !disconnected_;
+    }
+    usb_handler *engine() { return engine_; }
+    bool disconnected() const { return disconnected_; }
+    bool pin_rejected() const { return pin_rejected_; }
+    // The PIN was accepted (whatever came after).
+    bool authorised() const { return authorised_; }
+    // The ids whose values arrived in the latest group read.
+    const QList<quint16> &received() const { return received_; }
+    const QByteArray &log() const { return log_; }
+    const QList<TDeviceToConfigInfo> &devices() const { return devices_; }
+
+    // Waits for the relay's device list; false when the server cannot be reached.
+    // list_received() then tells an empty list from none at all.
+    bool fetch_devices(const TServerAddress &server)
+    {
+        got_list_ = false;
+        list_result_ = run(usb_handler::OP_DEVICE_LIST, [&] {
+            QMetaObject::invokeMethod(engine_, "update_server_param", Qt::QueuedConnection,
+                                      Q_ARG(TServerAddress, server));
+        }, 60000);
+        return got_list_;
+    }
+    bool list_received() const { return list_result_ == usb_handler::RESULT_DONE; }
+
+    // Starts an operation and waits for its end; returns its result.
+    int run(int operation, const std::function<void()> &start, int timeout_ms = 600000)
+    {
+        const int before = ended_[operation].count;
+        start();
+        const bool ended = wait([&] { return ended_[operation].count > before; }, timeout_ms);
+        return ended ? ended_[operation].result : int(usb_handler::RESULT_NO_ANSWER);
+    }
+
+    // As run(), but also ends when the device goes: a request still waiting for
+    // the dispatcher is never served once the connection is gone.
+    int run_connected(int operation, const std::function<void()> &start, int timeout_ms = 600000)
+    {
+        const int before = ended_[operation].count;
+        start();
+        const bool ended = wait([&] { return ended_[operation].count > before || disconnected_; }, timeout_ms);
+        return ended && ended_[operation].count > before ? ended_[operation].result
+                                                         : int(usb_handler::RESULT_NO_ANSWER);
+    }
+
+    void disconnect()
+    {
+        if (!engine_->is_connected())
+            return;
+        disconnected_ = false;
+        engine_->stop_connection();
+        wait([&] { return disconnected_; }, 20000);
+    }
+
+private:
+    bool wait(const std::function<bool()> &done, int timeout_ms)
+    {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        deadline.start(timeout_ms);
+        while (!done() && deadline.isActive())
+            loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    }
+
+    void progress(int percent)
+    {
+        if (percent == last_percent_)
+            return;
+        last_percent_ = percent;
+        if (tty_) {
+            const int filled = percent * 30 / 100;
+            err() << '\r' << '[' << QString(filled, QLatin1Char('#')) << QString(30 - filled, QLatin1Char(' '))
+                  << "] " << QString::number(percent).rightJustified(3) << '%';
+            progress_shown_ = percent != 0;
+            if (!progress_shown_)
+                err() << '\r' << QString(40, QLatin1Char(' ')) << '\r';
+        } else if (percent != 0) {
+            err() << percent << "%\n";
+        }
+        err().flush();
+    }
+
+
+    DeviceData data_;
+    QTranslator translator_;
+    usb_handler *engine_ = nullptr;
+    std::unique_ptr<EngineThread> thread_;
+    QObject context_;
+    bool english_ = false;
+    bool tty_ = false;
+    bool quiet_ = false;
+    QString last_status_;
+    bool progress_shown_ = false;
+    int progress_width_ = 0;
+    int last_percent_ = 0;
+    struct Ended {
+        int count = 0;
+        int result = 0;
+    };
+    QMap<int, Ended> ended_;
+    bool pin_rejected_ = false;
+    bool authorised_ = false;
+    QList<quint16> received_;
+    bool disconnected_ = false;
+    bool got_list_ = false;
+    int list_result_ = usb_handler::RESULT_NO_ANSWER;
+    QList<TDeviceToConfigInfo> devices_;
+    QByteArray log_;
+};
+
+// The reason follows what happened: no answer or a line gone, an answer that
+// failed a check, or the device's own refusal. (A failed transfer also ends the
+// connection, so that the device counts as lost whatever the reason.)
+inline int result_status(int result, const QString &what = QStringLiteral("operation"))
+{
+    switch (result) {
+    case usb_handler::RESULT_DONE: return EXIT_OK;
+    case usb_handler::RESULT_CANCELLED: return fail(QStringLiteral("cancelled"), EXIT_CANCELLED);
+    case usb_handler::RESULT_NO_ANSWER:
+        return fail(QStringLiteral("the device was lost (no answer, or the line went away)"), EXIT_LOST);
+    case usb_handler::RESULT_REFUSED: return fail(QStringLiteral("the device refused the %1").arg(what), EXIT_REFUSED);
+    default: return fail(QStringLiteral("the %1 failed: the device's answer failed a check").arg(what), EXIT_FAILED);
+    }
+}
+
+} // namespace device_tool
