@@ -272,7 +272,8 @@ void TestPexoToolCanUpdate::update()
         QCOMPARE(run.err().contains(percent_line(lang, percent) + '\n'), !terminal);
     if (terminal)
         QVERIFY(run.err().contains(percent_line(lang, 37) + '\r' + percent_line(lang, 80) + '\r'));
-    QVERIFY(run.err().contains(QStringLiteral("Обновление ПО CAN-процессора загружено")));
+    QVERIFY(run.err().contains(window_text(lang, "Обновление ПО CAN-процессора загружено",
+                                           "CAN processor firmware update downloaded")));
     QVERIFY(!(run.out() + run.err()).contains(QString::fromLatin1(kPassword)));
 
     const SimTrackerStats stats = tracker->stats();
