@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -72,6 +73,20 @@ QRect px_rect(const MmRect &r, double dots_per_mm)
 {
     return QRect(px(r.left, dots_per_mm), px(r.top, dots_per_mm), px(r.width, dots_per_mm),
                  px(r.height, dots_per_mm));
+}
+
+// The label's font at `points`, or smaller if need be, so that `text` fits
+// `rect` whole: a long month or identifier is printed smaller, not cut off.
+QFont fitted_font(int points, const QRect &rect, int flags, const QString &text, QPaintDevice *device)
+{
+    QFont font(QStringLiteral("Arial"));
+    for (int size = std::max(1, points);; --size) {
+        font.setPointSize(size);
+        const QRect needed = QFontMetrics(font, device).boundingRect(rect, flags, text);
+        // A pixel to spare: antialiased ink reaches past the advance.
+        if (size == 1 || (needed.width() < rect.width() && needed.height() < rect.height()))
+            return font;
+    }
 }
 
 // Beyond this a label image would take hundreds of megabytes.
@@ -190,16 +205,15 @@ QImage LabelPrinter::compose_front_label(QString text, QString qr_text, int dpi,
     painter.drawImage(g.qr, qr, qr.rect());
 
     painter.setPen(Qt::black);
-    QFont issue_font(QStringLiteral("Arial"));
-    issue_font.setPointSize(std::max(1, g.issue_points));
-    painter.setFont(issue_font);
-    painter.drawText(g.issue, Qt::AlignLeft | Qt::AlignTop,
-                     issue_text(issue_date_.isValid() ? issue_date_ : QDate::currentDate()));
+    const QString issue = issue_text(issue_date_.isValid() ? issue_date_ : QDate::currentDate());
+    const int issue_flags = Qt::AlignLeft | Qt::AlignTop;
+    painter.setFont(fitted_font(g.issue_points, g.issue, issue_flags, issue, &label));
+    painter.drawText(g.issue, issue_flags, issue);
 
-    QFont identifier_font(QStringLiteral("Arial"));
-    identifier_font.setPointSize(std::max(1, g.identifier_points));
-    painter.setFont(identifier_font);
-    painter.drawText(g.identifier, Qt::AlignLeft, tr("IMEI: %1").arg(text));
+    const QString identifier = tr("IMEI: %1").arg(text);
+    const int identifier_flags = Qt::AlignLeft;
+    painter.setFont(fitted_font(g.identifier_points, g.identifier, identifier_flags, identifier, &label));
+    painter.drawText(g.identifier, identifier_flags, identifier);
     painter.end();
 
     qDebug() << "Composing finished";

@@ -65,6 +65,8 @@ private slots:
     void identifier_becomes_a_small_symbol();
     void issue_text_data();
     void issue_text();
+    void texts_are_whole_data();
+    void texts_are_whole();
     void model_pictures_data();
     void model_pictures();
     void background_data();
@@ -193,6 +195,63 @@ void LabelPrinterTest::issue_text()
     const QRect ink = opaque_bounds(label, QRect(g.qr.right() + 1, g.issue.top(), label.width() - g.qr.right() - 1,
                                                  label.height() - g.issue.top()));
     QVERIFY2(ink.left() >= g.issue.left() && ink.left() < g.issue.left() + 10, qPrintable(QString::number(ink.left())));
+}
+
+void LabelPrinterTest::texts_are_whole_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QString>("imei");
+    QTest::addColumn<QDate>("date");
+    // Small labels without picture (nothing else is ink near the texts'
+    // edges), wide ones with theirs (white there).
+    for (int model : {99, 4})
+        for (int dpi : {203, 600})
+            for (bool english : {false, true})
+                for (int month : {1, 5, 9, 12}) {
+                    const QByteArray tag = (model == 4 ? "wide" : "small") + QByteArray(english ? " en " : " ru ")
+                                           + QByteArray::number(dpi) + " dpi, month " + QByteArray::number(month);
+                    QTest::newRow(tag.constData()) << english << model << dpi << kImei << QDate(2024, month, 1);
+                }
+    QTest::newRow("small, 20-digit identifier") << false << 99 << 600 << QStringLiteral("35693803564380935693")
+                                                << QDate(2024, 9, 1);
+    QTest::newRow("wide, 20-digit identifier") << false << 4 << 600 << QStringLiteral("35693803564380935693")
+                                               << QDate(2024, 9, 1);
+}
+
+// No text is cut off at the edge of its rectangle, whatever the month and the
+// language: a clipped "Made in Russia" or a missing digit spoils the label.
+void LabelPrinterTest::texts_are_whole()
+{
+    QFETCH(bool, english);
+    QFETCH(int, model);
+    QFETCH(int, dpi);
+    QFETCH(QString, imei);
+    QFETCH(QDate, date);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/QtLanguage_en.qm")));
+    if (english)
+        QCoreApplication::installTranslator(&translator);
+    LabelPrinter printer(TLabelPrinterSettings{});
+    printer.set_issue_date(date);
+    const QImage label = printer.compose_front_label(imei, imei, dpi, model);
+    QCoreApplication::removeTranslator(&translator);
+    QVERIFY(!label.isNull());
+    const LabelPrinter::Geometry g = LabelPrinter::geometry(LabelPrinter::model_kind(model), dpi);
+    // The identifier's rectangle reaches into the QR square's.
+    auto ink = [&](int x, int y) {
+        return !g.qr.contains(x, y) && qAlpha(label.pixel(x, y)) > 64 && qGray(label.pixel(x, y)) < 160;
+    };
+    // Text clipped at a rectangle leaves ink on its last column or row.
+    for (const QRect &r : {g.identifier, g.issue}) {
+        const QString where = QStringLiteral("rectangle at %1,%2").arg(r.left()).arg(r.top());
+        QVERIFY2(dark_row_runs(label, r) > 0, qPrintable(where + QStringLiteral(": no text")));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            QVERIFY2(!ink(r.right(), y), qPrintable(where + QStringLiteral(": cut at the right, row %1").arg(y)));
+        for (int x = r.left(); x <= r.right(); ++x)
+            QVERIFY2(!ink(x, r.bottom()), qPrintable(where + QStringLiteral(": cut at the bottom, column %1").arg(x)));
+    }
 }
 
 void LabelPrinterTest::model_pictures_data()
