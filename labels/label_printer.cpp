@@ -89,6 +89,9 @@ QFont fitted_font(int points, const QRect &rect, int flags, const QString &text,
     }
 }
 
+// 96 dots per inch.
+constexpr int kTextDotsPerMeter = 3780;
+
 // Beyond this a label image would take hundreds of megabytes.
 constexpr int kMaxDpi = 4800;
 
@@ -180,6 +183,10 @@ QImage LabelPrinter::compose_front_label(QString text, QString qr_text, int dpi,
         return label;
     }
     label.fill(Qt::transparent);
+    // Font points become pixels at 96 per inch whatever the screen: a label
+    // must not grow with the display's scaling.
+    label.setDotsPerMeterX(kTextDotsPerMeter);
+    label.setDotsPerMeterY(kTextDotsPerMeter);
 
     const QImage qr = qr_image(qr_text);
     if (qr.isNull()) {
