@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -175,6 +176,10 @@ int run_label_command(const QStringList &args)
         return fail(QStringLiteral("the IMEI is empty: there is nothing to put in the QR code"));
     if (LabelPrinter::qr_image(o.imei).isNull())
         return fail(QStringLiteral("the IMEI (%1 bytes) does not fit in a QR code").arg(o.imei.toLocal8Bit().size()));
+
+    // The composer's debug lines are for the configurator's log, not for
+    // scripts reading standard error.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
 
     QTranslator translator;
     if (o.english) {
