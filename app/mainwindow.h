@@ -5,6 +5,7 @@
 
 #include "can_boot_info.h"
 #include "device_data.h"
+#include "label_printer.h"
 #include "relay_messages.h"
 
 #include <QList>
@@ -20,6 +21,7 @@
 #include <memory>
 
 class EngineThread;
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -122,4 +124,22 @@ private:
     QPointer<NRFBeaconsStateWidget> radio_tag_widget;  // the radio tag state page, when built
     // The CAN co-processor information label of the "CAN" settings tab, while it exists.
     QPointer<QLabel> can_info_label;
+
+    // --- Front labels on the production line (label_actions.cpp) ---
+public:
+    // The label printer and page; its output file, when set, takes the page
+    // instead of the printer.
+    TLabelPrinterSettings &label_printer_settings() { return label_settings; }
+public slots:
+    void on_PrinterSettingsBtn_clicked();
+    void on_LabelButton_clicked();
+    // Shows or hides the two label buttons, and remembers the choice.
+    void set_production_line(bool on);
+private:
+    void setup_label_printing();
+    void retranslate_label_printing();
+    void use_label_printer(const QString &name);
+    TLabelPrinterSettings label_settings;
+    QCheckBox *production_line_check = nullptr;
+    // --- end of front labels ---
 };
