@@ -3,6 +3,7 @@
 // page that reaches a PDF printer.
 #include "label_printer.h"
 #include "pdf_reader.h"
+#include "private_cups.h"
 #include "zbar_reader.h"
 
 #include <QCoreApplication>
@@ -76,14 +77,20 @@ private slots:
     void printed_page_data();
     void printed_page();
     void unknown_printer_is_reported();
+    void printed_through_a_print_queue();
 
 private:
     QTemporaryDir dir_;
+    PrivateCups cups_;
+    QString no_cups_;
 };
 
 void LabelPrinterTest::initTestCase()
 {
     QVERIFY(dir_.isValid());
+    // Before anything here talks to CUPS: libcups keeps the first server it finds.
+    if (cups_.start(&no_cups_))
+        qputenv("CUPS_SERVER", cups_.server().toLatin1());
 }
 
 void LabelPrinterTest::label_layout_data()
@@ -385,6 +392,34 @@ void LabelPrinterTest::unknown_printer_is_reported()
     LabelPrinter printer(settings);
     QVERIFY(!printer.print_front_label(kImei, kImei, 600, 8));
     QVERIFY(printer.error().contains(settings.printer_name));
+}
+
+// The page goes through a real print queue: the printer gets one page of the
+// label's size, with the code a scanner reads.
+void LabelPrinterTest::printed_through_a_print_queue()
+{
+    if (!no_cups_.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no private print queue: %1").arg(no_cups_)));
+    TLabelPrinterSettings settings;
+    settings.width_mm = 29;
+    settings.height_mm = 19;
+    settings.printer_name = QString::fromLatin1(PrivateCups::kQueue);
+    LabelPrinter printer(settings);
+    QVERIFY2(printer.print_front_label(kImei, kImei, 600, 8), qPrintable(printer.error()));
+    QVERIFY(cups_.wait_for_jobs(1));
+    const QString job = cups_.jobs().constLast();
+    PdfInfo info;
+    QString error;
+    QVERIFY2(pdf_info(job, &info, &error), qPrintable(error));
+    QCOMPARE(info.pages, 1);
+    // The queue's page is in whole points.
+    QVERIFY2(qAbs(info.page_mm.width() - 29) < 0.2 && qAbs(info.page_mm.height() - 19) < 0.2,
+             qPrintable(QStringLiteral("%1 x %2 mm").arg(info.page_mm.width()).arg(info.page_mm.height())));
+    const QString png = dir_.filePath(QStringLiteral("queue-page.png"));
+    QVERIFY2(pdf_render_first_page(job, png, 600, &error), qPrintable(error));
+    QByteArray decoded;
+    QVERIFY2(zbar_decode(png, &decoded, &error), qPrintable(error));
+    QCOMPARE(QString::fromLatin1(decoded), kImei);
 }
 
 QTEST_MAIN(LabelPrinterTest)
