@@ -3,8 +3,9 @@
 // label button's refusals in their order, and its one printed page.
 #include "mainwindow.h"
 
-#include "../labels/pdf_reader.h"
-#include "../labels/zbar_reader.h"
+#include "pdf_reader.h"
+#include "private_cups.h"
+#include "zbar_reader.h"
 #include "../link/sim_host.h"
 #include "connection_window.h"
 #include "label_printer.h"
@@ -181,9 +182,12 @@ private slots:
     void printer_choice();
     void refusals_in_order_then_one_page();
     void english_refusal();
+    void label_on_the_chosen_printer();
 
 private:
     QTemporaryDir dir_;
+    PrivateCups cups_;
+    QString no_cups_;
 };
 
 void LabelActionsTest::initTestCase()
@@ -192,6 +196,9 @@ void LabelActionsTest::initTestCase()
     // The window's stored choices go to the test's folder, not the user's.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));
     qInstallMessageHandler(collect_log);
+    // Before anything here talks to CUPS: libcups keeps the first server it finds.
+    if (cups_.start(&no_cups_))
+        qputenv("CUPS_SERVER", cups_.server().toLatin1());
 }
 
 void LabelActionsTest::init()
@@ -347,6 +354,39 @@ void LabelActionsTest::english_refusal()
     QCOMPARE(box.text, QStringLiteral("The printer for large labels is not set up"));
     rig.find<QComboBox>("LanguageCombo")->setCurrentIndex(0);
     QCOMPARE(line->text(), QStringLiteral("Производственная линия"));
+}
+
+// The whole production-line path: the switch, the printer picked in the system
+// dialog, the device, and one page of 29 x 19 mm in the printer's queue.
+void LabelActionsTest::label_on_the_chosen_printer()
+{
+    if (!no_cups_.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no private print queue: %1").arg(no_cups_)));
+    Rig rig;
+    rig.find<QCheckBox>("ProductionLine")->click();
+    QString chosen;
+    rig.modals.add([&](QWidget *w) {
+        auto *d = qobject_cast<QPrintDialog *>(w);
+        QVERIFY(d);
+        chosen = d->printer()->printerName();
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    rig.find<QPushButton>("PrinterSettingsBtn")->click();
+    QCOMPARE(chosen, QString::fromLatin1(PrivateCups::kQueue));
+    QCOMPARE(rig.window->label_printer_settings().printer_name, chosen);
+
+    QVERIFY(rig.connect_device());
+    QVERIFY(QTest::qWaitFor([&] { return rig.imei() == kImei; }, kWait));
+    const int before = cups_.jobs().size();
+    rig.find<QPushButton>("LabelButton")->click();
+    QVERIFY2(rig.modals.unexpected.isEmpty(), qPrintable(rig.modals.unexpected.join(QLatin1Char(','))));
+    QVERIFY(cups_.wait_for_jobs(before + 1));
+    PdfInfo info;
+    QString error;
+    QVERIFY2(pdf_info(cups_.jobs().constLast(), &info, &error), qPrintable(error));
+    QCOMPARE(info.pages, 1);
+    QVERIFY2(qAbs(info.page_mm.width() - 29) < 0.2 && qAbs(info.page_mm.height() - 19) < 0.2,
+             qPrintable(QStringLiteral("%1 x %2 mm").arg(info.page_mm.width()).arg(info.page_mm.height())));
 }
 
 QTEST_MAIN(LabelActionsTest)

@@ -4,6 +4,7 @@
 // bad call.
 #include "label_printer.h"
 #include "pdf_reader.h"
+#include "private_cups.h"
 #include "run_tool.h"
 #include "zbar_reader.h"
 
@@ -23,7 +24,7 @@ class PexoToolLabelTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase();
     void png_at_the_resolution_data();
     void png_at_the_resolution();
     void month_and_language_data();
@@ -32,10 +33,22 @@ private slots:
     void pdf_of_the_label_size();
     void refusals_data();
     void refusals();
+    void printed_on_a_print_queue_data();
+    void printed_on_a_print_queue();
 
 private:
     QTemporaryDir dir_;
+    PrivateCups cups_;
+    QString no_cups_;
 };
+
+void PexoToolLabelTest::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    // The tool finds the queue through the environment it inherits.
+    if (cups_.start(&no_cups_))
+        qputenv("CUPS_SERVER", cups_.server().toLatin1());
+}
 
 void PexoToolLabelTest::png_at_the_resolution_data()
 {
@@ -177,6 +190,34 @@ void PexoToolLabelTest::refusals()
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY2(r.err.contains(QLatin1String("pexo-tool label: ")), qPrintable(r.err));
     QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+void PexoToolLabelTest::printed_on_a_print_queue_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QSizeF>("page");
+    QTest::newRow("LIRAT-E3") << 8 << QSizeF(29, 19);
+    QTest::newRow("RK-32") << 6 << QSizeF(48, 29);
+}
+
+// One page of the label's size reaches the named printer's queue.
+void PexoToolLabelTest::printed_on_a_print_queue()
+{
+    QFETCH(int, model);
+    QFETCH(QSizeF, page);
+    if (!no_cups_.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no private print queue: %1").arg(no_cups_)));
+    const int before = cups_.jobs().size();
+    const Run r = tool({"label", "--model", QString::number(model), kImei, "--printer", PrivateCups::kQueue});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(QLatin1String(PrivateCups::kQueue)));
+    QVERIFY(cups_.wait_for_jobs(before + 1));
+    PdfInfo info;
+    QString error;
+    QVERIFY2(pdf_info(cups_.jobs().constLast(), &info, &error), qPrintable(error));
+    QCOMPARE(info.pages, 1);
+    QVERIFY2(qAbs(info.page_mm.width() - page.width()) < 0.2 && qAbs(info.page_mm.height() - page.height()) < 0.2,
+             qPrintable(QStringLiteral("%1 x %2 mm").arg(info.page_mm.width()).arg(info.page_mm.height())));
 }
 
 QTEST_MAIN(PexoToolLabelTest)
