@@ -330,6 +330,14 @@ void LabelActionsTest::refusals_in_order_then_one_page()
     QVERIFY2(zbar_decode(png, &decoded, &error), qPrintable(error));
     QCOMPARE(decoded, kImei);
 
+    // A printer that has gone since it was chosen is said so, not passed over.
+    s.output_file.clear();
+    s.printer_name = QStringLiteral("printer taken away");
+    box = rig.press_label_button();
+    QCOMPARE(box.title, QStringLiteral("Ошибка"));
+    QVERIFY2(box.text.startsWith(QStringLiteral("Этикетка не напечатана: ")) && box.text.contains(s.printer_name),
+             qPrintable(box.text));
+
     // After a disconnect the IMEI must be read afresh.
     QVERIFY(QFile::remove(pdf));
     rig.disconnect_device();
