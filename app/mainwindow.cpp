@@ -28,6 +28,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->PrinterSettingsBtn->hide();
     ui->DelvanorLogol->hide();
     ui->LiratLogo->hide();
+    setup_label_printing();
 
     progress_bar = new QProgressBar(this);
     progress_bar->setAlignment(Qt::AlignRight);

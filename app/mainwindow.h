@@ -6,6 +6,7 @@
 #include "can_boot_info.h"
 #include "can_service_config.h"
 #include "device_data.h"
+#include "label_printer.h"
 #include "relay_messages.h"
 
 #include <QList>
@@ -21,6 +22,7 @@
 #include <memory>
 
 class EngineThread;
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QTimer;
@@ -168,4 +170,22 @@ private:
     quint64 connection_serial = 0;  // counts connections, so an old one's work never reaches a new one
     Can_service_config can_service_ = Can_service_config::defaults();
     std::unique_ptr<Secret_store> secret_store_;
+
+    // --- Front labels on the production line (label_actions.cpp) ---
+public:
+    // The label printer and page; its output file, when set, takes the page
+    // instead of the printer.
+    TLabelPrinterSettings &label_printer_settings() { return label_settings; }
+public slots:
+    void on_PrinterSettingsBtn_clicked();
+    void on_LabelButton_clicked();
+    // Shows or hides the two label buttons, and remembers the choice.
+    void set_production_line(bool on);
+private:
+    void setup_label_printing();
+    void retranslate_label_printing();
+    void use_label_printer(const QString &name);
+    TLabelPrinterSettings label_settings;
+    QCheckBox *production_line_check = nullptr;
+    // --- end of front labels ---
 };

@@ -228,6 +228,7 @@ void MainWindow::change_language()
     else
         QApplication::removeTranslator(&translator);
     ui->retranslateUi(this);
+    retranslate_label_printing();
     connect_window_->retranslate(language);
     set_title();
     ui->PexoLogo->setPixmap(QPixmap(tr(":/icons/Pexo_logo.png")));

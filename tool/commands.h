@@ -9,3 +9,4 @@ int run_qr_command(const QStringList &args);
 int run_device_command(const QStringList &args);
 int run_devices_command(const QStringList &args);
 int run_canfw_command(const QStringList &args);
+int run_label_command(const QStringList &args);

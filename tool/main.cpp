@@ -2,10 +2,13 @@
 // production lines.
 #include "commands.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -21,6 +24,7 @@ const Command kCommands[] = {
     {"device", run_device_command, "operations on a tracker over USB or the relay"},
     {"devices", run_devices_command, "the relay server's devices"},
     {"canfw", run_canfw_command, "CAN co-processor firmware from the CAN-LOG update service"},
+    {"label", run_label_command, "a device's front label: PNG, PDF or a page on a printer"},
 };
 
 int usage(int status)
@@ -37,7 +41,14 @@ int usage(int status)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Labels are drawn with fonts and printed, which takes the GUI application;
+    // no window is ever shown, so no display is needed either.
+    const bool gui = argc > 1 && std::strcmp(argv[1], "label") == 0;
+#ifndef Q_OS_WIN
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("pexo-tool"));
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
