@@ -109,6 +109,9 @@ void TestMainWindow::initTestCase()
     qInstallMessageHandler(collect_log);
     previous_ = QDir::currentPath();
     QVERIFY(dir_.isValid());
+    // The window's user settings (the production-line switch among them) start
+    // empty here, whatever the developer's own are.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("config"))));
     QVERIFY(QDir::setCurrent(dir_.path()));
 }
 

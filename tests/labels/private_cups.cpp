@@ -93,7 +93,7 @@ bool PrivateCups::start(QString *reason)
                              + "/cache\nStateDir " + d.toLocal8Bit() + "/state\nServerBin " + d.toLocal8Bit()
                              + "/bin\nDataDir /usr/share/cups\nErrorLog " + d.toLocal8Bit() + "/log/error_log\nAccessLog "
                              + d.toLocal8Bit() + "/log/access_log\nPageLog " + d.toLocal8Bit()
-                             + "/log/page_log\nPrintcap \"\"\n";
+                             + "/log/page_log\nPrintcap " + d.toLocal8Bit() + "/printcap\n";
     const QByteArray conf = "Listen 127.0.0.1:" + QByteArray::number(port_)
                             + "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
                               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
