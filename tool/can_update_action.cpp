@@ -3,11 +3,11 @@
 #include "can_credentials.h"
 #include "can_loader.h"
 #include "device_session.h"
+#include "service_options.h"
 #include "param_dictionary.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSettings>
 
 #include <cmath>
@@ -41,22 +41,6 @@ QString version_line(const Session &s, const TCan_boot_inf &info)
         .arg(uint(info.soft), 2, 16, QLatin1Char('0'));
 }
 
-bool parse_service(const QString &text, QString *address, quint16 *port)
-{
-    const int colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return false;
-    QString host = text.left(colon);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    bool ok = false;
-    const uint p = text.mid(colon + 1).toUInt(&ok);
-    if (!ok || p == 0 || p > 65535 || host.isEmpty())
-        return false;
-    *address = host;
-    *port = quint16(p);
-    return true;
-}
 
 void wipe(QString &secret)
 {
@@ -97,16 +81,14 @@ bool Can_update_action::parse(const QStringList &arguments, QString *error)
         } else if (opt == QLatin1String("--service")) {
             if (!value(&v))
                 return false;
-            if (!parse_service(v, &config_.address, &config_.port)) {
+            if (!parse_service_address(v, &config_.address, &config_.port)) {
                 *error = QStringLiteral("--service takes ADDRESS:PORT, not '%1'").arg(v);
                 return false;
             }
         } else if (opt == QLatin1String("--host")) {
             if (!value(&v))
                 return false;
-            // It goes into the Host line as it is: no room for anything but a name.
-            static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9.:_\\[\\]-]+$"));
-            if (!name.match(v).hasMatch()) {
+            if (!is_host_name(v)) {
                 *error = QStringLiteral("--host takes a host name, not '%1'").arg(v);
                 return false;
             }

@@ -1,6 +1,7 @@
 // pexo-tool canfw: fetches the CAN co-processor firmware from the CAN-LOG
 // update service for a bootloader record and writes the image to a file.
 #include "commands.h"
+#include "service_options.h"
 
 #include "can_credentials.h"
 #include "can_loader.h"
@@ -59,22 +60,6 @@ bool take_flag(QStringList &args, const QString &name)
     return args.removeAll(name) > 0;
 }
 
-bool parse_service(const QString &text, QString *address, quint16 *port)
-{
-    const int colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return false;
-    QString host = text.left(colon);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    bool ok = false;
-    const uint p = text.mid(colon + 1).toUInt(&ok);
-    if (!ok || p == 0 || p > 65535 || host.isEmpty())
-        return false;
-    *address = host;
-    *port = static_cast<quint16>(p);
-    return true;
-}
 
 } // namespace
 
@@ -107,11 +92,10 @@ int run_canfw_command(const QStringList &arguments)
     std::memcpy(&info, record.constData(), sizeof info);
 
     Can_service_config config = Can_service_config::defaults();
-    if (!service.isEmpty() && !parse_service(service, &config.address, &config.port))
+    if (!service.isEmpty() && !parse_service_address(service, &config.address, &config.port))
         return fail(QStringLiteral("--service needs ADDRESS:PORT, not '%1'").arg(service));
     if (!host.isEmpty()) {
-        static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9.:_\\[\\]-]+$"));
-        if (!name.match(host).hasMatch())
+        if (!is_host_name(host))
             return fail(QStringLiteral("--host needs a host name, not '%1'").arg(host));
         config.host_name = host.toLatin1();
     }

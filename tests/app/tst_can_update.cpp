@@ -24,14 +24,6 @@
 
 namespace {
 
-std::mutex g_log_mutex;
-QStringList g_log;
-void collect_log(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    std::lock_guard<std::mutex> lock(g_log_mutex);
-    g_log << message;
-}
-
 const QString kLogin = QStringLiteral("installer");
 const QString kPassword = QStringLiteral("Пароль-s3cret");
 

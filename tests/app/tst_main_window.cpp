@@ -47,19 +47,6 @@
 #include <functional>
 #include <mutex>
 
-namespace {
-
-// The engine thread logs too: Qt Test's own handler is not safe for that.
-std::mutex g_log_mutex;
-QStringList g_log;
-void collect_log(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    std::lock_guard<std::mutex> lock(g_log_mutex);
-    g_log << message;
-}
-
-} // namespace
-
 #include "window_rig.h"
 
 namespace {

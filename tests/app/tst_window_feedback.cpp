@@ -18,14 +18,6 @@
 
 namespace {
 
-std::mutex g_log_mutex;
-QStringList g_log;
-void collect_log(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    std::lock_guard<std::mutex> lock(g_log_mutex);
-    g_log << message;
-}
-
 QPushButton *button_named(MainWindow *w, const QString &text)
 {
     for (QPushButton *b : w->findChildren<QPushButton *>())

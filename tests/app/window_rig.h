@@ -28,8 +28,18 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
+
+// The engine thread logs too: Qt Test's own handler is not safe for that.
+std::mutex g_log_mutex;
+QStringList g_log;
+inline void collect_log(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    std::lock_guard<std::mutex> lock(g_log_mutex);
+    g_log << message;
+}
 
 constexpr int kWait = 10000;
 const QByteArray kImei36 = "356938035643809";
