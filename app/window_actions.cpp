@@ -52,19 +52,15 @@ bool MainWindow::confirm_command(const QString &question)
 
 void MainWindow::set_device_widgets_enabled()
 {
-    const bool online = device_online != 0;
-    if (page_parent)
-        for (QWidget *w : page_parent->findChildren<QWidget *>())
-            if (w->property(kNeedsDeviceProperty).toBool())
-                w->setEnabled(online);
-    for (QWidget *w : ui->centralWidget->findChildren<QWidget *>())
+    // While a transfer runs the engine serves nothing else: nothing is offered.
+    const bool ready = device_online != 0 && transfer_operation < 0;
+    for (QWidget *w : findChildren<QWidget *>())
         if (w->property(kNeedsDeviceProperty).toBool())
-            w->setEnabled(online && transfer_operation < 0);
-    ui->GetLOG->setEnabled(online && transfer_operation < 0);
-    ui->DownloadSettings->setEnabled(transfer_operation < 0);
-    ui->UploadSettings->setEnabled(transfer_operation < 0);
-    ui->UpdateFirmware->setEnabled(transfer_operation < 0);
-    ui->SettingsFromFile->setEnabled(transfer_operation < 0);
+            w->setEnabled(ready);
+    ui->GetLOG->setEnabled(ready);
+    for (QWidget *w : {static_cast<QWidget *>(ui->DownloadSettings), static_cast<QWidget *>(ui->UploadSettings),
+                       static_cast<QWidget *>(ui->UpdateFirmware), static_cast<QWidget *>(ui->SettingsFromFile)})
+        w->setEnabled(transfer_operation < 0);
 }
 
 // A transfer the user started: the bar names it, and nothing starts a second one.
