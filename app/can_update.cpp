@@ -225,7 +225,8 @@ void MainWindow::if_can_info(TCan_boot_inf bootinf)
     if (can_info_label)
         can_info_label->clear();
     show_can_info();
-    ui->statusBar->showMessage(tr("Настройки загружены"));
+    // A routine read: said beside the status, where it replaces no result.
+    activity_label->setText(tr("Настройки загружены"));
 
     const float percent = can_percent();
     if (percent == 100.0f) {

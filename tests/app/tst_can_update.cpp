@@ -182,7 +182,9 @@ private slots:
         QVERIFY(rig.labels.at(4).contains(QStringLiteral("Версия процессора: X03-5a-24\n")));
         QVERIFY(rig.quiet_for(2500));
         QCOMPARE(rig.labels.size(), 5);
-        QCOMPARE(rig.status(), QStringLiteral("Настройки загружены"));
+        QCOMPARE(rig.window->statusBar()->findChild<QLabel *>(QStringLiteral("activity"))->text(),
+                 QStringLiteral("Настройки загружены"));
+        QCOMPARE(rig.status(), QStringLiteral("ПО CAN-процессора передано на устройство"));
 
         // Nothing of the password reached the log.
         std::lock_guard<std::mutex> lock(g_log_mutex);
