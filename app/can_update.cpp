@@ -97,10 +97,11 @@ void MainWindow::update_can_fw()
 {
     if (!device_online || can_exchange_running || transfer_operation >= 0)
         return;
+    const quint64 connection = connection_serial;
     const TCan_boot_inf info = data_.can_boot_info();
     if (!info.valid) {
         // The service can do nothing with an empty record: read it again instead.
-        ui->statusBar->showMessage(tr("Ошибка получения информации о CAN процессоре"));
+        show_result(tr("Ошибка получения информации о CAN процессоре"));
         engine_->can_info_req = true;
         return;
     }
@@ -122,7 +123,7 @@ void MainWindow::update_can_fw()
         ask.set_login_text(login);
         if (ask.exec() != QDialog::Accepted || ask.login.trimmed().isEmpty()) {
             ask.wipe();
-            ui->statusBar->showMessage(tr(can_update_result_text(CAN_UPD_CANCELLED)));
+            show_result(tr(can_update_result_text(CAN_UPD_CANCELLED)));
             return;
         }
         login = ask.login.trimmed();
@@ -131,8 +132,12 @@ void MainWindow::update_can_fw()
         ask.wipe();
     }
 
+    // The questions took their time: the tracker may have gone meanwhile.
+    if (!device_online || connection != connection_serial) {
+        password.fill(QChar(0));
+        return;
+    }
     can_firmware.clear();
-    const quint64 connection = connection_serial;
     const int result = run_can_service_exchange(info, login, password, choose);
     // A wrong password shows only as a refused image: keep a password only once
     // it has brought an image, and drop a remembered one the service refused.
@@ -146,12 +151,12 @@ void MainWindow::update_can_fw()
     password.fill(QChar(0));
 
     if (const char *text = can_update_result_text(result))
-        ui->statusBar->showMessage(tr(text));
+        show_result(tr(text));
     if (result != CAN_UPD_OK)
         return;
     if (!device_online || connection != connection_serial) {
         // Never hand the image to whatever tracker is connected now.
-        ui->statusBar->showMessage(tr("Устройство отключено, ПО CAN-процессора не передано"));
+        show_result(tr("Устройство отключено, ПО CAN-процессора не передано"));
         return;
     }
     begin_transfer(usb_handler::OP_CAN_FIRMWARE, QT_TR_NOOP("Передача ПО CAN-процессора"));
@@ -183,9 +188,10 @@ int MainWindow::run_can_service_exchange(const TCan_boot_inf &info, const QStrin
     loader.set_login_data(login, password);
     QProgressDialog *shown = &progress;
     loader.set_observer([shown](Can_loader_step step, quint64 bytes) {
-        // Queued to the dialog: the call is dropped if the dialog is gone.
-        const QString text = step_text(step, bytes);
-        QMetaObject::invokeMethod(shown, [shown, text] { shown->setLabelText(text); }, Qt::QueuedConnection);
+        // Queued to the dialog, and translated there: the call is dropped if the
+        // dialog is gone, and no text is translated off the interface thread.
+        QMetaObject::invokeMethod(shown, [shown, step, bytes] { shown->setLabelText(step_text(step, bytes)); },
+                                  Qt::QueuedConnection);
     });
     const Firmware_chooser chooser = [this](const QStringList &labels, QString *chosen) {
         bool ok = false;

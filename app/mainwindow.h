@@ -119,6 +119,7 @@ private:
     void end_transfer();
     void transfer_done(int operation, int result);
     bool is_routine_text(const QString &text) const;
+    void show_result(const QString &text);
     bool ends_connection(const QString &text) const;
     void refresh_state_views();
 

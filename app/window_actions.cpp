@@ -143,8 +143,7 @@ void MainWindow::if_Device_connected()
     if (!device_title.isEmpty())
         setWindowTitle(version_title() + QStringLiteral(" - ") + device_title);
     engine_->get_imei_req = true;
-    last_result = tr("Устройство подключено");
-    ui->statusBar->showMessage(last_result);
+    show_result(tr("Устройство подключено"));
     set_device_widgets_enabled();
 }
 
@@ -160,9 +159,7 @@ void MainWindow::if_Device_disconnected(bool lost)
     ui->ConnectToDevice->setText(tr("Соединиться"));
     device_online = 0;
     // A command that ended the connection has said so; otherwise say it here.
-    if (!ends_connection(last_result))
-        last_result = tr("Устройство отключено");
-    ui->statusBar->showMessage(last_result);
+    show_result(ends_connection(last_result) ? last_result : tr("Устройство отключено"));
     activity_label->clear();
     end_transfer();
     refresh_state_views();
@@ -235,6 +232,11 @@ void MainWindow::if_status_bar_message(QString text)
                                                                          activity_label->width()));
         return;
     }
+    show_result(text);
+}
+
+void MainWindow::show_result(const QString &text)
+{
     last_result = text;
     ui->statusBar->showMessage(text);
 }
