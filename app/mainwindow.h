@@ -8,6 +8,7 @@
 #include "device_data.h"
 #include "relay_messages.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
@@ -150,4 +151,19 @@ private:
     quint64 connection_serial = 0;  // counts connections, so an old one's work never reaches a new one
     Can_service_config can_service_ = Can_service_config::defaults();
     std::unique_ptr<Secret_store> secret_store_;
+
+    // What a user sees around the window: Qt's own texts in the window's
+    // language, a status bar and title that follow a language switch, the PIN
+    // dialog's wording, and the tree sections kept open through page rebuilds.
+    void install_qt_translation();
+    void show_status(std::function<QString()> text);
+    QString state_status() const;
+    QString pin_device_name() const;
+    void remember_sections();
+    void restore_sections();
+    QTranslator qt_translator;
+    bool qt_translator_installed = false;
+    std::function<QString()> status_text;  // the status bar's text, in the language of the moment
+    bool pin_tried = false;  // the user has entered a PIN for this connection
+    QHash<QString, QHash<QString, bool>> section_states;  // view, row path: expanded
 };

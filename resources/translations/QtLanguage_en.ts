@@ -207,6 +207,10 @@
         <source>Ошибка выполнения команды "Открыть дверь водителя"</source>
         <translation>Open drivers door command error</translation>
     </message>
+    <message>
+        <source>Трекер на USB не найден: проверьте кабель и драйвер порта, в Linux - что пользователь входит в группу dialout</source>
+        <translation>No tracker found on USB: check the cable and the port driver, and on Linux that the user is in the dialout group</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -536,6 +540,22 @@
         <source>Обновление ПО CAN-процессора отменено</source>
         <translation>CAN processor firmware update cancelled</translation>
     </message>
+    <message>
+        <source>Устройство «%1» запрашивает пин-код:</source>
+        <translation>Device "%1" asks for its PIN:</translation>
+    </message>
+    <message>
+        <source>Неверный пин-код для устройства «%1». Введите пин-код ещё раз:</source>
+        <translation>Wrong PIN for device "%1". Enter the PIN again:</translation>
+    </message>
+    <message>
+        <source>Введите пин-код устройства</source>
+        <translation>Enter the device's PIN</translation>
+    </message>
+    <message>
+        <source>Журнал сохранён в файл %1</source>
+        <translation>Log saved to %1</translation>
+    </message>
 </context>
 <context>
     <name>connection_window</name>
@@ -563,6 +583,10 @@
         <source>Соединиться</source>
         <translation>Connect</translation>
     </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>login_password_dialog</name>
@@ -575,8 +599,8 @@
         <translation>Password</translation>
     </message>
     <message>
-        <source>Ok</source>
-        <translation>Ok</translation>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Отмена</source>
@@ -594,12 +618,16 @@
         <translation>Choose a device</translation>
     </message>
     <message>
-        <source>Ok</source>
-        <translation>Ok</translation>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Отмена</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Поиск по IMEI или описанию</source>
+        <translation>Search by IMEI or description</translation>
     </message>
 </context>
 <context>
