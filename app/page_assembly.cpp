@@ -149,7 +149,8 @@ void MainWindow::assemble_pages(int device_type)
     remove_tabs(state, [](const QString &t) { return t.contains(QLatin1String("CAN")); });
     if (state->count() > 0) {
         remove_tabs(state, [](const QString &t) {
-            return t.contains(QLatin1String("extension unit")) || t.contains(QStringLiteral("Блок расширения"));
+            return t.contains(QLatin1String("extension unit"), Qt::CaseInsensitive)
+                   || t.contains(QStringLiteral("Блок расширения"));
         }, 1);
         remove_tabs(state, [](const QString &t) {
             return t.contains(QLatin1String("NRF beacons")) || t.contains(QStringLiteral("Радиометки"));

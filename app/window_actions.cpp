@@ -216,7 +216,7 @@ void MainWindow::add_temp_sensor()
     }
     emit start_add_dallas_temp();
     QMessageBox::information(this, tr("Режим добавления датчиков"),
-                             tr("Включен режм добавления. Подключите новые датчики к устройству, затем нажмите ок. "
+                             tr("Включен режим добавления. Подключите новые датчики к устройству, затем нажмите ок. "
                                 "Датчики будут добавлены автоматически."));
     emit stop_add_dallas_temp();
     emit update_set_views();
@@ -230,7 +230,7 @@ void MainWindow::add_key()
     }
     emit start_add_dallas_keys();
     QMessageBox::information(this, tr("Режим добавления ключей"),
-                             tr("Включен режм добавления. Подключите новые ключи к устройству по одному, затем нажмите "
+                             tr("Включен режим добавления. Подключите новые ключи к устройству по одному, затем нажмите "
                                 "ок. Ключи будут добавлены автоматически."));
     emit stop_add_dallas_keys();
     emit update_set_views();

@@ -69,9 +69,9 @@ const QStringList kFixedRu = {QStringLiteral("Система"), QStringLiteral("
 const QStringList kCanRu = {QStringLiteral("CAN числовые"), QStringLiteral("CAN приборы"), QStringLiteral("CAN охрана"),
                             QStringLiteral("CAN спецтехника")};
 const QStringList kFixedEn = {QStringLiteral("System"), QStringLiteral("Navigation"), QStringLiteral("Inputs/outputs"),
-                              QStringLiteral("GSM network")};
-const QStringList kCanEn = {QStringLiteral("CAN numeric"), QStringLiteral("CAN dashboard"), QStringLiteral("CAN guard"),
-                            QStringLiteral("CAN special machinery")};
+                              QStringLiteral("Network")};
+const QStringList kCanEn = {QStringLiteral("CAN numeric"), QStringLiteral("CAN dashboard"), QStringLiteral("CAN security"),
+                            QStringLiteral("CAN machinery")};
 
 } // namespace
 
@@ -259,7 +259,7 @@ void TestMainWindow::device_types_and_languages()
 {
     Rig rig({37, 36});
     const QStringList ext_radio_ru = {QStringLiteral("Блок расширения"), QStringLiteral("Радиометки")};
-    const QStringList ext_radio_en = {QStringLiteral("Input/output extension unit"), QStringLiteral("NRF beacons")};
+    const QStringList ext_radio_en = {QStringLiteral("Extension unit"), QStringLiteral("NRF beacons")};
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei37)));
     QVERIFY(QTest::qWaitFor([&] { return tab_titles(rig.state_tabs()) == kFixedRu + ext_radio_ru; }, kWait));
 
