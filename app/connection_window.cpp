@@ -4,9 +4,11 @@
 
 #include <QCommandLinkButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -17,9 +19,10 @@ connection_window::connection_window(QWidget *parent, Qt::WindowFlags flags) : Q
 {
     setObjectName(QStringLiteral("connection_window"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(244, 164);
 
     auto *layout = new QVBoxLayout(this);
+    // Fixed at the size the texts need, in either language.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     radioButton_usb_connect = new QRadioButton(this);
     radioButton_usb_connect->setObjectName(QStringLiteral("radioButton_usb_connect"));
     radioButton_tcp_connect = new QRadioButton(this);
@@ -50,7 +53,12 @@ connection_window::connection_window(QWidget *parent, Qt::WindowFlags flags) : Q
     commandLinkButton_connect->setObjectName(QStringLiteral("commandLinkButton_connect"));
     commandLinkButton_connect->setIcon(QIcon(QStringLiteral(":/icons/connect.png")));
     commandLinkButton_connect->setLayoutDirection(Qt::RightToLeft);
-    layout->addWidget(commandLinkButton_connect);
+    pushButton_cancel = new QPushButton(this);
+    pushButton_cancel->setObjectName(QStringLiteral("pushButton_cancel"));
+    auto *button_row = new QHBoxLayout;
+    button_row->addWidget(pushButton_cancel, 0, Qt::AlignBottom);
+    button_row->addWidget(commandLinkButton_connect, 1);
+    layout->addLayout(button_row);
 
     retranslate(0);
     radioButton_usb_connect->setChecked(true);
@@ -61,6 +69,12 @@ connection_window::connection_window(QWidget *parent, Qt::WindowFlags flags) : Q
     saved_port = config.port;
     lineEdit_address->setText(saved_address);
     spinBox_port->setValue(saved_port);
+
+    // Enter in the address or the port connects, as the button does.
+    lineEdit_address->installEventFilter(this);
+    spinBox_port->installEventFilter(this);
+    if (auto *port_text = spinBox_port->findChild<QLineEdit *>())
+        port_text->installEventFilter(this);
 
     QMetaObject::connectSlotsByName(this);
 }
@@ -73,6 +87,44 @@ void connection_window::retranslate(uint8_t)
     label_address->setText(tr("Адрес:"));
     label_port->setText(tr("Порт:"));
     commandLinkButton_connect->setText(tr("Соединиться"));
+    pushButton_cancel->setText(tr("Отмена"));
+}
+
+void connection_window::showEvent(QShowEvent *event)
+{
+    tcp_mode_shown = tcp_mode;
+    QWidget::showEvent(event);
+}
+
+void connection_window::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        on_pushButton_cancel_clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool connection_window::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            spinBox_port->interpretText();  // a port typed but not yet taken
+            on_commandLinkButton_connect_clicked();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void connection_window::on_pushButton_cancel_clicked()
+{
+    hide();
+    lineEdit_address->setText(saved_address);
+    spinBox_port->setValue(saved_port);
+    (tcp_mode_shown ? radioButton_tcp_connect : radioButton_usb_connect)->setChecked(true);
+    set_tcp_mode(tcp_mode_shown);
 }
 
 void connection_window::set_tcp_mode(bool on)

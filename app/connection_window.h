@@ -12,6 +12,7 @@
 class QCommandLinkButton;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
@@ -36,6 +37,13 @@ public slots:
     void on_commandLinkButton_connect_clicked();
     void on_radioButton_usb_connect_clicked();
     void on_radioButton_tcp_connect_clicked();
+    // Closes the window and leaves the choice and the fields as they were shown.
+    void on_pushButton_cancel_clicked();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void set_tcp_mode(bool on);
@@ -51,4 +59,6 @@ private:
     QLabel *label_port;
     QSpinBox *spinBox_port;
     QCommandLinkButton *commandLinkButton_connect;
+    QPushButton *pushButton_cancel;
+    bool tcp_mode_shown = false;  // the choice when the window was shown, for Cancel
 };

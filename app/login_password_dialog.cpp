@@ -25,7 +25,7 @@ login_password_dialog::login_password_dialog(QWidget *parent) : QDialog(parent)
     remember_->setObjectName(QStringLiteral("remember"));
     layout->addWidget(remember_);
     auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(tr("Ok"), this);
+    auto *ok = new QPushButton(tr("OK"), this);
     ok->setDefault(true);
     auto *cancel = new QPushButton(tr("Отмена"), this);
     buttons->addWidget(ok);

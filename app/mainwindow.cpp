@@ -8,6 +8,8 @@
 #include "usb_handler.h"
 
 #include <QLabel>
+#include <QApplication>
+#include <QLibraryInfo>
 #include <QMetaType>
 #include <QProgressBar>
 #include <QSettings>
@@ -23,6 +25,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->LanguageCombo->addItem(QStringLiteral("Russian"), 0);
     ui->LanguageCombo->addItem(QStringLiteral("English"), 1);
     translator.load(QStringLiteral(":/QtLanguage_en.qm"));
+    install_qt_translation();
 
     ui->LabelButton->hide();
     ui->PrinterSettingsBtn->hide();
@@ -102,7 +105,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(ui->LanguageCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::change_language);
 
     device_online = 0;
-    ui->statusBar->showMessage(tr("Соединение не установлено"));
+    show_status([this] { return state_status(); });
 
     assemble_pages(36);
 
@@ -135,5 +138,42 @@ QString MainWindow::version_title() const
 
 void MainWindow::set_title()
 {
-    setWindowTitle(version_title());
+    if (device_online && !device_title.isEmpty())
+        setWindowTitle(version_title() + QStringLiteral(" - ") + device_title);
+    else
+        setWindowTitle(version_title());
+}
+
+void MainWindow::install_qt_translation()
+{
+    if (qt_translator_installed)
+        QApplication::removeTranslator(&qt_translator);
+    qt_translator_installed = false;
+    if (language != 0)
+        return;  // Qt's own texts are English already
+    // Debian keeps Qt's catalogues where Qt says; the Windows deployment puts
+    // them beside the program.
+    const QString exe_dir = QCoreApplication::applicationDirPath();
+    const QStringList dirs = {QLibraryInfo::location(QLibraryInfo::TranslationsPath),
+                              exe_dir + QStringLiteral("/translations"), exe_dir};
+    for (const QString &dir : dirs) {
+        if (qt_translator.load(QStringLiteral("qtbase_ru"), dir)) {
+            qt_translator_installed = QApplication::installTranslator(&qt_translator);
+            return;
+        }
+    }
+}
+
+void MainWindow::show_status(std::function<QString()> text)
+{
+    status_text = std::move(text);
+    last_result = status_text();
+    ui->statusBar->showMessage(last_result);
+}
+
+QString MainWindow::state_status() const
+{
+    if (device_online)
+        return QCoreApplication::translate("usb_handler", "Устройство подключено");
+    return connection_serial > 0 ? tr("Устройство отключено") : tr("Соединение не установлено");
 }

@@ -9,6 +9,7 @@
 #include "label_printer.h"
 #include "relay_messages.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
@@ -189,4 +190,19 @@ private:
     TLabelPrinterSettings label_settings;
     QCheckBox *production_line_check = nullptr;
     // --- end of front labels ---
+
+    // What a user sees around the window: Qt's own texts in the window's
+    // language, a status bar and title that follow a language switch, the PIN
+    // dialog's wording, and the tree sections kept open through page rebuilds.
+    void install_qt_translation();
+    void show_status(std::function<QString()> text);
+    QString state_status() const;
+    QString pin_device_name() const;
+    void remember_sections();
+    void restore_sections();
+    QTranslator qt_translator;
+    bool qt_translator_installed = false;
+    std::function<QString()> status_text;  // the status bar's text, in the language of the moment
+    bool pin_tried = false;  // the user has entered a PIN for this connection
+    QHash<QString, QHash<QString, bool>> section_states;  // view, row path: expanded
 };

@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTreeView>
+
+#include <functional>
 
 namespace {
 
@@ -40,7 +43,66 @@ void add_tab(QTabWidget *tabs, QWidget *page, const QString &title)
         tabs->addTab(page, title);
 }
 
+// A tree view's name for the sections kept open: its object name, or the tab
+// it sits on (the rebuilt views of device-dependent tabs have none).
+QString view_key(const QTreeView *view)
+{
+    if (!view->objectName().isEmpty())
+        return view->objectName();
+    for (const QWidget *w = view; w->parentWidget(); w = w->parentWidget()) {
+        const QWidget *stack = w->parentWidget();
+        if (auto *tabs = qobject_cast<const QTabWidget *>(stack->parentWidget())) {
+            const int i = tabs->indexOf(const_cast<QWidget *>(w));
+            if (i >= 0)
+                return tabs->objectName() + QLatin1Char('/') + QString::number(i);
+        }
+    }
+    return QString();
+}
+
+// Every row with children, with its path of row numbers ("2", "2/0").
+void for_each_section(const QAbstractItemModel *model, const QModelIndex &parent, const QString &path,
+                      const std::function<void(const QModelIndex &, const QString &)> &visit)
+{
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex index = model->index(r, 0, parent);
+        if (model->rowCount(index) == 0)
+            continue;
+        const QString here = path.isEmpty() ? QString::number(r) : path + QLatin1Char('/') + QString::number(r);
+        visit(index, here);
+        for_each_section(model, index, here, visit);
+    }
+}
+
 } // namespace
+
+void MainWindow::remember_sections()
+{
+    for (QTreeView *view : ui->stackedWidget->findChildren<QTreeView *>()) {
+        const QString key = view_key(view);
+        if (key.isEmpty() || !view->model())
+            continue;
+        QHash<QString, bool> &states = section_states[key];
+        states.clear();
+        for_each_section(view->model(), QModelIndex(), QString(),
+                         [&](const QModelIndex &index, const QString &path) { states[path] = view->isExpanded(index); });
+    }
+}
+
+void MainWindow::restore_sections()
+{
+    for (QTreeView *view : ui->stackedWidget->findChildren<QTreeView *>()) {
+        const QString key = view_key(view);
+        const auto states = section_states.constFind(key);
+        if (key.isEmpty() || !view->model() || states == section_states.constEnd())
+            continue;
+        for_each_section(view->model(), QModelIndex(), QString(), [&](const QModelIndex &index, const QString &path) {
+            const auto state = states->constFind(path);
+            if (state != states->constEnd())
+                view->setExpanded(index, *state);
+        });
+    }
+}
 
 StatePageContext MainWindow::page_context() const
 {
@@ -57,6 +119,7 @@ StatePageContext MainWindow::page_context() const
 
 void MainWindow::discard_pages()
 {
+    remember_sections();
     if (model_owner)
         model_owner->deleteLater();
     if (page_parent)
@@ -88,7 +151,8 @@ void MainWindow::assemble_pages(int device_type)
     remove_tabs(state, [](const QString &t) { return t.contains(QLatin1String("CAN")); });
     if (state->count() > 0) {
         remove_tabs(state, [](const QString &t) {
-            return t.contains(QLatin1String("extension unit")) || t.contains(QStringLiteral("Блок расширения"));
+            return t.contains(QLatin1String("extension unit"), Qt::CaseInsensitive)
+                   || t.contains(QStringLiteral("Блок расширения"));
         }, 1);
         remove_tabs(state, [](const QString &t) {
             return t.contains(QLatin1String("NRF beacons")) || t.contains(QStringLiteral("Радиометки"));
@@ -160,6 +224,7 @@ void MainWindow::assemble_pages(int device_type)
         settings->addTab(scroll, tr("Радиометки"));
     }
     set_device_widgets_enabled();
+    restore_sections();
 }
 
 void MainWindow::if_dev_type_received()
@@ -227,6 +292,7 @@ void MainWindow::change_language()
         QApplication::installTranslator(&translator);
     else
         QApplication::removeTranslator(&translator);
+    install_qt_translation();
     ui->retranslateUi(this);
     retranslate_label_printing();
     connect_window_->retranslate(language);
@@ -237,4 +303,5 @@ void MainWindow::change_language()
     engine_->set_current_language(language);
     assemble_pages(data_.device_type());
     ui->ConnectToDevice->setText(device_online ? tr("Отключиться") : tr("Соединиться"));
+    ui->statusBar->showMessage(status_text());
 }

@@ -14,15 +14,21 @@ select_device_dialog::select_device_dialog(const QStringList &devices, QWidget *
     auto *layout = new QVBoxLayout(this);
     filter_edit = new QLineEdit(this);
     filter_edit->setObjectName(QStringLiteral("filter"));
+    filter_edit->setPlaceholderText(tr("Поиск по IMEI или описанию"));
+    filter_edit->setClearButtonEnabled(true);
     list = new QListWidget(this);
     list->setObjectName(QStringLiteral("devices"));
     list->addItems(display_list);
     // Wide enough for every entry to read whole: identifiers differ in their last digits.
-    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth()
-                          + list->verticalScrollBar()->sizeHint().width());
+    // The relay lists up to 16 + 2 + 40 characters: never narrower than that.
+    const int longest = qMax(list->sizeHintForColumn(0),
+                             list->fontMetrics().horizontalAdvance(QString(58, QLatin1Char('0'))));
+    list->setMinimumWidth(longest + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
     auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton(tr("Ok"), this);
+    ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    ok->setEnabled(false);  // until a device is chosen
     auto *cancel = new QPushButton(tr("Отмена"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
     buttons->addWidget(ok);
@@ -36,6 +42,11 @@ select_device_dialog::select_device_dialog(const QStringList &devices, QWidget *
     connect(list, &QListWidget::currentTextChanged, this, &select_device_dialog::select_device);
     connect(ok, &QPushButton::clicked, this, &select_device_dialog::accepted);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // A double-click or Enter on an entry chooses it.
+    connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+        select_device(item->text());
+        accepted();
+    });
 }
 
 void select_device_dialog::filter_devs(QString filterdata)
@@ -44,11 +55,15 @@ void select_device_dialog::filter_devs(QString filterdata)
     for (const QString &text : qAsConst(display_list))
         if (text.contains(filterdata, Qt::CaseInsensitive))
             list->addItem(text);
+    // A single match is the choice, so Enter in the filter takes it.
+    if (list->count() == 1)
+        list->setCurrentRow(0);
 }
 
 void select_device_dialog::select_device(QString device)
 {
     selected_device = device;
+    ok->setEnabled(!selected_device.isEmpty());
 }
 
 void select_device_dialog::accepted()

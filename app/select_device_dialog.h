@@ -26,4 +26,5 @@ private:
     QStringList display_list;
     QLineEdit *filter_edit;
     QListWidget *list;
+    QPushButton *ok;
 };

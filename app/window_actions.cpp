@@ -10,9 +10,11 @@
 #include "text_codec.h"
 #include "usb_handler.h"
 
+#include <QDate>
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -20,6 +22,8 @@
 #include <QSaveFile>
 #include <QTextCursor>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 // The IMEI parameter and the device access PIN setting.
@@ -140,6 +144,7 @@ void MainWindow::if_Device_connected()
     ui->ConnectToDevice->setText(tr("Отключиться"));
     device_online = 1;
     ++connection_serial;
+    pin_tried = false;
     if (!device_title.isEmpty())
         setWindowTitle(version_title() + QStringLiteral(" - ") + device_title);
     engine_->get_imei_req = true;
@@ -158,8 +163,12 @@ void MainWindow::if_Device_disconnected(bool lost)
         critical(tr("Ошибка"), tr("Потеряно соединение с устройством, проверьте подключение"));
     ui->ConnectToDevice->setText(tr("Соединиться"));
     device_online = 0;
+    pin_tried = false;
     // A command that ended the connection has said so; otherwise say it here.
-    show_result(ends_connection(last_result) ? last_result : tr("Устройство отключено"));
+    if (ends_connection(last_result))
+        show_result(last_result);
+    else
+        show_status([this] { return state_status(); });
     activity_label->clear();
     end_transfer();
     refresh_state_views();
@@ -235,19 +244,44 @@ void MainWindow::if_status_bar_message(QString text)
     show_result(text);
 }
 
+// A result stays until the next one; after a language switch the bar shows
+// the state of the moment in the new language.
 void MainWindow::show_result(const QString &text)
 {
+    status_text = [this] { return state_status(); };
     last_result = text;
     ui->statusBar->showMessage(text);
 }
 
+QString MainWindow::pin_device_name() const
+{
+    return device_title.isEmpty() ? QStringLiteral("USB") : device_title;
+}
+
 void MainWindow::if_pin_request()
 {
-    bool ok = false;
-    const QString pin = QInputDialog::getText(this, tr("Введите pin-код"), QStringLiteral("PIN:"), QLineEdit::Password,
-                                              QString(), &ok, Qt::WindowFlags(), Qt::ImhPreferNumbers);
-    if (!ok || pin.size() != 4)
+    // The first request follows the default PIN, which the user never typed:
+    // no error to show yet.
+    const QString name = pin_device_name();
+    QString label;
+    if (pin_tried) {
+        label = tr("Неверный пин-код для устройства «%1». Введите пин-код ещё раз:").arg(name);
+    } else {
+        label = tr("Устройство «%1» запрашивает пин-код:").arg(name);
+        show_status([this] { return tr("Введите пин-код устройства"); });
+    }
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(tr("Введите pin-код"));
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setInputMethodHints(Qt::ImhPreferNumbers);
+    if (dialog.exec() != QDialog::Accepted)
         return;
+    const QString pin = dialog.textValue();
+    if (pin.size() != 4)
+        return;
+    pin_tried = true;
     emit device_pin(pin);
     TDeviceToConnect dev;
     if (relay_target_valid) {
@@ -288,6 +322,7 @@ void MainWindow::on_UpdateFirmware_clicked()
 void MainWindow::on_ConnectToDevice_clicked()
 {
     if (!device_online) {
+        pin_tried = false;
         connect_window_->show();
         return;
     }
@@ -303,7 +338,7 @@ void MainWindow::add_temp_sensor()
     }
     emit start_add_dallas_temp();
     QMessageBox::information(this, tr("Режим добавления датчиков"),
-                             tr("Включен режм добавления. Подключите новые датчики к устройству, затем нажмите ок. "
+                             tr("Включен режим добавления. Подключите новые датчики к устройству, затем нажмите ок. "
                                 "Датчики будут добавлены автоматически."));
     emit stop_add_dallas_temp();
     emit update_set_views();
@@ -317,7 +352,7 @@ void MainWindow::add_key()
     }
     emit start_add_dallas_keys();
     QMessageBox::information(this, tr("Режим добавления ключей"),
-                             tr("Включен режм добавления. Подключите новые ключи к устройству по одному, затем нажмите "
+                             tr("Включен режим добавления. Подключите новые ключи к устройству по одному, затем нажмите "
                                 "ок. Ключи будут добавлены автоматически."));
     emit stop_add_dallas_keys();
     emit update_set_views();
@@ -358,16 +393,35 @@ void MainWindow::on_GetLOG_clicked()
 
 void MainWindow::on_SaveLOG_clicked()
 {
-    const QString name = QFileDialog::getSaveFileName(this, tr("Укажите место сохранения"), QDir::currentPath(),
-                                                      tr("Файлы LOG (*.log)"));
+    // Offered: the tracker's IMEI and today's date. The IMEI comes from the
+    // tracker, so only digits make it into the name.
+    QByteArray imei = data_.param_value(kImeiParam).left(16);
+    imei = imei.left(imei.indexOf('\0') < 0 ? imei.size() : imei.indexOf('\0'));
+    const bool digits = !imei.isEmpty() && std::all_of(imei.cbegin(), imei.cend(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    const QString offered = QDir::current().filePath(
+        (digits ? QString::fromLatin1(imei) : QStringLiteral("pexo")) + QLatin1Char('_')
+        + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log"));
+    QFileDialog dialog(this, tr("Укажите место сохранения"), offered, tr("Файлы LOG (*.log)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("log"));
+    dialog.selectFile(offered);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString name = dialog.selectedFiles().value(0);
     if (name.isEmpty())
         return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".log");
     // The whole view's text in UTF-8, replacing the old file only once written.
     QSaveFile file(name);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(ui->LOGOutput->toPlainText().toUtf8());
-        if (file.commit())
+        if (file.commit()) {
+            show_status([this, name] { return tr("Журнал сохранён в файл %1").arg(QDir::toNativeSeparators(name)); });
             return;
+        }
     }
     qDebug() << "Error file opening";
     critical(tr("Ошибка"), tr("Не удается открыть файл, возможно он открыт в другом приложении"));

@@ -216,7 +216,7 @@ int usb_handler::send_pin(const QString &pin_text)
     return RESULT_DONE;
 }
 
-bool usb_handler::authorise()
+int usb_handler::authorise()
 {
     QString current;
     {
@@ -225,12 +225,11 @@ bool usb_handler::authorise()
     }
     const int r = send_pin(current);
     if (r == RESULT_DONE)
-        return true;
+        return RESULT_DONE;
     if (r == RESULT_NO_ANSWER) {
         status(QT_TRANSLATE_NOOP("usb_handler", "Устройство не отвечает"));
-    } else {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Введен неверный пин-код"));
-        emit pin_request();
+        return RESULT_NO_ANSWER;
     }
-    return false;
+    status(QT_TRANSLATE_NOOP("usb_handler", "Введен неверный пин-код"));
+    return RESULT_FAILED;
 }

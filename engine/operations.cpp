@@ -30,6 +30,10 @@ void usb_handler::connect_sequence()
         break;
     default:
         status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка подключения"));
+        if (!target.via_relay)
+            status(QT_TRANSLATE_NOOP("usb_handler",
+                                     "Трекер на USB не найден: проверьте кабель и драйвер порта, "
+                                     "в Linux - что пользователь входит в группу dialout"));
         break;
     }
     if (found != CONNECT_OK) {
@@ -37,8 +41,12 @@ void usb_handler::connect_sequence()
         return;
     }
     status(QT_TRANSLATE_NOOP("usb_handler", "Устройство найдено, авторизация"));
-    if (!authorise()) {
+    const int auth = authorise();
+    if (auth != RESULT_DONE) {
         status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка авторизации"));
+        // After the texts: the window asks for a PIN over what it shows.
+        if (auth == RESULT_FAILED)
+            emit pin_request();
         emit operation_done(OP_CONNECT, RESULT_FAILED);
         return;
     }

@@ -194,7 +194,8 @@ private:
     qint8 send_setting(quint16 id, quint16 sub, quint16 transaction);
     qint8 send_command(quint8 command, const quint8 *args, quint8 count);
     int send_pin(const QString &pin);
-    bool authorise();
+    // RESULT_DONE, RESULT_NO_ANSWER, or RESULT_FAILED for a refused PIN.
+    int authorise();
     // One request, one reply (the raw bytes, CRC included).
     Exchange exchange(const QByteArray &packet, int timeout_ms, QByteArray *reply, bool write_unconditionally = false);
     // The result of an exchange that brought no reply; a line that is gone

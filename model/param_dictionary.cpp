@@ -244,7 +244,7 @@ const Row kRows[kParamCount] = {
     {2101, "CAN: Суммарное время работы двигателя, мин.", "CAN engine uptime, min.", 4, 3, 151},
     {2102, "CAN: Суммарное время работы двигателя (до сброса), мин.", "CAN engine uptime before reset, min.", 4, 3, 152},
     {2103, "CAN: Полный пробег, км.", "CAN odometer, km.", 4, 4, 153},
-    {2104, "CAN: Полный пробег, (до сброса), км", "CAN odometer before reset, km.", 4, 4, 154},
+    {2104, "CAN: Полный пробег (до сброса), км", "CAN odometer before reset, km.", 4, 4, 154},
     {2105, "CAN: Общее потребление топлива, л.", "CAN fuel consumption, l.", 4, 4, 155},
     {2106, "CAN: Общее потребление топлива (до сброса), л.", "CAN fuel consumption before reset, l.", 4, 4, 156},
     {2107, "CAN: Уровень топлива, %", "CAN fuel level, %", 1, 1, 157},

@@ -51,7 +51,7 @@ ServerSettingsWidget::ServerSettingsWidget(DeviceData *data, quint8 server, QWid
     terminal.value_type = PARAM_I32;
     terminal.minimum = 0;
     terminal.maximum = 2000000000;
-    terminal.tooltip = tr("Данный идентификатор использутся в протоколах EGTS, NDTP и WIALON COMBINE (если не 0)");
+    terminal.tooltip = tr("Данный идентификатор используется в протоколах EGTS, NDTP и WIALON COMBINE (если не 0)");
     terminal.has_spin = true;
     terminal_id_ = new check_edit_widget(terminal, this);
 

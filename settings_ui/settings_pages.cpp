@@ -252,7 +252,7 @@ void build_track_page(QTreeView *view, const SettingsPageContext &ctx)
 {
     static const NumberRow rows[] = {
         {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Записывать трек по времени, сек:"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то точки трека будут\nзаписываться через заданный промежутокк времени"),
+         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то точки трека будут\nзаписываться через заданный промежуток времени"),
          1, 65535, 3101, 0, PARAM_U16, nullptr},
         {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Записывать трек по расстоянию, м:"),
          QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то точки трека будут\nзаписываться при прохождении заданного расстояния"),
@@ -267,7 +267,7 @@ void build_track_page(QTreeView *view, const SettingsPageContext &ctx)
          QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то блок будет пытаться достроить трек даже при отсутствии спутников"),
          0, 0, 3103, 0, PARAM_FLAG, &TDeviceCaps::has_inertial_navigation},
         {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Фильтровать трек по HDOP:"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то при превышени HDOP\nзаданного значения трек записываться не будет"),
+         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то при превышении HDOP\nзаданного значения трек записываться не будет"),
          1, 255, 3104, 0, PARAM_U8, nullptr},
         {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Сбрасывать одометр на стоянках"),
          QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то при фиксации остановки\nвстроенный одометр будет сброшен"),
@@ -295,7 +295,7 @@ void build_power_page(QTreeView *view, const SettingsPageContext &ctx)
          QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то устройство перейдет в спящий режим\nтолько при одновременном выполнении всех выбранных выше условий.\nЕсли галочка сброшена, то срабатывание любого из условий приведет к\nпереходу в спящий режим"),
          0, 0, 3201, 4, PARAM_FLAG, nullptr},
         {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Просыпаться по включению зажигания"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то устройство проснется при включени зажигания"),
+         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то устройство проснется при включении зажигания"),
          0, 0, 3201, 5, PARAM_FLAG, nullptr},
         {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Просыпаться по движению"),
          QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то устройство проснется при наличии движения"),
@@ -398,7 +398,7 @@ void build_sensors_page(QTreeView *view, const SettingsPageContext &ctx)
 
     if (caps.pulse_input_count > 0 && !multi)
         for (int k = 0; k < caps.pulse_input_count; ++k)
-            put(section(QT_TRANSLATE_NOOP("MainWindow", "Импульстный вход %1"), k),
+            put(section(QT_TRANSLATE_NOOP("MainWindow", "Импульсный вход %1"), k),
                 number(ctx, nullptr, CheckSpin, kUseInput,
                        QT_TRANSLATE_NOOP("MainWindow", "Если галочка снята, импульсный датчик выключен"), 1,
                        caps.digital_input_count, field(3351, k), PARAM_U8));
@@ -444,7 +444,7 @@ void build_sensors_page(QTreeView *view, const SettingsPageContext &ctx)
         if (caps.has_can)
             put(s, number(ctx, nullptr, CheckOnly,
                           QT_TRANSLATE_NOOP("MainWindow", "Использовать для этого датчика показания CAN-шины автомобиля:"),
-                          QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, для определения подключенного зажигания будут\n использованы даные CAN-шины"),
+                          QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, для определения подключенного зажигания будут\n использованы данные CAN-шины"),
                           0, 0, field(3362), PARAM_FLAG));
     }
     if (caps.has_accelerometer)

@@ -60,7 +60,7 @@ QWidget *build_extension_unit_page(const StatePageContext &ctx)
     static const ExtFamilyDef kFamilies[] = {
         {QT_TRANSLATE_NOOP("MainWindow", "Аналоговый вход "), 1261, false, STATE_NUMBER, QT_TRANSLATE_NOOP("MainWindow", "В")},
         {QT_TRANSLATE_NOOP("MainWindow", "Цифровой вход "), 1321, false, STATE_TWO_STATE, ""},
-        {QT_TRANSLATE_NOOP("MainWindow", "Импульсные вход "), 1301, false, STATE_NUMBER, QT_TRANSLATE_NOOP("MainWindow", "имп.")},
+        {QT_TRANSLATE_NOOP("MainWindow", "Импульсный вход "), 1301, false, STATE_NUMBER, QT_TRANSLATE_NOOP("MainWindow", "имп.")},
         {QT_TRANSLATE_NOOP("MainWindow", "Частотный вход "), 1281, false, STATE_NUMBER, QT_TRANSLATE_NOOP("MainWindow", "Гц")},
         {QT_TRANSLATE_NOOP("MainWindow", "Цифровой выход "), 1341, true, STATE_TWO_STATE, ""},
     };

@@ -342,7 +342,7 @@ void build_network_page(QTreeView *view, const StatePageContext &ctx)
     append_value_rows(page, ctx, kRows);
     const int servers = qMin<int>(ctx.data->caps().server_count, 4);
     for (int n = 1; n <= servers; ++n) {
-        QList<QStandardItem *> section = section_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Трафик сервер %1:")).arg(n));
+        QList<QStandardItem *> section = section_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Трафик сервера %1:")).arg(n));
         page.append(value_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Отправлено:")), param_item(ctx, quint16(2007 + n), STATE_NUMBER),
                               tr_main(QT_TRANSLATE_NOOP("MainWindow", "кБ"))),
                     section.first());

@@ -5,7 +5,7 @@
     <name>usb_handler</name>
     <message>
         <source>Поиск устройства</source>
-        <translation>Searhing device</translation>
+        <translation>Searching for the device</translation>
     </message>
     <message>
         <source>Ошибка подключения</source>
@@ -17,11 +17,11 @@
     </message>
     <message>
         <source>Устройство занято другим конфигуратором</source>
-        <translation>Device is busy by another configurator</translation>
+        <translation>The device is in use by another configurator</translation>
     </message>
     <message>
         <source>Устройство найдено, авторизация</source>
-        <translation>Device found, authorization</translation>
+        <translation>Device found, authorizing</translation>
     </message>
     <message>
         <source>Ошибка авторизации</source>
@@ -29,11 +29,11 @@
     </message>
     <message>
         <source>Устройство не отвечает</source>
-        <translation>No answer from device</translation>
+        <translation>The device does not answer</translation>
     </message>
     <message>
         <source>Введен неверный пин-код</source>
-        <translation>Incorrect PIN</translation>
+        <translation>Wrong PIN</translation>
     </message>
     <message>
         <source>Устройство подключено</source>
@@ -45,15 +45,15 @@
     </message>
     <message>
         <source>Невозможно соединиться с сервером</source>
-        <translation>Can't connect to server</translation>
+        <translation>Cannot connect to the server</translation>
     </message>
     <message>
         <source>Чтение параметра </source>
-        <translation>Read parameter </translation>
+        <translation>Reading parameter </translation>
     </message>
     <message>
         <source>Передача параметра </source>
-        <translation>Upload parameter</translation>
+        <translation>Sending parameter </translation>
     </message>
     <message>
         <source>Отправка команды</source>
@@ -61,43 +61,43 @@
     </message>
     <message>
         <source>Загрузка настроек</source>
-        <translation>Downloading settings</translation>
+        <translation>Reading the settings</translation>
     </message>
     <message>
         <source>Ошибка загрузк настроек</source>
-        <translation>Settings downloading error</translation>
+        <translation>Error reading the settings</translation>
     </message>
     <message>
         <source>Загрузка настроек отменена</source>
-        <translation>Settings downloading cancelled</translation>
+        <translation>Reading the settings cancelled</translation>
     </message>
     <message>
         <source>Настройки загружены</source>
-        <translation>Settings downloaded</translation>
+        <translation>Settings read</translation>
     </message>
     <message>
         <source>Передача настроек</source>
-        <translation>Uploading settings</translation>
+        <translation>Writing the settings</translation>
     </message>
     <message>
         <source>Настройки переданы</source>
-        <translation>Settings uploaded</translation>
+        <translation>Settings written</translation>
     </message>
     <message>
         <source>Передача настроек отменена</source>
-        <translation>Settings uploading cancelled</translation>
+        <translation>Writing the settings cancelled</translation>
     </message>
     <message>
         <source>Ошибка передачи настроек</source>
-        <translation>Settings uploading error</translation>
+        <translation>Error writing the settings</translation>
     </message>
     <message>
         <source>Передача фрагмента </source>
-        <translation>Uploading chunk</translation>
+        <translation>Sending piece </translation>
     </message>
     <message>
         <source> из </source>
-        <translation> from </translation>
+        <translation> of </translation>
     </message>
     <message>
         <source>Файл не найден</source>
@@ -105,51 +105,51 @@
     </message>
     <message>
         <source>Ошибка открытия файла</source>
-        <translation>File opening error</translation>
+        <translation>Cannot open the file</translation>
     </message>
     <message>
         <source>Прошивка успешно загружена - устройство отключено</source>
-        <translation>Firmware transferred, device disconnected</translation>
+        <translation>Firmware uploaded, device disconnected</translation>
     </message>
     <message>
         <source>Передача прошивки отменена</source>
-        <translation>Fermware uploading cancelled</translation>
+        <translation>Firmware upload cancelled</translation>
     </message>
     <message>
         <source>Загрузка LOG-файла</source>
-        <translation>Downloading LOG</translation>
+        <translation>Reading the log</translation>
     </message>
     <message>
         <source>LOG файл успешно загружен</source>
-        <translation>LOG file downloaded</translation>
+        <translation>Log read</translation>
     </message>
     <message>
         <source>Ошибка загрузки LOG-файла</source>
-        <translation>LOG file downloading error</translation>
+        <translation>Error reading the log</translation>
     </message>
     <message>
         <source>Загрузка LOG-файла отменена</source>
-        <translation>LOG file downloading cancelled</translation>
+        <translation>Reading the log cancelled</translation>
     </message>
     <message>
         <source>ПО CAN-процессора передано на устройство</source>
-        <translation>CAN mcu firmware uploaded to device</translation>
+        <translation>CAN processor firmware sent to the device</translation>
     </message>
     <message>
         <source>Передача ПО отменена</source>
-        <translation>Firmware uploading cancelled</translation>
+        <translation>Firmware transfer cancelled</translation>
     </message>
     <message>
         <source>Ошибка передачи ПО на устройство</source>
-        <translation>Firmware uploading error</translation>
+        <translation>Error sending the firmware to the device</translation>
     </message>
     <message>
         <source>Ошибка получения информации о CAN процессоре</source>
-        <translation>CAN-mcu info downloading error</translation>
+        <translation>Error reading the CAN processor information</translation>
     </message>
     <message>
         <source>Ошибка чтения типа устройства</source>
-        <translation>Device type reading error</translation>
+        <translation>Error reading the device type</translation>
     </message>
     <message>
         <source>Файл слишком велик для передачи</source>
@@ -157,11 +157,11 @@
     </message>
     <message>
         <source>Отправлена команда на перезагрузку устройства - устройство отключено</source>
-        <translation>Reset command sent, device disconnected</translation>
+        <translation>Restart command sent, device disconnected</translation>
     </message>
     <message>
         <source>Отправлена команда на очистку черного ящика - устройство отключено</source>
-        <translation>Black box clean command sent, device disconnected</translation>
+        <translation>Black box clearing command sent, device disconnected</translation>
     </message>
     <message>
         <source>Отправлена команда на сброс к заводским настройкам - устройство отключено</source>
@@ -169,43 +169,47 @@
     </message>
     <message>
         <source>Отправлена команда "Сделать фото"</source>
-        <translation>Make photo command sent</translation>
+        <translation>"Take photo" command sent</translation>
     </message>
     <message>
         <source>Ошибка выполнения команды "Сделать фото"</source>
-        <translation>Make photo command error</translation>
+        <translation>"Take photo" command failed</translation>
     </message>
     <message>
         <source>Отправлена команда "Моргнуть габаритами"</source>
-        <translation>Blinker flash command sent</translation>
+        <translation>"Flash side lights" command sent</translation>
     </message>
     <message>
         <source>Ошибка выполнения команды "Моргнуть габаритами"</source>
-        <translation>Blinker flash command error</translation>
+        <translation>"Flash side lights" command failed</translation>
     </message>
     <message>
         <source>Отправлена команда "Открыть двери"</source>
-        <translation>Open doors command sent</translation>
+        <translation>"Open doors" command sent</translation>
     </message>
     <message>
         <source>Ошибка выполнения команды "Открыть двери"</source>
-        <translation>Open doors command error</translation>
+        <translation>"Open doors" command failed</translation>
     </message>
     <message>
         <source>Отправлена команда "Закрыть двери"</source>
-        <translation>Close doors command sent</translation>
+        <translation>"Close doors" command sent</translation>
     </message>
     <message>
         <source>Ошибка выполнения команды "Закрыть двери"</source>
-        <translation>Close door command error</translation>
+        <translation>"Close doors" command failed</translation>
     </message>
     <message>
         <source>Отправлена команда "Открыть дверь водителя"</source>
-        <translation>Open drivers door command sent</translation>
+        <translation>"Open driver's door" command sent</translation>
     </message>
     <message>
         <source>Ошибка выполнения команды "Открыть дверь водителя"</source>
-        <translation>Open drivers door command error</translation>
+        <translation>"Open driver's door" command failed</translation>
+    </message>
+    <message>
+        <source>Трекер на USB не найден: проверьте кабель и драйвер порта, в Linux - что пользователь входит в группу dialout</source>
+        <translation>No tracker found on USB: check the cable and the port driver, and on Linux that the user is in the dialout group</translation>
     </message>
 </context>
 <context>
@@ -224,15 +228,15 @@
     </message>
     <message>
         <source>Обновление</source>
-        <translation>FW update</translation>
+        <translation>Firmware update</translation>
     </message>
     <message>
         <source>Загрузить</source>
-        <translation>Get settings</translation>
+        <translation>Read settings</translation>
     </message>
     <message>
         <source>Сохранить</source>
-        <translation>Save settings</translation>
+        <translation>Write settings</translation>
     </message>
     <message>
         <source>Соединиться</source>
@@ -252,7 +256,7 @@
     </message>
     <message>
         <source>Сеть</source>
-        <translation>GSM network</translation>
+        <translation>Network</translation>
     </message>
     <message>
         <source>Соединение</source>
@@ -276,15 +280,15 @@
     </message>
     <message>
         <source>Геозоны</source>
-        <translation>Geofencing</translation>
+        <translation>Geofences</translation>
     </message>
     <message>
         <source>Сценарии</source>
-        <translation>Scenaries</translation>
+        <translation>Scenarios</translation>
     </message>
     <message>
         <source>Загрузить настройки из файла</source>
-        <translation>Download settings from file</translation>
+        <translation>Load settings from file</translation>
     </message>
     <message>
         <source>Сохранить настройки в файл</source>
@@ -292,7 +296,7 @@
     </message>
     <message>
         <source>Считать LOG</source>
-        <translation>Read LOG</translation>
+        <translation>Read log</translation>
     </message>
     <message>
         <source>Сохранить в файл</source>
@@ -300,7 +304,7 @@
     </message>
     <message>
         <source>Очистить окно</source>
-        <translation>Clear window</translation>
+        <translation>Clear</translation>
     </message>
     <message>
         <source>Настройки принтера</source>
@@ -328,15 +332,15 @@
     </message>
     <message>
         <source>CAN охрана</source>
-        <translation>CAN guard</translation>
+        <translation>CAN security</translation>
     </message>
     <message>
         <source>CAN спецтехника</source>
-        <translation>CAN special machinery</translation>
+        <translation>CAN machinery</translation>
     </message>
     <message>
         <source>Блок расширения</source>
-        <translation>Input/output extension unit</translation>
+        <translation>Extension unit</translation>
     </message>
     <message>
         <source>Радиометки</source>
@@ -376,11 +380,11 @@
     </message>
     <message>
         <source>Введите pin-код</source>
-        <translation>Enter PIN code</translation>
+        <translation>Enter the PIN</translation>
     </message>
     <message>
         <source>Загрузка невозможна</source>
-        <translation>Upload impossible</translation>
+        <translation>Cannot upload</translation>
     </message>
     <message>
         <source>Для загрузки ПО необходимо подключить устройство</source>
@@ -396,7 +400,7 @@
     </message>
     <message>
         <source>Добавление невозможно</source>
-        <translation>Adding impossible</translation>
+        <translation>Cannot add</translation>
     </message>
     <message>
         <source>Для добавления датчиков необходимо подключить устройство</source>
@@ -404,10 +408,10 @@
     </message>
     <message>
         <source>Режим добавления датчиков</source>
-        <translation>Sensor adding mode</translation>
+        <translation>Adding sensors</translation>
     </message>
     <message>
-        <source>Включен режм добавления. Подключите новые датчики к устройству, затем нажмите ок. Датчики будут добавлены автоматически.</source>
+        <source>Включен режим добавления. Подключите новые датчики к устройству, затем нажмите ок. Датчики будут добавлены автоматически.</source>
         <translation>Adding mode is on. Connect the new sensors to the device, then press OK. The sensors will be added automatically.</translation>
     </message>
     <message>
@@ -416,15 +420,15 @@
     </message>
     <message>
         <source>Режим добавления ключей</source>
-        <translation>Key adding mode</translation>
+        <translation>Adding keys</translation>
     </message>
     <message>
-        <source>Включен режм добавления. Подключите новые ключи к устройству по одному, затем нажмите ок. Ключи будут добавлены автоматически.</source>
+        <source>Включен режим добавления. Подключите новые ключи к устройству по одному, затем нажмите ок. Ключи будут добавлены автоматически.</source>
         <translation>Adding mode is on. Connect the new keys to the device one at a time, then press OK. The keys will be added automatically.</translation>
     </message>
     <message>
         <source>Попытка передачи пустых настроек</source>
-        <translation>Attempt to send empty settings</translation>
+        <translation>No settings to write: read them from the device or load a file first</translation>
     </message>
     <message>
         <source>Укажите место сохранения</source>
@@ -432,7 +436,7 @@
     </message>
     <message>
         <source>Файлы LOG (*.log)</source>
-        <translation>LOG files (*.log)</translation>
+        <translation>Log files (*.log)</translation>
     </message>
     <message>
         <source>Не удается открыть файл, возможно он открыт в другом приложении</source>
@@ -468,7 +472,7 @@
     </message>
     <message>
         <source>Ошибка получения информации о CAN процессоре</source>
-        <translation>CAN-mcu info downloading error</translation>
+        <translation>Error reading the CAN processor information</translation>
     </message>
     <message>
         <source>Устройство отключено, ПО CAN-процессора не передано</source>
@@ -476,7 +480,7 @@
     </message>
     <message>
         <source>Настройки загружены</source>
-        <translation>Settings downloaded</translation>
+        <translation>Settings read</translation>
     </message>
     <message>
         <source>Версия процессора: X0%1-%2-%3
@@ -568,6 +572,22 @@
         <source>Загрузка LOG-файла</source>
         <translation>Reading the log</translation>
     </message>
+    <message>
+        <source>Устройство «%1» запрашивает пин-код:</source>
+        <translation>Device "%1" asks for its PIN:</translation>
+    </message>
+    <message>
+        <source>Неверный пин-код для устройства «%1». Введите пин-код ещё раз:</source>
+        <translation>Wrong PIN for device "%1". Enter the PIN again:</translation>
+    </message>
+    <message>
+        <source>Введите пин-код устройства</source>
+        <translation>Enter the device's PIN</translation>
+    </message>
+    <message>
+        <source>Журнал сохранён в файл %1</source>
+        <translation>Log saved to %1</translation>
+    </message>
 </context>
 <context>
     <name>connection_window</name>
@@ -595,6 +615,10 @@
         <source>Соединиться</source>
         <translation>Connect</translation>
     </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>login_password_dialog</name>
@@ -607,8 +631,8 @@
         <translation>Password</translation>
     </message>
     <message>
-        <source>Ok</source>
-        <translation>Ok</translation>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Отмена</source>
@@ -626,19 +650,23 @@
         <translation>Choose a device</translation>
     </message>
     <message>
-        <source>Ok</source>
-        <translation>Ok</translation>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Отмена</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Поиск по IMEI или описанию</source>
+        <translation>Search by IMEI or description</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Выбор прошивки</source>
-        <translation>Firmware choice</translation>
+        <translation>Choose the firmware</translation>
     </message>
     <message>
         <source>Выберите прошивку:</source>

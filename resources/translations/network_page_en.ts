@@ -54,7 +54,7 @@ or a host name and a port separated by a colon, for example gps.example.com:2010
     </message>
     <message>
         <source>Выходить на связь с периодом, мин.</source>
-        <translation>Connect to the server with a period, min.</translation>
+        <translation>Connect to the server every, min.</translation>
     </message>
     <message>
         <source>Если галочка установлена, устройство будет связываться
@@ -69,7 +69,7 @@ the connection will be kept permanently</translation>
         <translation>Terminal identifier on the server</translation>
     </message>
     <message>
-        <source>Данный идентификатор использутся в протоколах EGTS, NDTP и WIALON COMBINE (если не 0)</source>
+        <source>Данный идентификатор используется в протоколах EGTS, NDTP и WIALON COMBINE (если не 0)</source>
         <translation>This identifier is used by the EGTS, NDTP and WIALON COMBINE protocols (if not 0)</translation>
     </message>
     <message>
@@ -141,7 +141,7 @@ the connection will be kept permanently</translation>
     </message>
     <message>
         <source>&lt;b&gt;Датчики весов Тензо-М&lt;/b&gt;</source>
-        <translation>&lt;b&gt;Tenzo-M scales sensors&lt;/b&gt;</translation>
+        <translation>&lt;b&gt;Tenzo-M scale sensors&lt;/b&gt;</translation>
     </message>
 </context>
 </TS>

@@ -12,7 +12,7 @@
     </message>
     <message>
         <source>Звонок на авторизованный номер</source>
-        <translation>Call authorized number</translation>
+        <translation>Call an authorized number</translation>
     </message>
     <message>
         <source>Включить цифровой выход:</source>
@@ -20,7 +20,7 @@
     </message>
     <message>
         <source>На время, с:</source>
-        <translation>For time, s:</translation>
+        <translation>For, s:</translation>
     </message>
     <message>
         <source>Выключить цифровой выход:</source>
@@ -28,15 +28,15 @@
     </message>
     <message>
         <source>Включить внешний цифровой выход:</source>
-        <translation>Switch on external digital output:</translation>
+        <translation>Switch on extension digital output:</translation>
     </message>
     <message>
         <source>Выключить внешний цифровой выход:</source>
-        <translation>Switch off external digital output:</translation>
+        <translation>Switch off extension digital output:</translation>
     </message>
     <message>
         <source>Отправить СМС на номер</source>
-        <translation>Send SMS to number</translation>
+        <translation>Send an SMS to number</translation>
     </message>
     <message>
         <source>Отправка СМС на один из авторизованных телефонных номеров</source>
@@ -52,7 +52,7 @@
     </message>
     <message>
         <source>Сделать фото</source>
-        <translation>Make photo</translation>
+        <translation>Take a photo</translation>
     </message>
     <message>
         <source>Вспышка поворотников</source>

@@ -80,7 +80,7 @@
     </message>
     <message>
         <source>Если галочка установлена, то точки трека будут
-записываться через заданный промежутокк времени</source>
+записываться через заданный промежуток времени</source>
         <translation>When ticked, track points are
 recorded at the given time interval</translation>
     </message>
@@ -127,7 +127,7 @@ are ignored at stops</translation>
         <translation>Filter the track by HDOP:</translation>
     </message>
     <message>
-        <source>Если галочка установлена, то при превышени HDOP
+        <source>Если галочка установлена, то при превышении HDOP
 заданного значения трек записываться не будет</source>
         <translation>When ticked, the track is not recorded
 while HDOP exceeds the given value</translation>
@@ -189,7 +189,7 @@ sends it to sleep</translation>
         <translation>Wake up when the ignition is switched on</translation>
     </message>
     <message>
-        <source>Если галочка установлена, то устройство проснется при включени зажигания</source>
+        <source>Если галочка установлена, то устройство проснется при включении зажигания</source>
         <translation>When ticked, the unit wakes up when the ignition is switched on</translation>
     </message>
     <message>
@@ -220,7 +220,7 @@ after going to sleep, even without motion and with the ignition off</translation
     </message>
     <message>
         <source>Наименование геозоны</source>
-        <translation>Geofence</translation>
+        <translation>Geofence name</translation>
     </message>
     <message>
         <source>Широта</source>
@@ -267,7 +267,7 @@ after going to sleep, even without motion and with the ignition off</translation
         <translation>Add keys</translation>
     </message>
     <message>
-        <source>Импульстный вход %1</source>
+        <source>Импульсный вход %1</source>
         <translation>Pulse input %1</translation>
     </message>
     <message>
@@ -344,7 +344,7 @@ after going to sleep, even without motion and with the ignition off</translation
     </message>
     <message>
         <source>Если галочка установлена, для определения подключенного зажигания будут
- использованы даные CAN-шины</source>
+ использованы данные CAN-шины</source>
         <translation>When ticked, the ignition state is taken
 from the CAN bus data</translation>
     </message>
@@ -378,15 +378,15 @@ from the CAN bus data</translation>
     </message>
     <message>
         <source>Работать по напряжению бортовой сети</source>
-        <translation>Work from the on-board supply voltage</translation>
+        <translation>Run on the supply voltage</translation>
     </message>
     <message>
         <source>Если галочка снята, датчик работает по зажиганию</source>
-        <translation>When not ticked, the sensor works from the ignition</translation>
+        <translation>When not ticked, the sensor runs on the ignition</translation>
     </message>
     <message>
         <source>Фотокамера</source>
-        <translation>Photo camera</translation>
+        <translation>Camera</translation>
     </message>
     <message>
         <source>Если выбрано Выключена - камера не используется</source>
@@ -458,7 +458,7 @@ from the CAN bus data</translation>
     </message>
     <message>
         <source>Внешний мультифункциональный вход %1</source>
-        <translation>External multi-function input %1</translation>
+        <translation>Extension multi-function input %1</translation>
     </message>
     <message>
         <source>Автомобильные весы Тензо-М</source>

@@ -25,11 +25,11 @@
     </message>
     <message>
         <source>CAN охрана</source>
-        <translation>CAN guard</translation>
+        <translation>CAN security</translation>
     </message>
     <message>
         <source>CAN спецтехника</source>
-        <translation>CAN special machinery</translation>
+        <translation>CAN machinery</translation>
     </message>
     <message>
         <source>Да</source>
@@ -41,7 +41,7 @@
     </message>
     <message>
         <source>Блок расширения</source>
-        <translation>Input/output extension unit</translation>
+        <translation>Extension unit</translation>
     </message>
     <message>
         <source>Аналоговый вход </source>
@@ -54,10 +54,6 @@
     <message>
         <source>Цифровой вход </source>
         <translation>Digital input </translation>
-    </message>
-    <message>
-        <source>Импульсные вход </source>
-        <translation>Pulse inputs </translation>
     </message>
     <message>
         <source>имп.</source>
@@ -105,7 +101,7 @@
     </message>
     <message>
         <source>сек.</source>
-        <translation>sec.</translation>
+        <translation>s</translation>
     </message>
     <message>
         <source>Управление блоком:</source>
@@ -117,7 +113,7 @@
     </message>
     <message>
         <source>Очистка черного ящика</source>
-        <translation>Black box clean</translation>
+        <translation>Clear black box</translation>
     </message>
     <message>
         <source>Сброс к заводским настройкам</source>
@@ -129,15 +125,15 @@
     </message>
     <message>
         <source>Сделать фото</source>
-        <translation>Make photo</translation>
+        <translation>Take photo</translation>
     </message>
     <message>
         <source>Управление по CAN-шине:</source>
-        <translation>CAN commands:</translation>
+        <translation>CAN bus commands:</translation>
     </message>
     <message>
         <source>Моргнуть поворотниками</source>
-        <translation>Blinker flash</translation>
+        <translation>Flash blinkers</translation>
     </message>
     <message>
         <source>Открыть двери</source>
@@ -153,7 +149,7 @@
     </message>
     <message>
         <source>Количество записей в черных ящиках:</source>
-        <translation>Black box records count:</translation>
+        <translation>Black box records:</translation>
     </message>
     <message>
         <source>Сервер </source>
@@ -161,11 +157,11 @@
     </message>
     <message>
         <source>шт.</source>
-        <translation>pc.</translation>
+        <translation>pcs</translation>
     </message>
     <message>
         <source>Состояние соединений:</source>
-        <translation>Connections state:</translation>
+        <translation>Connection state:</translation>
     </message>
     <message>
         <source>на связи</source>
@@ -189,19 +185,19 @@
     </message>
     <message>
         <source>Курс:</source>
-        <translation>Direction:</translation>
+        <translation>Course:</translation>
     </message>
     <message>
         <source>град.</source>
-        <translation>deg.</translation>
+        <translation>deg</translation>
     </message>
     <message>
         <source>Высота:</source>
-        <translation>Heading:</translation>
+        <translation>Altitude:</translation>
     </message>
     <message>
         <source>м.</source>
-        <translation>m.</translation>
+        <translation>m</translation>
     </message>
     <message>
         <source>Видимых спутников GPS:</source>
@@ -209,7 +205,7 @@
     </message>
     <message>
         <source>Видимых спутников ГЛОНАСС:</source>
-        <translation>GLONASS setellites in view:</translation>
+        <translation>GLONASS satellites in view:</translation>
     </message>
     <message>
         <source>Используемых спутников:</source>
@@ -221,7 +217,7 @@
     </message>
     <message>
         <source>км.</source>
-        <translation>km.</translation>
+        <translation>km</translation>
     </message>
     <message>
         <source>Сбросить</source>
@@ -229,15 +225,15 @@
     </message>
     <message>
         <source>Датчик движения GPS:</source>
-        <translation>GPS moving sensor:</translation>
+        <translation>GPS motion sensor:</translation>
     </message>
     <message>
         <source>движение</source>
-        <translation>movement</translation>
+        <translation>moving</translation>
     </message>
     <message>
         <source>стоянка</source>
-        <translation>rest</translation>
+        <translation>stopped</translation>
     </message>
     <message>
         <source>Счетчик поездок:</source>
@@ -253,7 +249,7 @@
     </message>
     <message>
         <source>норма</source>
-        <translation>closed</translation>
+        <translation>normal</translation>
     </message>
     <message>
         <source>Геозоны:</source>
@@ -261,7 +257,7 @@
     </message>
     <message>
         <source>внутри</source>
-        <translation>within</translation>
+        <translation>inside</translation>
     </message>
     <message>
         <source>снаружи</source>
@@ -297,7 +293,7 @@
     </message>
     <message>
         <source>Датчики температуры 1-Wire:</source>
-        <translation>1-wire dallas temperature sensors:</translation>
+        <translation>1-Wire temperature sensors:</translation>
     </message>
     <message>
         <source>Датчик температуры </source>
@@ -305,11 +301,11 @@
     </message>
     <message>
         <source>Датчики вскрытия корпуса:</source>
-        <translation>Tampers:</translation>
+        <translation>Tamper sensors:</translation>
     </message>
     <message>
         <source>Датчик вскрытия </source>
-        <translation>Tamper </translation>
+        <translation>Tamper sensor </translation>
     </message>
     <message>
         <source>вскрытие</source>
@@ -333,7 +329,7 @@
     </message>
     <message>
         <source>Датчик движения акселерометра:</source>
-        <translation>Accelerometer moving sensor:</translation>
+        <translation>Accelerometer motion sensor:</translation>
     </message>
     <message>
         <source>Датчик температуры внутренний:</source>
@@ -349,11 +345,11 @@
     </message>
     <message>
         <source>Напряжение бортовой сети:</source>
-        <translation>External voltage:</translation>
+        <translation>Supply voltage:</translation>
     </message>
     <message>
         <source>Напряжение встроенного аккумулятора:</source>
-        <translation>Internal battety voltage:</translation>
+        <translation>Internal battery voltage:</translation>
     </message>
     <message>
         <source>Заряд встроенного аккумулятора:</source>
@@ -377,18 +373,18 @@
     </message>
     <message>
         <source>Моточасы:</source>
-        <translation>Machine hours:</translation>
+        <translation>Engine hours:</translation>
     </message>
     <message>
         <source>ч</source>
-        <translation>hours</translation>
+        <translation>h</translation>
     </message>
     <message>
         <source>Уровень сигнала:</source>
         <translation>Signal level:</translation>
     </message>
     <message>
-        <source>Трафик сервер %1:</source>
+        <source>Трафик сервера %1:</source>
         <translation>Server %1 traffic:</translation>
     </message>
     <message>
@@ -430,15 +426,15 @@ All its settings will be lost, and the connection to the device will end.</trans
     <name>NRFBeaconsStateWidget</name>
     <message>
         <source>Сканер меток: </source>
-        <translation>NRF beacon reader:</translation>
+        <translation>Beacon reader: </translation>
     </message>
     <message>
         <source>состояние не известно</source>
-        <translation>State is unknown</translation>
+        <translation>state unknown</translation>
     </message>
     <message>
         <source>В зоне видимости есть авторизованные метки: </source>
-        <translation>Authorized beacons in view:</translation>
+        <translation>Authorized beacons in view: </translation>
     </message>
     <message>
         <source>не в зоне видимости</source>
@@ -478,7 +474,7 @@ All its settings will be lost, and the connection to the device will end.</trans
     </message>
     <message>
         <source>батарея разряжена</source>
-        <translation>battery discharged</translation>
+        <translation>battery low</translation>
     </message>
 </context>
 </TS>

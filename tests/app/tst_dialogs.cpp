@@ -18,6 +18,11 @@ private slots:
     void filter();
     void ok_needs_a_choice();
     void entries_shown_whole();
+    void ok_enabled_only_with_a_choice();
+    void chosen_without_ok_data();
+    void chosen_without_ok();
+    void buttons_read_as_elsewhere();
+    void filter_has_a_hint();
     void login_form();
 };
 
@@ -81,6 +86,79 @@ void TestDialogs::entries_shown_whole()
     auto *list = d.findChild<QListWidget *>();
     QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
     QVERIFY(list->visualItemRect(list->item(1)).right() <= list->viewport()->width());
+}
+
+void TestDialogs::ok_enabled_only_with_a_choice()
+{
+    select_device_dialog d({QStringLiteral("AB0001: truck"), QStringLiteral("CD0002: bus")});
+    d.show();
+    auto *ok = d.findChild<QPushButton *>(QStringLiteral("ok"));
+    auto *filter = d.findChild<QLineEdit *>();
+    QVERIFY(!ok->isEnabled());
+    d.findChild<QListWidget *>()->setCurrentRow(1);
+    QVERIFY(ok->isEnabled());
+    filter->setText(QStringLiteral("nothing"));
+    QVERIFY(!ok->isEnabled());
+    filter->setText(QString());
+    QVERIFY(!ok->isEnabled());
+}
+
+void TestDialogs::chosen_without_ok_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("double-click on an entry") << QStringLiteral("double-click") << QString()
+                                              << QStringLiteral("CD0002: bus");
+    QTest::newRow("Enter on the filter's single match") << QStringLiteral("enter") << QStringLiteral("cd")
+                                                        << QStringLiteral("CD0002: bus");
+    QTest::newRow("Enter on the chosen entry") << QStringLiteral("enter on list") << QString()
+                                               << QStringLiteral("CD0002: bus");
+}
+
+void TestDialogs::chosen_without_ok()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, filter);
+    QFETCH(QString, chosen);
+    select_device_dialog d({QStringLiteral("AB0001: truck"), QStringLiteral("CD0002: bus")});
+    QSignalSpy done(&d, &QDialog::finished);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    auto *list = d.findChild<QListWidget *>();
+    auto *edit = d.findChild<QLineEdit *>();
+    QTest::keyClicks(edit, filter);
+    if (how == QLatin1String("double-click")) {
+        const QRect r = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    } else if (how == QLatin1String("enter")) {
+        QTest::keyClick(edit, Qt::Key_Return);
+    } else {
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(d.selected_device, chosen);
+}
+
+// The same button reads the same in every dialog: "OK", as in the message boxes.
+void TestDialogs::buttons_read_as_elsewhere()
+{
+    select_device_dialog d({QStringLiteral("AB0001: truck")});
+    QCOMPARE(d.findChild<QPushButton *>(QStringLiteral("ok"))->text(), QStringLiteral("OK"));
+    login_password_dialog l;
+    QStringList texts;
+    for (QPushButton *b : l.findChildren<QPushButton *>())
+        texts << b->text();
+    QVERIFY2(texts.contains(QStringLiteral("OK")), qPrintable(texts.join(QLatin1Char(','))));
+}
+
+void TestDialogs::filter_has_a_hint()
+{
+    select_device_dialog d({QStringLiteral("AB0001: truck")});
+    QVERIFY(!d.findChild<QLineEdit *>()->placeholderText().isEmpty());
 }
 
 void TestDialogs::login_form()

@@ -56,9 +56,9 @@ const QStringList kFixedRu = {QStringLiteral("Система"), QStringLiteral("
 const QStringList kCanRu = {QStringLiteral("CAN числовые"), QStringLiteral("CAN приборы"), QStringLiteral("CAN охрана"),
                             QStringLiteral("CAN спецтехника")};
 const QStringList kFixedEn = {QStringLiteral("System"), QStringLiteral("Navigation"), QStringLiteral("Inputs/outputs"),
-                              QStringLiteral("GSM network")};
-const QStringList kCanEn = {QStringLiteral("CAN numeric"), QStringLiteral("CAN dashboard"), QStringLiteral("CAN guard"),
-                            QStringLiteral("CAN special machinery")};
+                              QStringLiteral("Network")};
+const QStringList kCanEn = {QStringLiteral("CAN numeric"), QStringLiteral("CAN dashboard"), QStringLiteral("CAN security"),
+                            QStringLiteral("CAN machinery")};
 
 } // namespace
 
@@ -85,6 +85,14 @@ private slots:
     void settings_edited_through_the_pages();
     void scenario_typed_in_reaches_the_tracker();
     void network_settings_through_the_pages();
+    void usb_without_tracker();
+    void pin_dialog_texts();
+    void qt_dialogs_in_window_language_data();
+    void qt_dialogs_in_window_language();
+    void language_switch_keeps_status_and_title();
+    void log_file_name_data();
+    void log_file_name();
+    void sections_kept_open();
 
 private:
     QTemporaryDir dir_;
@@ -241,7 +249,7 @@ void TestMainWindow::device_types_and_languages()
 {
     Rig rig({37, 36});
     const QStringList ext_radio_ru = {QStringLiteral("Блок расширения"), QStringLiteral("Радиометки")};
-    const QStringList ext_radio_en = {QStringLiteral("Input/output extension unit"), QStringLiteral("NRF beacons")};
+    const QStringList ext_radio_en = {QStringLiteral("Extension unit"), QStringLiteral("NRF beacons")};
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei37)));
     QVERIFY(QTest::qWaitFor([&] { return tab_titles(rig.state_tabs()) == kFixedRu + ext_radio_ru; }, kWait));
 
@@ -250,7 +258,7 @@ void TestMainWindow::device_types_and_languages()
         rig.set_language(1);
         QCOMPARE(tab_titles(rig.state_tabs()), kFixedEn + ext_radio_en);
         QCOMPARE(rig.window->windowTitle(),
-                 QStringLiteral("Configurator 1.19"));
+                 QStringLiteral("Configurator 1.19 - ") + QString::fromLatin1(kImei37 + ": simulated"));
         QCOMPARE(rig.find<QCommandLinkButton>("ConnectToDevice")->text(), QStringLiteral("Disconnect"));
         QCOMPARE(rig.window->connection()->windowTitle(), QStringLiteral("Connection type"));
         rig.set_language(0);
@@ -722,6 +730,230 @@ void TestMainWindow::network_settings_through_the_pages()
     QVERIFY(transmission->cell(input, 2));
     QCOMPARE(transmission->cell(input, 2)->spin_box()->value(), 900);
     QCOMPARE(rig.window->device_data().build_settings_blob().mid(24), expected.build_settings_blob().mid(24));
+}
+
+
+
+// USB with no tracker plugged in says so, and what to check.
+void TestMainWindow::usb_without_tracker()
+{
+    Rig rig({36});
+    QSignalSpy done(rig.window->engine(), &usb_handler::operation_done);
+    rig.find<QCommandLinkButton>("ConnectToDevice")->click();
+    rig.window->connection()->findChild<QCommandLinkButton *>(QStringLiteral("commandLinkButton_connect"))->click();
+    QVERIFY(QTest::qWaitFor([&] {
+        for (const QList<QVariant> &d : done)
+            if (d.at(0).toInt() == usb_handler::OP_CONNECT)
+                return true;
+        return false;
+    }, kWait));
+    QCoreApplication::processEvents();
+    const QString status = rig.status();
+    for (const char *word : {"USB", "кабель", "драйвер", "dialout"})
+        QVERIFY2(status.contains(QString::fromUtf8(word)), qPrintable(status));
+    QVERIFY(!rig.online());
+}
+
+// The first PIN dialog shows no error: the user has not tried a PIN yet. After a
+// wrong one it says so and names the device.
+void TestMainWindow::pin_dialog_texts()
+{
+    Rig rig({36});
+    const QByteArray wrong = QByteArray(pexo_config::default_pin) == "4321" ? "1234" : "4321";
+    // The tracker does not take the default PIN.
+    QMetaObject::invokeMethod(rig.window->engine(), "on_device_pin", Qt::DirectConnection,
+                              Q_ARG(QString, QString::fromLatin1(wrong)));
+    const QString device = QString::fromLatin1(kImei36 + ": simulated");
+    QString first_label, first_status, second_label, second_status;
+    auto answer = [&](QString *label, QString *status, const QString &pin) {
+        return [&rig, label, status, pin](QWidget *w) {
+            auto *d = qobject_cast<QInputDialog *>(w);
+            QVERIFY(d);
+            QTest::qWait(100);  // whatever the engine says after its request
+            *label = d->labelText();
+            *status = rig.status();
+            d->setTextValue(pin);
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        };
+    };
+    rig.script.add(pick_device(QStringLiteral("3569")));
+    rig.script.add(answer(&first_label, &first_status, QString::fromLatin1(wrong)));
+    rig.script.add(answer(&second_label, &second_status, QString::fromLatin1(pexo_config::default_pin)));
+    rig.open_relay();
+    QVERIFY(QTest::qWaitFor([&] { return rig.online(); }, kWait));
+    for (const QString &text : {first_label, first_status}) {
+        QVERIFY2(!text.contains(QStringLiteral("Ошибка")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("неверный"), Qt::CaseInsensitive), qPrintable(text));
+    }
+    QVERIFY2(second_label.contains(QStringLiteral("Неверный пин-код")), qPrintable(second_label));
+    QVERIFY2(second_label.contains(device), qPrintable(second_label));
+    QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
+}
+
+void TestMainWindow::qt_dialogs_in_window_language_data()
+{
+    QTest::addColumn<QList<int>>("languages");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("Russian at start") << QList<int>{} << QStringLiteral("Отмена");
+    QTest::newRow("English") << QList<int>{1} << QStringLiteral("Cancel");
+    QTest::newRow("Russian again") << QList<int>{1, 0} << QStringLiteral("Отмена");
+}
+
+// Qt's own texts (message box buttons, file dialogs) follow the window's language.
+void TestMainWindow::qt_dialogs_in_window_language()
+{
+    QFETCH(QList<int>, languages);
+    QFETCH(QString, cancel);
+    Rig rig({36});
+    for (int lang : languages)
+        rig.set_language(lang);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("?"), QStringLiteral("?"),
+                    QMessageBox::Ok | QMessageBox::Cancel, rig.window.get());
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), cancel);
+    rig.set_language(0);
+}
+
+// A language switch shows the status in the new language at once, and the
+// title keeps the connected device.
+void TestMainWindow::language_switch_keeps_status_and_title()
+{
+    Rig rig({37});
+    rig.set_language(1);
+    QCOMPARE(rig.status(), QStringLiteral("Connection not established"));
+    rig.set_language(0);
+    QCOMPARE(rig.status(), QStringLiteral("Соединение не установлено"));
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei37)));
+    QVERIFY(QTest::qWaitFor([&] { return rig.status() == QStringLiteral("Устройство подключено"); }, kWait));
+    const QString device = QString::fromLatin1(kImei37 + ": simulated");
+    rig.set_language(1);
+    QCOMPARE(rig.status(), QStringLiteral("Device connected"));
+    QCOMPARE(rig.window->windowTitle(), QStringLiteral("Configurator 1.19 - ") + device);
+    rig.set_language(0);
+    QCOMPARE(rig.status(), QStringLiteral("Устройство подключено"));
+    QCOMPARE(rig.window->windowTitle(), QStringLiteral("Конфигуратор 1.19 - ") + device);
+    rig.disconnect_device();
+    rig.set_language(1);
+    QCOMPARE(rig.status(), QStringLiteral("Device disconnected"));
+    QCOMPARE(rig.window->windowTitle(), QStringLiteral("Configurator 1.19"));
+    rig.set_language(0);
+}
+
+void TestMainWindow::log_file_name_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    const QString offered = QString::fromLatin1(kImei36) + QLatin1Char('_')
+                            + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
+    QTest::newRow("the offered name") << QString() << offered;
+    QTest::newRow("no extension typed") << QStringLiteral("журнал") << QStringLiteral("журнал.log");
+    QTest::newRow("extension typed") << QStringLiteral("journal.log") << QStringLiteral("journal.log");
+    QTest::newRow("another extension") << QStringLiteral("journal.txt") << QStringLiteral("journal.txt");
+}
+
+// The save dialog offers the tracker's IMEI and the date, adds ".log" to a
+// name typed without one, and the status bar names the saved file.
+void TestMainWindow::log_file_name()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    Rig rig({36});
+    rig.host.run([&] { rig.host.tracker(0)->set_log_file(encode_cp1251(QStringLiteral("Запись журнала\n"))); });
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return rig.window->device_data().param_value(5).left(15) == kImei36; }, kWait));
+    rig.find<QPushButton>("GetLOG")->click();
+    auto *view = rig.find<QPlainTextEdit>("LOGOutput");
+    QVERIFY(QTest::qWaitFor([&] { return !view->toPlainText().isEmpty(); }, kWait));
+    QString offered;
+    rig.script.add([&](QWidget *w) {
+        auto *d = qobject_cast<QFileDialog *>(w);
+        QVERIFY(d);
+        const QFileInfo selected(d->selectedFiles().value(0));
+        offered = selected.isDir() ? QString() : selected.fileName();
+        if (!typed.isEmpty())
+            d->selectFile(QDir(dir.path()).filePath(typed));
+        // With no name, accepting would only open the folder.
+        const bool named = !typed.isEmpty() || !offered.isEmpty();
+        QMetaObject::invokeMethod(d, named ? "accept" : "reject", Qt::QueuedConnection);
+    });
+    rig.find<QPushButton>("SaveLOG")->click();
+    QVERIFY(rig.script.done());
+    QCOMPARE(offered, QString::fromLatin1(kImei36) + QLatin1Char('_')
+                          + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log"));
+    const QString path = QDir(dir.path()).filePath(saved);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    QCOMPARE(file.readAll(), view->toPlainText().toUtf8());
+    QVERIFY2(rig.status().contains(QDir::toNativeSeparators(path)), qPrintable(rig.status()));
+    QVERIFY2(rig.status().startsWith(QStringLiteral("Журнал сохранён")), qPrintable(rig.status()));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".log")).size()
+                 + QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".txt")).size(), 1);
+    QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
+    QDir::setCurrent(previous);
+}
+
+namespace {
+
+// The rows with children of a view, by position.
+QList<QModelIndex> sections(QTreeView *view)
+{
+    QList<QModelIndex> found;
+    const QAbstractItemModel *m = view->model();
+    for (int r = 0; m && r < m->rowCount(); ++r)
+        if (m->rowCount(m->index(r, 0)) > 0)
+            found << m->index(r, 0);
+    return found;
+}
+
+} // namespace
+
+// Sections the user opened (or closed) stay so through a language switch and a
+// reconnection, which both rebuild the pages.
+void TestMainWindow::sections_kept_open()
+{
+    Rig rig({36});
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    auto views = [&] {
+        return QList<QTreeView *>{rig.find<QTreeView>("StateSysView"), rig.find<QTreeView>("StateIOView"),
+                                  rig.find<QTreeView>("StateNetView"),
+                                  rig.find<QTreeView>("SetSensorsView")};
+    };
+    // Opened: the second section of each state view; closed: the first of the settings view.
+    auto open_ones = [&](QList<QTreeView *> v) {
+        QList<bool> states;
+        for (int i = 0; i < 3; ++i) {
+            const QList<QModelIndex> s = sections(v.at(i));
+            states << (s.size() >= 2 && v.at(i)->isExpanded(s.at(1)) && !v.at(i)->isExpanded(s.at(0)));
+        }
+        const QList<QModelIndex> s = sections(v.at(3));
+        states << (s.size() >= 2 && !v.at(3)->isExpanded(s.at(0)) && v.at(3)->isExpanded(s.at(1)));
+        return states;
+    };
+    const QList<bool> all = {true, true, true, true};
+    {
+        const QList<QTreeView *> v = views();
+        for (QTreeView *t : v)
+            QVERIFY2(t && sections(t).size() >= 2, qPrintable(t ? t->objectName() : QString()));
+        for (int i = 0; i < 3; ++i)
+            v.at(i)->expand(sections(v.at(i)).at(1));
+        v.at(3)->collapse(sections(v.at(3)).at(0));
+        QCOMPARE(open_ones(v), all);
+    }
+    rig.set_language(1);
+    QCOMPARE(open_ones(views()), all);
+    rig.set_language(0);
+    QCOMPARE(open_ones(views()), all);
+    rig.disconnect_device();
+    // The reconnection rebuilds the pages once the device type is in.
+    QPointer<QAbstractItemModel> old_model = rig.find<QTreeView>("StateSysView")->model();
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    QVERIFY(QTest::qWaitFor([&] { return !old_model && rig.find<QTreeView>("StateSysView")->model(); }, kWait));
+    QCOMPARE(open_ones(views()), all);
+    QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestMainWindow)

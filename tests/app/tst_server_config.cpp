@@ -2,7 +2,9 @@
 #include "connection_window.h"
 #include "server_config.h"
 
+#include <QApplication>
 #include <QCommandLinkButton>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -64,6 +66,11 @@ private slots:
     void tcp_saves_and_next_run_reads();
     void shorter_address_over_longer();
     void radio_buttons_enable_fields();
+    void connect_button_shown_whole();
+    void cancel_changes_nothing_data();
+    void cancel_changes_nothing();
+    void enter_connects_data();
+    void enter_connects();
 
 private:
     QTemporaryDir dir_;
@@ -131,7 +138,6 @@ void TestServerConfig::first_run_creates_empty_file()
     QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->text(), QString());
     QCOMPARE(w.findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->value(), 0);
     QCOMPARE(w.windowTitle(), QStringLiteral("Выбор соединения"));
-    QCOMPARE(w.size(), QSize(244, 164));
 }
 
 void TestServerConfig::usb_leaves_file_alone()
@@ -195,6 +201,97 @@ void TestServerConfig::radio_buttons_enable_fields()
     QVERIFY(address->isEnabled() && port->isEnabled());
     w.findChild<QRadioButton *>(QStringLiteral("radioButton_usb_connect"))->click();
     QVERIFY(!address->isEnabled() && !port->isEnabled());
+}
+
+// Every control of the window is drawn whole inside it.
+void TestServerConfig::connect_button_shown_whole()
+{
+    connection_window w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (QWidget *child : w.findChildren<QWidget *>()) {
+        if (!child->isVisible() || child->parentWidget() != &w)
+            continue;
+        QVERIFY2(w.rect().contains(child->geometry()), qPrintable(child->objectName()));
+        QVERIFY2(child->height() >= child->minimumSizeHint().height(), qPrintable(child->objectName()));
+    }
+}
+
+void TestServerConfig::cancel_changes_nothing_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel button") << false;
+    QTest::newRow("Escape key") << true;
+}
+
+// Cancelling leaves the stored relay, the choice and the fields as they were,
+// and asks for no connection.
+void TestServerConfig::cancel_changes_nothing()
+{
+    QFETCH(bool, escape);
+    const QByteArray stored = hand_built(QStringLiteral("192.168.0.7"), 25501);
+    write_bytes(QStringLiteral("settings.cfg"), stored);
+    connection_window w;
+    QSignalSpy usb(&w, &connection_window::start_connection);
+    QSignalSpy relay(&w, &connection_window::sendServerParameters);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *address = w.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"));
+    auto *port = w.findChild<QSpinBox *>(QStringLiteral("spinBox_port"));
+    w.findChild<QRadioButton *>(QStringLiteral("radioButton_tcp_connect"))->click();
+    address->setText(QStringLiteral("10.9.9.9"));
+    port->setValue(4444);
+    if (escape) {
+        QTest::keyClick(address, Qt::Key_Escape);
+    } else {
+        auto *cancel = w.findChild<QPushButton *>(QStringLiteral("pushButton_cancel"));
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
+        cancel->click();
+    }
+    QVERIFY(!w.isVisible());
+    QCOMPARE(usb.count(), 0);
+    QCOMPARE(relay.count(), 0);
+    QCOMPARE(file_bytes(QStringLiteral("settings.cfg")), stored);
+    w.show();
+    QVERIFY(w.findChild<QRadioButton *>(QStringLiteral("radioButton_usb_connect"))->isChecked());
+    QVERIFY(!address->isEnabled());
+    QCOMPARE(address->text(), QStringLiteral("192.168.0.7"));
+    QCOMPARE(port->value(), 25501);
+}
+
+void TestServerConfig::enter_connects_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return in the address") << QStringLiteral("lineEdit_address") << int(Qt::Key_Return);
+    QTest::newRow("Enter in the address") << QStringLiteral("lineEdit_address") << int(Qt::Key_Enter);
+    QTest::newRow("Return in the port") << QStringLiteral("spinBox_port") << int(Qt::Key_Return);
+    QTest::newRow("Return in the port's text") << QStringLiteral("spinBox_port/text") << int(Qt::Key_Return);
+}
+
+// Enter in the address or the port connects, as the button does.
+void TestServerConfig::enter_connects()
+{
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    connection_window w;
+    QSignalSpy relay(&w, &connection_window::sendServerParameters);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.findChild<QRadioButton *>(QStringLiteral("radioButton_tcp_connect"))->click();
+    w.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->setText(QStringLiteral("10.20.30.40"));
+    w.findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->setValue(31337);
+    QWidget *target = w.findChild<QWidget *>(field.section(QLatin1Char('/'), 0, 0));
+    if (field.endsWith(QLatin1String("/text")))
+        target = target->findChild<QLineEdit *>();
+    QTest::keyClick(target, Qt::Key(key));
+    QCOMPARE(relay.count(), 1);
+    const TServerAddress addr = relay.at(0).at(0).value<TServerAddress>();
+    QCOMPARE(addr.address, QStringLiteral("10.20.30.40"));
+    QCOMPARE(addr.port, quint16(31337));
+    QVERIFY(!w.isVisible());
+    QCOMPARE(file_bytes(QStringLiteral("settings.cfg")), hand_built(QStringLiteral("10.20.30.40"), 31337));
 }
 
 QTEST_MAIN(TestServerConfig)

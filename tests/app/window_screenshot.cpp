@@ -6,12 +6,15 @@
 #include "mainwindow.h"
 
 #include "connection_window.h"
+#include "pexo_config.h"
 #include "select_device_dialog.h"
+#include "usb_handler.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDir>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -70,6 +73,29 @@ int main(int argc, char *argv[])
 
     // The device list, as shown; then the last entry (pexo-sim lists its
     // tracker with a Russian description last).
+    // The tracker asks for a PIN: the window starts from another one. The
+    // first answer is wrong, so both PIN dialogs are seen.
+    const QString right_pin = QString::fromLatin1(pexo_config::default_pin);
+    QMetaObject::invokeMethod(w.engine(), "on_device_pin", Qt::DirectConnection,
+                              Q_ARG(QString, right_pin == QLatin1String("1234") ? QStringLiteral("4321")
+                                                                                 : QStringLiteral("1234")));
+    QTimer pin_answer;
+    int pin_dialogs = 0;
+    QObject::connect(&pin_answer, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!d || d->property("answered").toBool())
+            return;
+        d->setProperty("answered", true);
+        QTest::qWait(200);
+        ++pin_dialogs;
+        save_picture(with_title(d), out.filePath(QStringLiteral("pin-dialog-%1.png").arg(pin_dialogs)));
+        // With the window behind it, as the user sees the status bar.
+        save_picture(with_title(&w), out.filePath(QStringLiteral("pin-window-%1.png").arg(pin_dialogs)));
+        d->setTextValue(pin_dialogs == 1 && right_pin != QLatin1String("9876") ? QStringLiteral("9876") : right_pin);
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    pin_answer.start(20);
+
     QTimer picker;
     bool list_saved = false;
     QObject::connect(&picker, &QTimer::timeout, [&] {
@@ -89,6 +115,8 @@ int main(int argc, char *argv[])
     cw->findChild<QRadioButton *>(QStringLiteral("radioButton_tcp_connect"))->click();
     cw->findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->setText(QStringLiteral("127.0.0.1"));
     cw->findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->setValue(port);
+    QTest::qWait(200);
+    save_picture(with_title(cw), out.filePath(QStringLiteral("connection-window.png")));
     cw->findChild<QCommandLinkButton *>(QStringLiteral("commandLinkButton_connect"))->click();
 
     auto *download = w.findChild<QCommandLinkButton *>(QStringLiteral("DownloadSettings"));

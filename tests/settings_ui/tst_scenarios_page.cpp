@@ -555,7 +555,7 @@ void TestScenariosPage::english_texts()
     QCOMPARE(w->sensor(1)->itemText(w->sensor(1)->findData(103u)), QStringLiteral("Speed"));
     choose_sensor(w->sensor(1), 103);
     QCOMPARE(w->condition(1)->itemText(2), QStringLiteral("Changed"));
-    QVERIFY(p.action<combo_widget>(0, QStringLiteral("Send SMS to number")));
+    QVERIFY(p.action<combo_widget>(0, QStringLiteral("Send an SMS to number")));
     QVERIFY(p.action<check_edit_widget>(0, QStringLiteral("Close the doors")));
     QVERIFY(w->findChild<QLabel *>()->text() == QStringLiteral("Sensor 1:"));
     QCoreApplication::removeTranslator(&en);

@@ -154,7 +154,7 @@ void TestSettingsPages::sections_per_type()
     const bool multi = caps.multi_input_count > 0;
     QCOMPARE(titles.contains(QStringLiteral("Цифровой вход 1")), !multi && caps.digital_input_count > 0);
     QCOMPARE(titles.contains(QStringLiteral("Мультифункциональный вход 1")), multi);
-    QCOMPARE(titles.contains(QStringLiteral("Импульстный вход 1")), !multi && caps.pulse_input_count > 0);
+    QCOMPARE(titles.contains(QStringLiteral("Импульсный вход 1")), !multi && caps.pulse_input_count > 0);
     QCOMPARE(titles.contains(QStringLiteral("Датчик зажигания")), !caps.fixed_ignition_input || caps.has_can);
     QCOMPARE(titles.contains(QStringLiteral("Фотокамера")), bool(caps.has_camera));
     QCOMPARE(titles.contains(QStringLiteral("Датчик движения акселерометра")), bool(caps.has_accelerometer));

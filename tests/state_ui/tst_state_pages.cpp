@@ -148,8 +148,8 @@ const char *const kNavigationOutline =
     "Видимых спутников ГЛОНАСС:|Используемых спутников:|Одометр GPS:|Датчик движения GPS:|Счетчик поездок:|"
     "Датчик глушения GPS:|Геозоны:[50]";
 const char *const kNetworkOutline =
-    "MCC:|MNC:|LAC:|CELLID:|Уровень сигнала:|Трафик сервер 1:[3]|Трафик сервер 2:[3]|Трафик сервер 3:[3]|"
-    "Трафик сервер 4:[3]";
+    "MCC:|MNC:|LAC:|CELLID:|Уровень сигнала:|Трафик сервера 1:[3]|Трафик сервера 2:[3]|Трафик сервера 3:[3]|"
+    "Трафик сервера 4:[3]";
 
 QString family(const char *stem, int count)
 {
@@ -230,7 +230,7 @@ void tst_state_pages::outline_per_device_type_data()
         << "io" << 45 << (io(0, 4, 4, 0, 0, 0) << fuel << ign << accel << tint << alarm << ext << moto).join('|');
 
     const QString ext15 = QStringList{family("Аналоговый вход ", 15), family("Цифровой вход ", 15),
-                                      family("Импульсные вход ", 15), family("Частотный вход ", 15),
+                                      family("Импульсный вход ", 15), family("Частотный вход ", 15),
                                       family("Цифровой выход ", 15)}
                               .join('|');
     QTest::newRow("ext 36") << "ext" << 36 << ext15;
@@ -259,21 +259,22 @@ void tst_state_pages::labels_and_units_data()
 
     QTest::newRow("time in UTC") << "system" << false << "4" << "Текущее время:" << "UTC";
     QTest::newRow("uptime") << "system" << false << "5" << "Время с последней перезагрузки:" << "сек.";
-    QTest::newRow("uptime en") << "system" << true << "5" << "Uptime:" << "sec.";
+    QTest::newRow("uptime en") << "system" << true << "5" << "Uptime:" << "s";
     QTest::newRow("black box 2") << "system" << false << "6/1" << "Сервер 2" << "шт.";
-    QTest::newRow("black box 2 en") << "system" << true << "6/1" << "Server 2" << "pc.";
+    QTest::newRow("black box 2 en") << "system" << true << "6/1" << "Server 2" << "pcs";
     QTest::newRow("geozone 3") << "navigation" << false << "15/2" << "Геозона 3" << "";
     QTest::newRow("direction") << "navigation" << false << "3" << "Курс:" << "град.";
-    QTest::newRow("direction en") << "navigation" << true << "3" << "Direction:" << "deg.";
+    QTest::newRow("course en") << "navigation" << true << "3" << "Course:" << "deg";
+    QTest::newRow("altitude en") << "navigation" << true << "4" << "Altitude:" << "m";
     QTest::newRow("analog input suffix") << "io" << false << "0" << "Аналоговый вход 1:  " << "В";
     QTest::newRow("analog input en") << "io" << true << "0" << "Analog input 1:  " << "V";
     QTest::newRow("fuel sensor") << "io" << false << "11/3" << "Датчик уровня топлива 4:  " << "польз. код";
-    QTest::newRow("temperature en") << "io" << true << "12/9" << "Temperature sensor 10:  " << "deg.";
+    QTest::newRow("temperature en") << "io" << true << "12/9" << "Temperature sensor 10:  " << "deg";
     QTest::newRow("accelerometer") << "io" << false << "14" << "Ось акселерометра Х:" << "g";
     QTest::newRow("sent") << "network" << false << "6/0" << "Отправлено:" << "кБ";
     QTest::newRow("second server en") << "network" << true << "6" << "Server 2 traffic:" << "";
-    QTest::newRow("ext pulse stem") << "ext" << false << "30" << "Импульсные вход 1:  " << "имп.";
-    QTest::newRow("ext pulse en") << "ext" << true << "30" << "Pulse inputs 1:  " << "pulses";
+    QTest::newRow("ext pulse stem") << "ext" << false << "30" << "Импульсный вход 1:  " << "имп.";
+    QTest::newRow("ext pulse en") << "ext" << true << "30" << "Pulse input 1:  " << "pulses";
 }
 
 void tst_state_pages::labels_and_units()
