@@ -114,6 +114,9 @@ StatePageContext MainWindow::page_context() const
     ctx.page_parent = page_parent;
     auto *self = const_cast<MainWindow *>(this);
     ctx.confirm = [self](const QString &question) { return self->confirm_command(question); };
+    ctx.on_state_pass = [self](QObject *context, std::function<void()> repaint) {
+        connect(self, &MainWindow::state_upd, context, [repaint] { repaint(); });
+    };
     return ctx;
 }
 

@@ -115,7 +115,9 @@ NRFBeaconsStateWidget *build_radio_tag_page(const StatePageContext &ctx)
 {
     auto *widget = new NRFBeaconsStateWidget(ctx.data, ctx.page_parent);
     widget->setMinimumWidth(640);
-    if (ctx.engine)
+    if (ctx.on_state_pass)
+        ctx.on_state_pass(widget, [widget] { widget->dataChanged(); });
+    else if (ctx.engine)
         QObject::connect(ctx.engine, &usb_handler::state_updated, widget, &NRFBeaconsStateWidget::dataChanged);
     return widget;
 }

@@ -251,17 +251,21 @@ void widen_to_contents(QTreeView *view)
 
 void repaint_on_state_pass(const StatePageContext &ctx, QTreeView *view, QObject *context)
 {
-    if (!ctx.engine)
-        return;
     // Values are read when painted: a repaint of the visible cells is the whole
     // refresh, with a column widened where a new value would not fit.
     QPointer<QTreeView> guarded(view);
-    QObject::connect(ctx.engine, &usb_handler::state_updated, context, [guarded] {
+    auto repaint = [guarded] {
         if (guarded && guarded->isVisible())
             widen_to_contents(guarded);
         if (guarded)
             guarded->viewport()->update();
-    });
+    };
+    // Through the window when there is one: a connection to the engine's own
+    // signal, made and dropped with every page rebuild, races its emissions.
+    if (ctx.on_state_pass)
+        ctx.on_state_pass(context, repaint);
+    else if (ctx.engine)
+        QObject::connect(ctx.engine, &usb_handler::state_updated, context, repaint);
 }
 
 } // namespace state_pages

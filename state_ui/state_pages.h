@@ -25,6 +25,9 @@ struct StatePageContext {
     // Asks the user before a command that loses data or the connection; true
     // to go on. Unset: such commands run at once.
     std::function<bool(const QString &question)> confirm;
+    // Calls `repaint` after every state pass while `context` lives, from the
+    // interface thread. Unset: the pages listen to the engine itself.
+    std::function<void(QObject *context, std::function<void()> repaint)> on_state_pass;
 };
 
 

@@ -128,7 +128,7 @@ int main(int argc, char **argv)
         engine.current_language = english ? 1 : 0;
         QObject owner;
         QWidget parent;
-        const StatePageContext ctx{&data, &online, &engine, &owner, &parent, {}};
+        const StatePageContext ctx{&data, &online, &engine, &owner, &parent, {}, {}};
 
         using Builder = void (*)(QTreeView *, const StatePageContext &);
         const struct {

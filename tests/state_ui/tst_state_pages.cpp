@@ -57,7 +57,7 @@ struct Fixture {
         engine->stop_timer();  // requests stay pending: nothing serves them here
         engine->current_language = english ? 1 : 0;
     }
-    StatePageContext ctx() { return {&data, &online, engine.get(), &owner, &parent, {}}; }
+    StatePageContext ctx() { return {&data, &online, engine.get(), &owner, &parent, {}, {}}; }
 
     Page build(const QString &name)
     {
