@@ -122,7 +122,6 @@ private:
     bool is_routine_text(const QString &text) const;
     void show_result(const QString &text);
     bool ends_connection(const QString &text) const;
-    void refresh_state_views();
 
     int run_can_service_exchange(const TCan_boot_inf &info, const QString &login, const QString &password,
                                  bool choose);

@@ -289,6 +289,7 @@ void MainWindow::on_SystemDiag_clicked()
 
 void MainWindow::change_language()
 {
+    activity_label->clear();  // a routine text in the old language says nothing new
     discard_pages();
     language = quint8(ui->LanguageCombo->currentData().toInt());
     if (language == 1)

@@ -125,16 +125,6 @@ bool MainWindow::is_routine_text(const QString &text) const
     return false;
 }
 
-// Values are read when painted: a repaint shows "---" once the device is gone.
-void MainWindow::refresh_state_views()
-{
-    for (QTreeView *v : {ui->StateSysView, ui->StateNavView, ui->StateIOView, ui->StateNetView})
-        v->viewport()->update();
-    emit state_upd(QModelIndex(), QModelIndex(), QVector<int>());
-    if (page_parent)
-        for (QAbstractItemView *v : page_parent->findChildren<QAbstractItemView *>())
-            v->viewport()->update();
-}
 
 void MainWindow::if_Device_connected()
 {
@@ -171,7 +161,8 @@ void MainWindow::if_Device_disconnected(bool lost)
         show_status([this] { return state_status(); });
     activity_label->clear();
     end_transfer();
-    refresh_state_views();
+    // Every state view repaints on this: values read "---" once the device is gone.
+    emit state_upd(QModelIndex(), QModelIndex(), QVector<int>());
     emit device_pin(QString::fromLatin1(pexo_config::default_pin));
     device_title.clear();
     set_title();
@@ -237,8 +228,11 @@ void MainWindow::if_Settings_updated()
 void MainWindow::if_status_bar_message(QString text)
 {
     if (is_routine_text(text)) {
-        activity_label->setText(activity_label->fontMetrics().elidedText(text, Qt::ElideRight,
-                                                                         activity_label->width()));
+        // Not twice: the result itself may say the same.
+        activity_label->setText(text == ui->statusBar->currentMessage()
+                                    ? QString()
+                                    : activity_label->fontMetrics().elidedText(text, Qt::ElideRight,
+                                                                               activity_label->width()));
         return;
     }
     show_result(text);
