@@ -22,7 +22,9 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -194,14 +196,29 @@ int MainWindow::run_can_service_exchange(const TCan_boot_inf &info, const QStrin
                                   Qt::QueuedConnection);
     });
     const Firmware_chooser chooser = [this](const QStringList &labels, QString *chosen) {
+        // The list dialog belongs to the interface thread; the exchange waits for
+        // it on a lock of ours, so that the hand-over of the answer is visible to
+        // the race checker (Qt's blocking queued call waits inside Qt).
+        std::mutex m;
+        std::condition_variable answered;
         bool ok = false;
-        // The list dialog belongs to the interface thread; the exchange waits for it.
+        bool done = false;
+        QString answer;
         QMetaObject::invokeMethod(this, [&] {
             QApplication::restoreOverrideCursor();
-            *chosen = QInputDialog::getItem(nullptr, QObject::tr("Выбор прошивки"), QObject::tr("Выберите прошивку:"),
-                                            labels, 0, false, &ok);
+            bool accepted = false;
+            const QString item = QInputDialog::getItem(nullptr, QObject::tr("Выбор прошивки"),
+                                                       QObject::tr("Выберите прошивку:"), labels, 0, false, &accepted);
             QApplication::setOverrideCursor(Qt::BusyCursor);
-        }, Qt::BlockingQueuedConnection);
+            std::lock_guard<std::mutex> lock(m);
+            ok = accepted;
+            answer = item;
+            done = true;
+            answered.notify_all();
+        }, Qt::QueuedConnection);
+        std::unique_lock<std::mutex> lock(m);
+        answered.wait(lock, [&] { return done; });
+        *chosen = answer;
         return ok;
     };
 

@@ -215,16 +215,15 @@ private slots:
         CanRig rig;
         rig.remember(kPassword);
         QVERIFY(rig.ready());
-        QSignalSpy failed(rig.window->engine(), &usb_handler::can_upd_fail);
+        QueuedSpy failed(rig.window->engine(), &usb_handler::can_upd_fail);
         SimFaults refuse;
         refuse.set(SimFault::ErrorResult);
         rig.host.run([&] { rig.host.tracker(0)->set_faults(refuse); });
         rig.script.add(choose_way("reflash"));
         update_button(rig.window.get())->click();
-        // The spy hears the engine's thread at once; the window hears it queued.
         QVERIFY(QTest::qWaitFor([&] { return rig.status() == QStringLiteral("Ошибка передачи ПО на устройство"); },
                                 kWait));
-        QCOMPARE(failed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWait);
         rig.host.run([&] { rig.host.tracker(0)->set_faults(SimFaults()); });
         rig.labels.clear();
         QVERIFY(rig.quiet_for(2500));
@@ -262,7 +261,7 @@ private slots:
         QVERIFY(rig.ready());
         if (service_down)
             rig.service.stop();
-        QSignalSpy operations(rig.window->engine(), &usb_handler::operation_done);
+        QueuedSpy operations(rig.window->engine(), &usb_handler::operation_done);
         rig.labels.clear();
         rig.script.add(choose_way("reflash"));
         update_button(rig.window.get())->click();
@@ -380,8 +379,11 @@ private slots:
         QLabel *english = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (english = info_label(rig.window.get(), QStringLiteral("CAN processor"))); },
                                 kWait));
+        // The co-processor's own reading replaces the one given above when it comes in.
+        QVERIFY2(QTest::qWaitFor([&] { return english->text().contains(QStringLiteral("Processor version: X03-5a-23\n")); },
+                                 kWait),
+                 qPrintable(english->text()));
         text = english->text();
-        QVERIFY2(text.contains(QStringLiteral("Processor version: X03-5a-23\n")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Current program number: 1234\n")));
         rig.set_language(0);
     }

@@ -738,7 +738,7 @@ void TestMainWindow::network_settings_through_the_pages()
 void TestMainWindow::usb_without_tracker()
 {
     Rig rig({36});
-    QSignalSpy done(rig.window->engine(), &usb_handler::operation_done);
+    QueuedSpy done(rig.window->engine(), &usb_handler::operation_done);
     rig.find<QCommandLinkButton>("ConnectToDevice")->click();
     rig.window->connection()->findChild<QCommandLinkButton *>(QStringLiteral("commandLinkButton_connect"))->click();
     QVERIFY(QTest::qWaitFor([&] {

@@ -154,7 +154,7 @@ private slots:
         }
         QVERIFY(b);
         QVERIFY(b->isEnabled());
-        QSignalSpy done(rig.window->engine(), &usb_handler::operation_done);
+        QueuedSpy done(rig.window->engine(), &usb_handler::operation_done);
         QString question;
         rig.script.add([&question, yes](QWidget *w) {
             auto *box = qobject_cast<QMessageBox *>(w);
@@ -235,7 +235,7 @@ private slots:
             view->expandAll();
             QList<int> widths;
             for (int pass = 0; pass < 3; ++pass) {
-                QSignalSpy polled(rig.window->engine(), &usb_handler::state_updated);
+                QueuedSpy polled(rig.window->engine(), &usb_handler::state_updated);
                 QVERIFY(polled.wait(kWait));
                 QTest::qWait(50);
                 const int value_column = 1;

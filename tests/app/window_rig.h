@@ -45,6 +45,26 @@ constexpr int kWait = 10000;
 const QByteArray kImei36 = "356938035643809";
 const QByteArray kImei37 = "861234567890123";
 
+// A signal spy for the engine's signals. QSignalSpy records in the emitting
+// thread, which is the engine's worker, while the test reads in its own: this
+// one hears the signal queued, in the test's thread.
+class QueuedSpy : public QObject, public QList<QList<QVariant>>
+{
+public:
+    template <typename Sender, typename... Args>
+    QueuedSpy(const Sender *sender, void (Sender::*signal)(Args...))
+    {
+        connect(sender, signal, this, [this](Args... args) { append(QList<QVariant>{QVariant::fromValue(args)...}); },
+                Qt::QueuedConnection);
+    }
+    // True when the signal arrives (again) within `ms`.
+    bool wait(int ms)
+    {
+        const int before = count();
+        return QTest::qWaitFor([&] { return count() > before; }, ms);
+    }
+};
+
 // Answers modal dialogs as they open, one step per dialog, in order. Each step
 // closes its dialog through a queued call, so that nested dialogs (an
 // overwrite question inside a file dialog) get their turn.
