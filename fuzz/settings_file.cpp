@@ -1,7 +1,9 @@
-// A settings file (*.psf) as the window loads it, for every device type: the
-// records that fit are written into the image, a file saved from that image
-// loads back to the same image, and the signature check takes any bytes.
+// A settings file (*.psf) as the window loads it: the records that fit the
+// device type are written into the image, a file saved from that image loads
+// back to the same image, and the signature check takes any bytes. The device
+// type comes from the first byte (a real file's signature).
 #include "fuzz_check.h"
+#include "shadow_image.h"
 
 #include "device_caps.h"
 #include "device_data.h"
@@ -9,10 +11,6 @@
 #include "settings_file.h"
 
 #include <QBuffer>
-#include <QList>
-
-#include <map>
-#include <utility>
 
 namespace {
 
@@ -45,56 +43,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool verified = verify_settings_blob(bytes, &reason);
     FUZZ_CHECK(verified == reason.isEmpty());
 
-    int records = 0;
-    bool truncated = false;
+    const quint8 type = kDeviceTypes[(size ? data[0] : 0) % (sizeof kDeviceTypes / sizeof kDeviceTypes[0])];
+    DeviceData image;
+    FUZZ_CHECK(image.apply_device_type(type));
+    image.set_device_type(type);
+    fuzz::ShadowImage expected;
     if (bytes.size() > kSettingsHeaderSize)
-        for_each_setting_record(bytes.mid(kSettingsHeaderSize), &truncated,
-                                [&](quint16, quint16, const QByteArray &) { ++records; });
+        expected.apply(image, bytes.mid(kSettingsHeaderSize));
     if (verified)
-        FUZZ_CHECK(!truncated);
+        FUZZ_CHECK(!expected.truncated);
 
-    for (const quint8 type : kDeviceTypes) {
-        DeviceData image;
-        FUZZ_CHECK(image.apply_device_type(type));
-        image.set_device_type(type);
-        const TApplyReport report = load(bytes, image);
-        FUZZ_CHECK(report.applied + report.rejected == records);
-        FUZZ_CHECK(report.truncated == truncated);
+    const TApplyReport report = load(bytes, image);
+    FUZZ_CHECK(report.applied == expected.fitting);
+    FUZZ_CHECK(report.applied + report.rejected == expected.walked);
+    FUZZ_CHECK(report.truncated == expected.truncated);
+    // What fitted reads back as the file held it, and nothing else changed.
+    expected.check_written(image);
+    expected.check_all(image);
 
-        // What fitted reads back as the file held it: byte by byte, the last
-        // record that wrote a byte decides it (writable parameters answer to
-        // any sub-id, so several records may share their bytes).
-        if (bytes.size() > kSettingsHeaderSize) {
-            std::map<std::pair<int, int>, char> written;
-            QList<TSettingSpan> spans;
-            for_each_setting_record(bytes.mid(kSettingsHeaderSize), nullptr,
-                                    [&](quint16 id, quint16 sub, const QByteArray &data) {
-                const TSettingSpan span = image.find_setting(id, sub);
-                if (!span.found() || span.size != data.size())
-                    return;
-                spans << span;
-                for (int i = 0; i < data.size(); ++i)
-                    written[{int(span.area), span.offset + i}] = data.at(i);
-            });
-            for (const TSettingSpan &span : spans) {
-                const QByteArray back = image.read_setting(span);
-                FUZZ_CHECK(back.size() == span.size);
-                for (int i = 0; i < back.size(); ++i)
-                    FUZZ_CHECK(back.at(i) == written.at({int(span.area), span.offset + i}));
-            }
-        }
-
-        // Saved again, it verifies and loads to the same image.
-        const QByteArray blob = image.build_settings_blob();
-        const QByteArray file = save(blob);
-        FUZZ_CHECK(file == blob);
-        FUZZ_CHECK(verify_settings_blob(file, &reason));
-        DeviceData reloaded;
-        FUZZ_CHECK(reloaded.apply_device_type(type));
-        reloaded.set_device_type(type);
-        const TApplyReport again = load(file, reloaded);
-        FUZZ_CHECK(again.rejected == 0 && !again.truncated);
-        FUZZ_CHECK(reloaded.build_settings_blob() == blob);
-    }
+    // Saved again, it verifies and loads to the same image.
+    const QByteArray blob = image.build_settings_blob();
+    const QByteArray file = save(blob);
+    FUZZ_CHECK(file == blob);
+    FUZZ_CHECK(verify_settings_blob(file, &reason));
+    DeviceData reloaded;
+    FUZZ_CHECK(reloaded.apply_device_type(type));
+    reloaded.set_device_type(type);
+    const TApplyReport again = load(file, reloaded);
+    FUZZ_CHECK(again.rejected == 0 && !again.truncated);
+    FUZZ_CHECK(reloaded.build_settings_blob() == blob);
     return 0;
 }
