@@ -143,6 +143,10 @@ Http_response_reader::Chunk Http_response_reader::read_chunk(const char **data, 
         return Chunk::Error;
     if (!read_exactly(buffer_, size + 2))
         return Chunk::Error;
+    // The data ends where its size says; anything else is a misframed body (or
+    // a trailer, which the service never sends).
+    if (!ends_with_crlf(buffer_, size + 2))
+        return Chunk::Error;
     buffer_[size] = '\0';
     if (size == 0)
         return Chunk::End;

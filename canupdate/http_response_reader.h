@@ -22,7 +22,8 @@ public:
     // Reads up to the blank line and checks for "200 OK" and chunked transfer.
     bool read_header();
 
-    // Reads one chunk: its size line, then the data and its closing CRLF. On Data,
+    // Reads one chunk: its size line, then the data and its closing CRLF (a chunk
+    // not closed by CRLF where its size says is an error). On Data,
     // *data/*length point into the buffer until the next call.
     Chunk read_chunk(const char **data, std::size_t *length);
 

@@ -204,7 +204,10 @@ QString decode_field(const TRecordField &field, const QByteArray &record, bool e
     case FieldKind::Text: {
         const QByteArray raw(p, field.width);
         const int nul = raw.indexOf('\0');
-        return QLatin1Char('"') + decode_cp1251(nul < 0 ? raw : raw.left(nul)) + QLatin1Char('"');
+        // Line breaks are shown escaped: a value is one line, whatever the record holds.
+        QString text = decode_cp1251(nul < 0 ? raw : raw.left(nul));
+        text.replace(QLatin1Char('\n'), QLatin1String("\\n")).replace(QLatin1Char('\r'), QLatin1String("\\r"));
+        return QLatin1Char('"') + text + QLatin1Char('"');
     }
     case FieldKind::Enum: {
         const quint8 v = quint8(*p);

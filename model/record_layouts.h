@@ -44,6 +44,7 @@ struct TRecordLayout {
 const TRecordLayout *record_layout(quint16 id);
 const TRecordLayout *record_layouts(int *count);
 
-// A field's value as text: numbers in decimal, flags "on"/"off", texts quoted,
-// enumerations with their name, identifiers in hex. record must hold the field.
+// A field's value as one line of text: numbers in decimal, flags "on"/"off", texts
+// quoted with line breaks shown as \n and \r, enumerations with their name,
+// identifiers in hex. record must hold the field.
 QString decode_field(const TRecordField &field, const QByteArray &record, bool english = true);

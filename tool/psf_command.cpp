@@ -2,7 +2,7 @@
 #include "commands.h"
 
 #include "device_data.h"
-#include "param_dictionary.h"
+#include "psf_decode.h"
 #include "record_layouts.h"
 #include "settings_blob.h"
 #include "settings_file.h"
@@ -40,18 +40,6 @@ const char kUsage[] =
     "       pexo-tool psf diff [--type CODE] A B      the fields that differ (exit 1 if any)\n"
     "CODE is a device type: 36 37 38 39 40 41 42 45 (default 36).\n";
 
-struct Record {
-    quint16 id;
-    quint16 sub;
-    QByteArray data;
-};
-
-struct SettingsFile {
-    QByteArray blob;
-    QVector<Record> records;
-    bool truncated = false;
-};
-
 // Takes "--type CODE" out of args; false with a message on a bad code.
 bool take_type(QStringList &args, int *type, QString *error)
 {
@@ -75,59 +63,18 @@ bool take_type(QStringList &args, int *type, QString *error)
     return true;
 }
 
-bool read_file(const QString &path, SettingsFile *file, QString *error)
+bool read_file(const QString &path, TPsfFile *file, QString *error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot open %1: %2").arg(path, f.errorString());
         return false;
     }
-    file->blob = f.readAll();
-    if (file->blob.size() < kSettingsHeaderSize || file->blob.mid(8, 8) != QByteArray(kSettingsMagic, 8)) {
+    if (!parse_psf(f.readAll(), file)) {
         *error = QStringLiteral("%1 is not a settings file (no \"SETTINGS\" header)").arg(path);
         return false;
     }
-    for_each_setting_record(file->blob.mid(kSettingsHeaderSize), &file->truncated,
-                            [file](quint16 id, quint16 sub, const QByteArray &data) {
-        file->records.append(Record{id, sub, data});
-    });
     return true;
-}
-
-QString record_name(const Record &r)
-{
-    QString name = QStringLiteral("%1/%2").arg(r.id).arg(r.sub);
-    if (r.id == 3004)
-        if (const TParamInfo *p = find_param(r.sub))
-            name += QStringLiteral(" (%1)").arg(QString::fromUtf8(p->name_en));
-    return name;
-}
-
-// Why a record does not fit the device type, or an empty string when it does.
-QString misfit(const DeviceData &data, const Record &r)
-{
-    const TRecordLayout *layout = record_layout(r.id);
-    if (!layout)
-        return QStringLiteral("unknown record");
-    if (r.data.size() != layout->size)
-        return QStringLiteral("size %1, the record has %2").arg(r.data.size()).arg(layout->size);
-    if (!data.find_setting(r.id, r.sub).found())
-        return QStringLiteral("not used by device type %1").arg(data.device_type());
-    return QString();
-}
-
-// One line per field: "name = value", or one line of hex for a record that has no layout.
-QVector<QPair<QString, QString>> fields_of(const Record &r)
-{
-    QVector<QPair<QString, QString>> fields;
-    const TRecordLayout *layout = record_layout(r.id);
-    if (!layout || r.data.size() != layout->size) {
-        fields.append({QStringLiteral("bytes"), QString::fromLatin1(r.data.toHex(' '))});
-        return fields;
-    }
-    for (int i = 0; i < layout->field_count; ++i)
-        fields.append({QString::fromLatin1(layout->fields[i].name), decode_field(layout->fields[i], r.data)});
-    return fields;
 }
 
 int cmd_new(QStringList args)
@@ -168,25 +115,10 @@ int cmd_dump(QStringList args)
         return fail(error);
     if (args.size() != 1)
         return fail(QStringLiteral("dump takes one FILE"));
-    SettingsFile file;
+    TPsfFile file;
     if (!read_file(args.at(0), &file, &error))
         return fail(error, 1);
-    DeviceData data;
-    data.apply_device_type(type);
-    data.set_device_type(quint8(type));
-    QString reason;
-    if (!verify_settings_blob(file.blob, &reason) && !file.truncated)
-        out() << "!! " << reason << '\n';
-    for (const Record &r : file.records) {
-        const QString name = record_name(r);
-        const QString why = misfit(data, r);
-        if (!why.isEmpty())
-            out() << name << " !! " << why << '\n';
-        for (const auto &field : fields_of(r))
-            out() << name << ' ' << field.first << " = " << field.second << '\n';
-    }
-    if (file.truncated)
-        out() << "!! the last record is truncated\n";
+    out() << psf_dump_text(file, type);
     return 0;
 }
 
@@ -198,32 +130,32 @@ int cmd_diff(QStringList args)
         return fail(error);
     if (args.size() != 2)
         return fail(QStringLiteral("diff takes two files"));
-    SettingsFile a, b;
+    TPsfFile a, b;
     if (!read_file(args.at(0), &a, &error) || !read_file(args.at(1), &b, &error))
         return fail(error, 2);
     // Records are matched by (id, sub-id); the first of duplicates counts.
-    auto key = [](const Record &r) { return quint32(r.id) << 16 | r.sub; };
-    QMap<quint32, const Record *> in_b;
-    for (const Record &r : b.records)
+    auto key = [](const TPsfRecord &r) { return quint32(r.id) << 16 | r.sub; };
+    QMap<quint32, const TPsfRecord *> in_b;
+    for (const TPsfRecord &r : b.records)
         if (!in_b.contains(key(r)))
             in_b.insert(key(r), &r);
     QMap<quint32, bool> seen;
     bool differ = false;
-    for (const Record &r : a.records) {
+    for (const TPsfRecord &r : a.records) {
         if (seen.contains(key(r)))
             continue;
         seen.insert(key(r), true);
-        const Record *other = in_b.value(key(r));
+        const TPsfRecord *other = in_b.value(key(r));
         if (!other) {
-            out() << record_name(r) << ": only in " << args.at(0) << '\n';
+            out() << psf_record_name(r) << ": only in " << args.at(0) << '\n';
             differ = true;
             continue;
         }
         if (other->data == r.data)
             continue;
-        const auto fa = fields_of(r), fb = fields_of(*other);
+        const auto fa = psf_fields(r), fb = psf_fields(*other);
         if (fa.size() != fb.size()) {
-            out() << record_name(r) << " bytes: " << QString::fromLatin1(r.data.toHex(' ')) << " | "
+            out() << psf_record_name(r) << " bytes: " << QString::fromLatin1(r.data.toHex(' ')) << " | "
                   << QString::fromLatin1(other->data.toHex(' ')) << '\n';
             differ = true;
             continue;
@@ -236,15 +168,15 @@ int cmd_diff(QStringList args)
                 if (r.data.mid(f.offset, f.width) == other->data.mid(f.offset, f.width))
                     continue;
             }
-            out() << record_name(r) << ' ' << fa[i].first << ": " << fa[i].second << " | " << fb[i].second
+            out() << psf_record_name(r) << ' ' << fa[i].first << ": " << fa[i].second << " | " << fb[i].second
                   << '\n';
             differ = true;
         }
     }
-    for (const Record &r : b.records) {
+    for (const TPsfRecord &r : b.records) {
         if (!seen.contains(key(r))) {
             seen.insert(key(r), true);
-            out() << record_name(r) << ": only in " << args.at(1) << '\n';
+            out() << psf_record_name(r) << ": only in " << args.at(1) << '\n';
             differ = true;
         }
     }

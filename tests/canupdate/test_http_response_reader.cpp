@@ -154,6 +154,10 @@ private slots:
         row("stops mid-chunk", kHeader + "10\r\nabc", big, Image, true, false, "");
         row("stops before CRLF", kHeader + "3\r\nabc", big, Image, true, false, "");
         row("stops before the zero chunk", kHeader + "3\r\nabc\r\n", big, Image, true, false, "");
+        // A chunk's data must end where its size says: anything else is a misframed body.
+        row("chunk not closed by CRLF", kHeader + "3\r\nabcXY0\r\n\r\n", big, Image, true, false, "");
+        row("trailer after the zero chunk", kHeader + "3\r\nabc\r\n0\r\nX-A: b\r\n\r\n", big, Image, true, false,
+            "");
     }
 
     void responses()
