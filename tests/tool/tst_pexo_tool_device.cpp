@@ -121,8 +121,8 @@ void TestPexoToolDevice::device_list_answers()
         if (relay == QLatin1String("tracker"))
             host.add_tracker(36, "869311000000001", "Камаз №5");
         port = host.start_relay([&](SimRelayServer &server) {
-            SimFaults f;
-            f.set(SimFault::Silence, relay == QLatin1String("silent"));
+            SimRelayFaults f;
+            f.set(SimRelayFault::Silence, relay == QLatin1String("silent"));
             server.set_faults(f);
         });
     }
@@ -211,7 +211,7 @@ void TestPexoToolDevice::exit_statuses()
 
 void TestPexoToolDevice::faults_data()
 {
-    QTest::addColumn<QString>("fault");      // the simulated tracker's misbehaviour
+    QTest::addColumn<QString>("fault");      // the simulated tracker's misbehaviour, or "relay:" and the relay's
     QTest::addColumn<QStringList>("action");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");    // on standard error
@@ -234,9 +234,9 @@ void TestPexoToolDevice::faults_data()
     QTest::newRow("info, one reply spoilt on the line") << "wrong-crc-param" << QStringList{"info"} << 1
                                                         << "did not arrive";
     QTest::newRow("settings download, relay drops the connection")
-        << "drop-mid-file" << QStringList{"settings-download", "@out"} << 5 << "device was lost";
+        << "relay:drop-mid-file" << QStringList{"settings-download", "@out"} << 5 << "device was lost";
     QTest::newRow("settings upload, relay drops the connection")
-        << "drop-mid-file" << QStringList{"settings-upload", "@psf"} << 5 << "device was lost";
+        << "relay:drop-mid-file" << QStringList{"settings-upload", "@psf"} << 5 << "device was lost";
     QTest::newRow("firmware too large to count its chunks") << "" << QStringList{"firmware", "@huge"} << 1
                                                             << "too large";
     QTest::newRow("info, no fault") << "" << QStringList{"info"} << 0 << "";
@@ -268,7 +268,9 @@ void TestPexoToolDevice::faults()
     quint16 port = 0;
     QString id;
     QStringList args{"--type", "36"};
-    if (!fault.isEmpty())
+    if (fault.startsWith(QLatin1String("relay:")))
+        args << "--relay-fault" << fault.mid(6);
+    else if (!fault.isEmpty())
         args << "--fault" << fault;
     QVERIFY(start_sim(sim, args, &port, &id));
     const Run r = tool(QStringList{"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(port), "--device", id}
