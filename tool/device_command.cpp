@@ -405,8 +405,12 @@ int run_device_command(const QStringList &args)
     Session s(o.lang);
     TDeviceToConnect target;
     if (o.relay) {
+        const QString server = QStringLiteral("%1:%2").arg(o.server.address).arg(o.server.port);
         if (!s.fetch_devices(o.server))
-            return fail(QStringLiteral("cannot reach the relay server %1:%2").arg(o.server.address).arg(o.server.port),
+            return fail(QStringLiteral("cannot reach the relay server %1").arg(server), EXIT_NO_CONNECTION);
+        // No list at all is not a list without the device.
+        if (!s.list_received())
+            return fail(QStringLiteral("the relay server %1 did not send its device list").arg(server),
                         EXIT_NO_CONNECTION);
         bool found = false;
         for (const TDeviceToConfigInfo &d : s.devices()) {

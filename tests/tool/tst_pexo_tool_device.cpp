@@ -237,6 +237,8 @@ void TestPexoToolDevice::faults_data()
         << "relay:drop-mid-file" << QStringList{"settings-download", "@out"} << 5 << "device was lost";
     QTest::newRow("settings upload, relay drops the connection")
         << "relay:drop-mid-file" << QStringList{"settings-upload", "@psf"} << 5 << "device was lost";
+    QTest::newRow("info, relay never sends its list")
+        << "relay:silence" << QStringList{"info"} << 3 << "did not send its device list";
     QTest::newRow("firmware too large to count its chunks") << "" << QStringList{"firmware", "@huge"} << 1
                                                             << "too large";
     QTest::newRow("info, no fault") << "" << QStringList{"info"} << 0 << "";
