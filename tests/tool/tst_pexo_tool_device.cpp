@@ -24,6 +24,8 @@ private slots:
     void exit_statuses();
     void faults_data();
     void faults();
+    void usb_port_by_name_data();
+    void usb_port_by_name();
 
 private:
     QStringList relay(const QString &id = QString()) const
@@ -41,8 +43,8 @@ private:
 namespace {
 
 // Starts pexo-sim with `args`; its relay port and the first type-36 tracker's
-// identifier, or false.
-bool start_sim(QProcess &sim, const QStringList &args, quint16 *port, QString *id)
+// identifier (and the path of its pty tracker, with --pty), or false.
+bool start_sim(QProcess &sim, const QStringList &args, quint16 *port, QString *id, QString *pty = nullptr)
 {
     sim.start(QStringLiteral(PEXO_SIM_PATH), QStringList{"--relay", "127.0.0.1:0", "--ping-interval", "300"} + args);
     if (!sim.waitForStarted())
@@ -59,6 +61,12 @@ bool start_sim(QProcess &sim, const QStringList &args, quint16 *port, QString *i
         return false;
     *port = quint16(p.captured(1).toUInt());
     *id = i.captured(1);
+    if (pty) {
+        const QRegularExpressionMatch t = QRegularExpression(QStringLiteral("pty tracker type \\d+ on (\\S+)")).match(banner);
+        if (!t.hasMatch())
+            return false;
+        *pty = t.captured(1);
+    }
     return true;
 }
 
@@ -289,6 +297,34 @@ void TestPexoToolDevice::faults()
         QVERIFY2(r.out.contains(QStringLiteral(" = ---\n")), qPrintable(r.out));
         QVERIFY(r.out.contains(QRegularExpression(QStringLiteral(" = [0-9]"))));
     }
+}
+
+void TestPexoToolDevice::usb_port_by_name_data()
+{
+    QTest::addColumn<QString>("port");  // "@pty": the simulated tracker's
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("the tracker's port") << "@pty" << 0 << "IMEI = " << "Устройство подключено";
+    QTest::newRow("no such port") << "/no/such/port" << 3 << "" << "cannot connect to the device";
+}
+
+// A tracker on a port that does not say it is one (or one of several): named.
+void TestPexoToolDevice::usb_port_by_name()
+{
+    QFETCH(QString, port);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess sim;
+    quint16 relay_port = 0;
+    QString id, pty;
+    QVERIFY(start_sim(sim, {"--type", "36", "--pty"}, &relay_port, &id, &pty));
+    const Run r = tool({"device", "--port", port == QLatin1String("@pty") ? pty : port, "info"});
+    stop_sim(sim);
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("%1\n%2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.out.contains(out), qPrintable(r.out));
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestPexoToolDevice)
