@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -25,7 +26,15 @@ namespace {
 // missing reply); a run still going then has hung.
 constexpr int kRunDeadlineMs = 45000;
 constexpr int kSimStartMs = 15000;
-constexpr int kParallel = 8;
+constexpr int kParallel = 12;  // most of a run is waiting
+
+// Faults that leave the tool waiting out a time-out start first, so that the
+// short runs fill the gaps around them.
+bool slow(const QString &fault)
+{
+    return fault.endsWith(QLatin1String("silence")) || fault.endsWith(QLatin1String("delay"))
+           || fault == QLatin1String("relay:wrong-crc");
+}
 
 struct Operation {
     const char *name;
@@ -71,6 +80,7 @@ struct Result {
 };
 
 struct Case {
+    bool usb;       // the tracker on a pty named with --port; else through the relay
     QString fault;
     int op;
     QString dir;
@@ -82,7 +92,13 @@ struct Case {
 class Runner : public QObject
 {
 public:
-    Runner(QList<Case> *cases, const QString &psf, const QString &pbf) : cases_(cases), psf_(psf), pbf_(pbf) {}
+    Runner(QList<Case> *cases, const QString &psf, const QString &pbf) : cases_(cases), psf_(psf), pbf_(pbf)
+    {
+        for (int i = 0; i < cases->size(); ++i)
+            order_.append(i);
+        std::stable_sort(order_.begin(), order_.end(),
+                         [cases](int a, int b) { return slow(cases->at(a).fault) && !slow(cases->at(b).fault); });
+    }
 
     void run_all()
     {
@@ -125,11 +141,13 @@ private:
             return;
         }
         auto *live = new Live;
-        live->c = &(*cases_)[next_++];
+        live->c = &(*cases_)[order_.at(next_++)];
         ++running_;
         QDir().mkpath(live->c->dir);
         live->sim = new QProcess(this);
         QStringList args{"--relay", "127.0.0.1:0", "--type", "36", "--ping-interval", "300"};
+        if (live->c->usb)
+            args << "--pty";
         const QString &fault = live->c->fault;
         if (fault.startsWith(QLatin1String("tracker:")))
             args << "--fault" << fault.mid(8);
@@ -150,12 +168,14 @@ private:
             const QRegularExpressionMatch p = QRegularExpression(QStringLiteral(":(\\d+)\\n")).match(live->banner);
             const QRegularExpressionMatch i =
                 QRegularExpression(QStringLiteral("tracker (\\d+) type 36")).match(live->banner);
-            if (!p.hasMatch() || !i.hasMatch()) {
+            const QRegularExpressionMatch t =
+                QRegularExpression(QStringLiteral("pty tracker type 36 on (\\S+)")).match(live->banner);
+            if (!p.hasMatch() || !i.hasMatch() || (live->c->usb && !t.hasMatch())) {
                 live->c->r.sim_problem = QStringLiteral("pexo-sim banner without port or tracker");
                 live->sim->kill();
                 return;
             }
-            start_tool(live, p.captured(1), i.captured(1));
+            start_tool(live, p.captured(1), live->c->usb ? t.captured(1) : i.captured(1));
         });
         connect(live->sim, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, [this, live] {
             live->banner += QString::fromUtf8(live->sim->readAllStandardOutput());
@@ -166,6 +186,7 @@ private:
         sim_deadline->start(kSimStartMs);
     }
 
+    // The relay's port and the tracker's identifier, or for USB the pty's path.
     void start_tool(Live *live, const QString &port, const QString &id)
     {
         Case *c = live->c;
@@ -176,7 +197,10 @@ private:
         if (op.action.isEmpty()) {
             args << "devices" << "--relay" << server;
         } else {
-            args << "device" << "--relay" << server << "--device" << id;
+            if (c->usb)
+                args << "device" << "--port" << id;
+            else
+                args << "device" << "--relay" << server << "--device" << id;
             for (const QString &a : op.action)
                 args << (a == QLatin1String("@out") ? out_file
                          : a == QLatin1String("@psf") ? psf_
@@ -220,6 +244,7 @@ private:
     }
 
     QList<Case> *cases_;
+    QVector<int> order_;  // the order the cases start in
     QString psf_, pbf_;
     int next_ = 0;
     int running_ = 0;
@@ -309,8 +334,9 @@ private slots:
 private:
     QTemporaryDir dir_;
     QList<Case> cases_;
-    QMap<int, QByteArray> reference_;  // by operation
-    QMap<QString, int> by_row_;
+    static int key(const Case &c) { return c.op * 2 + (c.usb ? 1 : 0); }
+    QMap<int, QByteArray> reference_;  // by operation and line
+    QStringList rows_;                 // by case
     QStringList table_;
 };
 
@@ -331,10 +357,14 @@ void TestPexoToolSoak::initTestCase()
     fw.write(settings_signature(body) + body);
     fw.close();
 
-    // The well-behaved runs first, then every fault with every operation.
+    // The well-behaved runs first, then every fault with every operation, over
+    // the relay and over USB (where only the tracker's faults reach).
     QList<Case> refs;
-    for (int op = 0; op < operations().size(); ++op)
-        refs.append(Case{QString(), op, dir_.filePath(QStringLiteral("reference-%1").arg(op)), Result()});
+    for (const bool usb : {false, true})
+        for (int op = 0; op < operations().size(); ++op)
+            if (!usb || !operations().at(op).action.isEmpty())
+                refs.append(Case{usb, QString(), op, dir_.filePath(QStringLiteral("reference-%1-%2").arg(usb).arg(op)),
+                                 Result()});
     {
         Runner runner(&refs, psf, pbf);
         runner.run_all();
@@ -343,30 +373,39 @@ void TestPexoToolSoak::initTestCase()
         const Operation &op = operations().at(c.op);
         QVERIFY2(c.r.status == 0, qPrintable(QStringLiteral("%1 without faults: %2 %3 %4")
                                                  .arg(op.name).arg(c.r.status).arg(c.r.err, c.r.sim_problem)));
-        reference_[c.op] = delivered(op, c.r);
-        QVERIFY2(!reference_[c.op].isEmpty(), op.name);
+        reference_[key(c)] = delivered(op, c.r);
+        QVERIFY2(!reference_[key(c)].isEmpty(), op.name);
     }
 
     int n = 0;
-    for (const QString &fault : faults()) {
-        for (int op = 0; op < operations().size(); ++op) {
-            const QString row = QStringLiteral("%1 / %2").arg(fault.isEmpty() ? QStringLiteral("none") : fault,
-                                                             QLatin1String(operations().at(op).name));
-            by_row_[row] = cases_.size();
-            cases_.append(Case{fault, op, dir_.filePath(QStringLiteral("case-%1").arg(n++)), Result()});
+    for (const bool usb : {false, true}) {
+        for (const QString &fault : faults()) {
+            if (usb && fault.startsWith(QLatin1String("relay:")))
+                continue;
+            for (int op = 0; op < operations().size(); ++op) {
+                if (usb && operations().at(op).action.isEmpty())
+                    continue;
+                const QString row = QStringLiteral("%1 %2 / %3")
+                                        .arg(usb ? QStringLiteral("usb") : QStringLiteral("relay"),
+                                             fault.isEmpty() ? QStringLiteral("none") : fault,
+                                             QLatin1String(operations().at(op).name));
+                rows_ << row;
+                cases_.append(Case{usb, fault, op, dir_.filePath(QStringLiteral("case-%1").arg(n++)), Result()});
+            }
         }
     }
     Runner runner(&cases_, psf, pbf);
     runner.run_all();
 
-    table_ << QStringLiteral("%1 | %2 | %3 | %4 | %5")
-                  .arg(QStringLiteral("fault"), -26).arg(QStringLiteral("operation"), -17)
+    table_ << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6")
+                  .arg(QStringLiteral("line"), -5).arg(QStringLiteral("fault"), -27).arg(QStringLiteral("operation"), -17)
                   .arg(QStringLiteral("exit"), 4).arg(QStringLiteral("time s"), 6).arg(QStringLiteral("outcome"));
     for (const Case &c : qAsConst(cases_)) {
         QString outcome;
-        judge(operations().at(c.op), c.r, reference_.value(c.op), &outcome);
-        table_ << QStringLiteral("%1 | %2 | %3 | %4 | %5")
-                      .arg(c.fault.isEmpty() ? QStringLiteral("none") : c.fault, -26)
+        judge(operations().at(c.op), c.r, reference_.value(key(c)), &outcome);
+        table_ << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6")
+                      .arg(c.usb ? QStringLiteral("usb") : QStringLiteral("relay"), -5)
+                      .arg(c.fault.isEmpty() ? QStringLiteral("none") : c.fault, -27)
                       .arg(QLatin1String(operations().at(c.op).name), -17)
                       .arg(c.r.hung ? QStringLiteral("-") : QString::number(c.r.status), 4)
                       .arg(double(c.r.ms) / 1000.0, 6, 'f', 1)
@@ -382,8 +421,8 @@ void TestPexoToolSoak::initTestCase()
 void TestPexoToolSoak::every_fault_against_every_operation_data()
 {
     QTest::addColumn<int>("index");
-    for (auto it = by_row_.constBegin(); it != by_row_.constEnd(); ++it)
-        QTest::newRow(qPrintable(it.key())) << it.value();
+    for (int i = 0; i < rows_.size(); ++i)
+        QTest::newRow(qPrintable(rows_.at(i))) << i;
 }
 
 void TestPexoToolSoak::every_fault_against_every_operation()
@@ -391,7 +430,7 @@ void TestPexoToolSoak::every_fault_against_every_operation()
     QFETCH(int, index);
     const Case &c = cases_.at(index);
     QString outcome;
-    const QString wrong = judge(operations().at(c.op), c.r, reference_.value(c.op), &outcome);
+    const QString wrong = judge(operations().at(c.op), c.r, reference_.value(key(c)), &outcome);
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1\nexit %2\nstderr:\n%3\nstdout:\n%4")
                                              .arg(wrong).arg(c.r.status).arg(c.r.err, c.r.out.left(2000))));
 }
