@@ -26,6 +26,8 @@ private slots:
     void faults();
     void usb_port_by_name_data();
     void usb_port_by_name();
+    void sim_faults_reach_their_layer_data();
+    void sim_faults_reach_their_layer();
 
 private:
     QStringList relay(const QString &id = QString()) const
@@ -325,6 +327,42 @@ void TestPexoToolDevice::usb_port_by_name()
     QVERIFY2(r.status == status, qPrintable(QStringLiteral("%1\n%2").arg(r.status).arg(r.err)));
     QVERIFY2(r.out.contains(out), qPrintable(r.out));
     QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+void TestPexoToolDevice::sim_faults_reach_their_layer_data()
+{
+    QTest::addColumn<QStringList>("sim_args");
+    QTest::addColumn<int>("devices_status");
+    QTest::addColumn<int>("info_status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a silent tracker behind a good relay")
+        << QStringList{"--fault", "silence"} << 0 << 3 << "cannot connect to the device";
+    QTest::newRow("a tracker refusing everything behind a good relay")
+        << QStringList{"--fault", "error-result"} << 0 << 3 << "could not read the device type";
+    QTest::newRow("a busy relay in front of a good tracker")
+        << QStringList{"--relay-fault", "busy"} << 0 << 3 << "cannot connect to the device";
+}
+
+// pexo-sim's tracker faults reach the tracker and leave the relay's list alone;
+// its relay faults reach the relay.
+void TestPexoToolDevice::sim_faults_reach_their_layer()
+{
+    QFETCH(QStringList, sim_args);
+    QFETCH(int, devices_status);
+    QFETCH(int, info_status);
+    QFETCH(QString, message);
+    QProcess sim;
+    quint16 port = 0;
+    QString id;
+    QVERIFY(start_sim(sim, QStringList{"--type", "36"} + sim_args, &port, &id));
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port);
+    const Run list = tool({"devices", "--relay", server});
+    const Run info = tool({"device", "--relay", server, "--device", id, "info"});
+    stop_sim(sim);
+    QVERIFY2(list.status == devices_status, qPrintable(list.err));
+    QVERIFY2(list.out.startsWith(id + QStringLiteral(": Pexo type 36")), qPrintable(list.out));
+    QVERIFY2(info.status == info_status, qPrintable(info.err));
+    QVERIFY2(info.err.contains(message), qPrintable(info.err));
 }
 
 QTEST_GUILESS_MAIN(TestPexoToolDevice)
