@@ -259,7 +259,12 @@ void SimRelayServer::forward_to_device(Client *client, const QByteArray &packet)
     // The second piece of a download (after the size request and the first
     // piece) or the second chunk of an upload never reaches the tracker.
     if (own.has(SimRelayFault::DropMidFile) && (client->file_requests >= 3 || client->file_chunks >= 2)) {
-        client->wire->send(QByteArray(), SimFaults(), [this, client] { drop(client); });
+        // After what is already on its way, and outside the loop over this
+        // read's packets, which must not find the client gone under it.
+        QTcpSocket *socket = client->socket;
+        client->wire->send(QByteArray(), SimFaults(), [this, client, socket] {
+            QTimer::singleShot(0, socket, [this, client] { drop(client); });
+        });
         return;
     }
     SimTracker *tracker = devices_[client->device].tracker;
