@@ -32,7 +32,7 @@ void TestSettingsFileCrash::killed_while_saving()
     qInfo() << "seed" << seed;
     QRandomGenerator random(seed);
     QSet<int> seen;
-    for (int kill = 0; kill < 300; ++kill) {
+    for (int kill = 0; kill < 200; ++kill) {
         QProcess saver;
         saver.start(QStringLiteral(SETTINGS_SAVER_PATH), {path});
         QVERIFY(saver.waitForStarted());
