@@ -20,7 +20,10 @@ using namespace device_tool;
 namespace {
 
 const char kUsage[] =
-    "usage: pexo-tool device [--usb | --relay HOST:PORT --device ID] [--pin PIN] [--lang ru|en] [--verbose] ACTION\n"
+    "usage: pexo-tool device [--usb [--port NAME] | --relay HOST:PORT --device ID] [--pin PIN] [--lang ru|en]\n"
+    "                        [--verbose] ACTION\n"
+    "  --port NAME                   the tracker's serial port by name or path (default: the first\n"
+    "                                port with the tracker's USB identifiers)\n"
     "  info                          device type, IMEI, versions, serial\n"
     "  state GROUP                   one state group (0..12): \"name = value\" lines\n"
     "  settings-download FILE.psf    download the settings into a settings file\n"
@@ -49,6 +52,7 @@ QString usage()
 
 struct Options {
     bool relay = false;
+    QString port;  // empty: found by its USB identifiers
     TServerAddress server;
     QString device_id;
     QString pin;
@@ -86,6 +90,10 @@ bool parse_options(QStringList args, Options *o, QString *error)
         };
         QString v;
         if (opt == QLatin1String("--usb")) {
+            o->relay = false;
+        } else if (opt == QLatin1String("--port")) {
+            if (!value(&o->port))
+                return false;
             o->relay = false;
         } else if (opt == QLatin1String("--relay")) {
             if (!value(&v))
@@ -405,8 +413,12 @@ int run_device_command(const QStringList &args)
     Session s(o.lang);
     TDeviceToConnect target;
     if (o.relay) {
+        const QString server = QStringLiteral("%1:%2").arg(o.server.address).arg(o.server.port);
         if (!s.fetch_devices(o.server))
-            return fail(QStringLiteral("cannot reach the relay server %1:%2").arg(o.server.address).arg(o.server.port),
+            return fail(QStringLiteral("cannot reach the relay server %1").arg(server), EXIT_NO_CONNECTION);
+        // No list at all is not a list without the device.
+        if (!s.list_received())
+            return fail(QStringLiteral("the relay server %1 did not send its device list").arg(server),
                         EXIT_NO_CONNECTION);
         bool found = false;
         for (const TDeviceToConfigInfo &d : s.devices()) {
@@ -421,6 +433,18 @@ int run_device_command(const QStringList &args)
         target.via_relay = 1;
     }
     usb_handler *e = s.engine();
+    if (!o.relay && !o.port.isEmpty()) {
+        // The named port stands in for the search by USB identifiers; set in
+        // the engine's thread before anything is connected.
+        TSerialPortEntry named;
+        named.port_name = o.port;
+        named.has_usb_ids = true;
+        named.vendor_id = CConfiguratorHandlerPort::kUsbVendorId;
+        named.product_id = CConfiguratorHandlerPort::kUsbProductId;
+        QMetaObject::invokeMethod(e, [e, named] {
+            e->link()->setSerialPortSource([named] { return QList<TSerialPortEntry>{named}; });
+        }, Qt::BlockingQueuedConnection);
+    }
     if (!o.pin.isEmpty())
         e->on_device_pin(o.pin);
     const int connected = s.run(usb_handler::OP_CONNECT, [e, target] { e->start_connection(target); }, 120000);

@@ -10,8 +10,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -56,9 +58,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption pin_opt(QStringLiteral("pin"), QStringLiteral("The PIN the trackers expect."),
                                      QStringLiteral("PIN"));
     const QCommandLineOption fault_opt(QStringLiteral("fault"),
-                                       QStringLiteral("Misbehave (repeatable): %1.")
+                                       QStringLiteral("The trackers misbehave (repeatable): %1.")
                                            .arg(sim_fault_names().join(QStringLiteral(", "))),
                                        QStringLiteral("NAME"));
+    const QCommandLineOption relay_fault_opt(QStringLiteral("relay-fault"),
+                                             QStringLiteral("The relay server misbehaves (repeatable): %1.")
+                                                 .arg(sim_relay_fault_names().join(QStringLiteral(", "))),
+                                             QStringLiteral("NAME"));
     const QCommandLineOption ping_opt(QStringLiteral("ping-interval"),
                                       QStringLiteral("Ping clients every MS milliseconds (0: never)."),
                                       QStringLiteral("MS"), QStringLiteral("5000"));
@@ -66,7 +72,7 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Also a CAN-LOG update service on 127.0.0.1:PORT "
                                                         "(login \"installer\", password \"secret\")."),
                                          QStringLiteral("PORT"));
-    parser.addOptions({relay_opt, pty_opt, type_opt, pin_opt, fault_opt, ping_opt, service_opt});
+    parser.addOptions({relay_opt, pty_opt, type_opt, pin_opt, fault_opt, relay_fault_opt, ping_opt, service_opt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -109,11 +115,21 @@ int main(int argc, char *argv[])
         }
         faults.set(f);
     }
+    SimRelayFaults relay_faults;
+    for (const QString &name : parser.values(relay_fault_opt)) {
+        SimRelayFault f;
+        if (!sim_relay_fault_from_name(name, &f)) {
+            err << "pexo-sim: unknown relay fault \"" << name << "\"; known: "
+                << sim_relay_fault_names().join(QStringLiteral(", ")) << "\n";
+            return 2;
+        }
+        relay_faults.set(f);
+    }
     const QByteArray pin = parser.value(pin_opt).toUtf8();
 
     std::vector<std::unique_ptr<SimTracker>> trackers;
     SimRelayServer server;
-    server.set_faults(faults);
+    server.set_faults(relay_faults);
     server.set_ping_interval(parser.value(ping_opt).toInt());
     for (int i = 0; i < types.size(); ++i) {
         SimTrackerOptions o;
@@ -167,9 +183,37 @@ int main(int argc, char *argv[])
               << " (login \"installer\", password \"secret\")\n";
     }
     if (faults.bits)
-        out() << "faults: " << parser.values(fault_opt).join(QStringLiteral(", ")) << "\n";
+        out() << "tracker faults: " << parser.values(fault_opt).join(QStringLiteral(", ")) << "\n";
+    if (relay_faults.bits)
+        out() << "relay faults: " << parser.values(relay_fault_opt).join(QStringLiteral(", ")) << "\n";
     out() << "PIN: " << (pin.isEmpty() ? "the build's default" : "as given with --pin") << "\n";
     out() << "running; interrupt to stop" << Qt::endl;
+
+    // What the trackers accepted, as it happens, so that a person (or a script)
+    // sees an upload arrive and can compare what was delivered.
+    std::vector<SimTracker *> all;
+    for (const auto &t : trackers)
+        all.push_back(t.get());
+    if (pty_tracker)
+        all.push_back(pty_tracker.get());
+    std::vector<SimTrackerStats> seen(all.size());
+    auto report_uploads = [&] {
+        for (size_t i = 0; i < all.size(); ++i) {
+            const SimTrackerStats now = all[i]->stats();
+            const QString who = QStringLiteral("tracker %1").arg(QString::fromLatin1(all[i]->imei()));
+            if (now.settings_applied != seen[i].settings_applied)
+                out() << who << ": settings applied, BASE sha1 "
+                      << QCryptographicHash::hash(all[i]->base_file(), QCryptographicHash::Sha1).toHex() << "\n";
+            if (now.firmware_accepted != seen[i].firmware_accepted)
+                out() << who << ": firmware accepted, " << now.last_firmware.size() << " bytes, sha1 "
+                      << QCryptographicHash::hash(now.last_firmware, QCryptographicHash::Sha1).toHex() << "\n";
+            seen[i] = now;
+        }
+        out().flush();
+    };
+    QTimer upload_watch;
+    QObject::connect(&upload_watch, &QTimer::timeout, report_uploads);
+    upload_watch.start(50);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) == 0) {
         auto *notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &app);
@@ -177,6 +221,7 @@ int main(int argc, char *argv[])
             char c;
             const ssize_t ignored = ::read(g_signal_pipe[0], &c, 1);
             (void)ignored;
+            report_uploads();
             server.close_all();
             app.quit();
         });

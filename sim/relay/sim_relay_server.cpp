@@ -10,6 +10,7 @@
 
 namespace {
 
+enum : quint8 { kChunk = 3, kGetFile = 8 };
 enum : quint8 {
     kPing = 10, kPingReply = 11, kListRequest = 12, kList = 13, kConnect = 14, kConnectResult = 15,
     kClose = 16,
@@ -43,6 +44,8 @@ struct SimRelayServer::Client {
     SimFramer framer;
     int device = -1;
     bool closing = false;
+    int file_requests = 0;  // forwarded since the client connected to its device
+    int file_chunks = 0;
 };
 
 SimRelayServer::SimRelayServer(QObject *parent) : QObject(parent), server_(new QTcpServer(this))
@@ -62,13 +65,13 @@ void SimRelayServer::add_tracker(SimTracker *tracker, const QByteArray &identifi
     devices_.append(Device{tracker, record_bytes(identifier, description, tag), nullptr});
 }
 
-void SimRelayServer::set_faults(const SimFaults &faults)
+void SimRelayServer::set_faults(const SimRelayFaults &faults)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_ = faults;
 }
 
-SimFaults SimRelayServer::own_faults() const
+SimRelayFaults SimRelayServer::own_faults() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return faults_;
@@ -112,8 +115,9 @@ void SimRelayServer::on_new_connection()
         }, socket);
         client->ping = new QTimer(socket);
         connect(client->ping, &QTimer::timeout, this, [this, client] { send_ping(client); });
-        if (ping_interval_ > 0)
-            client->ping->start(ping_interval_);
+        const int interval = own_faults().has(SimRelayFault::PingStorm) ? 1 : int(ping_interval_);
+        if (interval > 0)
+            client->ping->start(interval);
         connect(socket, &QTcpSocket::readyRead, this, [this, client] { on_client_data(client); });
         connect(socket, &QTcpSocket::disconnected, this, [this, client] { on_client_gone(client); });
         clients_.append(client);
@@ -145,6 +149,8 @@ void SimRelayServer::release(Client *client)
         devices_[client->device].tracker->reset_line();
     }
     client->device = -1;
+    client->file_requests = 0;
+    client->file_chunks = 0;
 }
 
 void SimRelayServer::on_client_data(Client *client)
@@ -164,20 +170,22 @@ void SimRelayServer::on_client_data(Client *client)
 
 void SimRelayServer::send_control(Client *client, const QByteArray &packet)
 {
-    const SimFaults f = own_faults();
-    if (f.has(SimFault::Silence) && quint8(packet.at(2)) != kPing)
+    const SimRelayFaults f = own_faults();
+    if (f.has(SimRelayFault::Silence))
         return;
     QByteArray bytes = packet;
-    if (f.has(SimFault::WrongCrc))
+    if (f.has(SimRelayFault::WrongCrc))
         bytes[bytes.size() - 1] = char(bytes.at(bytes.size() - 1) ^ 0x5A);
-    client->wire->send(bytes, f);
+    if (f.has(SimRelayFault::PingStorm))
+        bytes.prepend(sim_packet(kPing, QByteArray("ping", 4)));
+    client->wire->send(bytes, f.wire_timing());
 }
 
 void SimRelayServer::handle_control(Client *client, const QByteArray &packet)
 {
     const quint8 type = quint8(packet.at(2));
     const QByteArray payload = packet.mid(3, sim_get16(packet, 0));
-    const SimFaults f = own_faults();
+    const SimRelayFaults f = own_faults();
     switch (type) {
     case kListRequest: {
         {
@@ -186,7 +194,7 @@ void SimRelayServer::handle_control(Client *client, const QByteArray &packet)
         }
         QByteArray list;
         // wrong-size: the count announces one record more than the list holds.
-        sim_put16(list, quint16(devices_.size() + (f.has(SimFault::WrongSize) ? 1 : 0)));
+        sim_put16(list, quint16(devices_.size() + (f.has(SimRelayFault::WrongCount) ? 1 : 0)));
         for (const Device &d : qAsConst(devices_))
             list.append(d.record);
         send_control(client, sim_packet(kList, list));
@@ -205,9 +213,9 @@ void SimRelayServer::handle_control(Client *client, const QByteArray &packet)
             for (int i = 0; i < devices_.size(); ++i) {
                 if (identifier_of(devices_[i].record) != wanted)
                     continue;
-                if (f.has(SimFault::Busy) || (devices_[i].user && devices_[i].user != client)) {
+                if (f.has(SimRelayFault::Busy) || (devices_[i].user && devices_[i].user != client)) {
                     result = kBusy;
-                } else if (f.has(SimFault::ErrorResult)) {
+                } else if (f.has(SimRelayFault::Refuse)) {
                     result = kNotConnected;
                 } else {
                     release(client);
@@ -244,20 +252,29 @@ void SimRelayServer::forward_to_device(Client *client, const QByteArray &packet)
 {
     if (client->device < 0)
         return;  // not connected to a tracker: nobody to hand it to
+    const SimRelayFaults own = own_faults();
+    const quint8 type = quint8(packet.at(2));
+    client->file_requests += type == kGetFile ? 1 : 0;
+    client->file_chunks += type == kChunk ? 1 : 0;
+    // The second piece of a download (after the size request and the first
+    // piece) or the second chunk of an upload never reaches the tracker.
+    if (own.has(SimRelayFault::DropMidFile) && (client->file_requests >= 3 || client->file_chunks >= 2)) {
+        // After what is already on its way, and outside the loop over this
+        // read's packets, which must not find the client gone under it.
+        QTcpSocket *socket = client->socket;
+        client->wire->send(QByteArray(), SimFaults(), [this, client, socket] {
+            QTimer::singleShot(0, socket, [this, client] { drop(client); });
+        });
+        return;
+    }
     SimTracker *tracker = devices_[client->device].tracker;
     const SimFaults f = tracker->faults();
+    const bool ping_glued = ping_with_replies_ || own.has(SimRelayFault::PingStorm);
     const QList<SimReply> replies = tracker->feed(packet);
     for (const SimReply &r : replies) {
         if (r.disconnect) {
-            // The tracker went away in the middle of something: the server says
-            // so, or (drop-mid-file) its connection simply breaks.
-            const bool drop_line = f.has(SimFault::DropMidFile) || own_faults().has(SimFault::DropMidFile);
-            client->wire->send(QByteArray(), SimFaults(), [this, client, drop_line] {
-                if (drop_line)
-                    drop(client);
-                else
-                    send_close(client);
-            });
+            // The tracker went away in the middle of something: the server says so.
+            client->wire->send(QByteArray(), SimFaults(), [this, client] { send_close(client); });
             return;
         }
         if (r.bytes.isEmpty())
@@ -265,10 +282,10 @@ void SimRelayServer::forward_to_device(Client *client, const QByteArray &packet)
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++stats_.forwarded;
-            if (ping_with_replies_)
+            if (ping_glued)
                 ++stats_.pings_sent;
         }
-        if (ping_with_replies_)
+        if (ping_glued)
             client->wire->send(sim_packet(kPing, QByteArray("ping", 4)) + r.bytes, f);
         else
             client->wire->send(r.bytes, f);
@@ -317,9 +334,12 @@ void SimRelayServer::ping_all()
 }
 
 // Pings go out at once, whatever the server's faults: they are the server's
-// own idea, not an answer that could come late.
+// own idea, not an answer that could come late. They go between packets, never
+// into one that is half on the line.
 void SimRelayServer::send_ping(Client *client)
 {
+    if (client->wire->mid_packet())
+        return;
     client->socket->write(sim_packet(kPing, QByteArray("ping", 4)));
     client->socket->flush();
     std::lock_guard<std::mutex> lock(mutex_);

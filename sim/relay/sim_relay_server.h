@@ -41,9 +41,10 @@ public:
     void add_tracker(SimTracker *tracker, const QByteArray &identifier, const QByteArray &description,
                      quint8 tag = 0);
 
-    // Faults of the server's own answers (list, connect result); forwarded
-    // device packets follow their tracker's faults.
-    void set_faults(const SimFaults &faults);
+    // Faults of the server's own messages and connections; forwarded device
+    // packets follow their tracker's faults. Ping storms start with the next
+    // client.
+    void set_faults(const SimRelayFaults &faults);
     // Pings every client this often (0: never).
     void set_ping_interval(int msec);
     // Sends a MSG_PING together with every forwarded device reply, in one write.
@@ -78,7 +79,7 @@ private:
     void send_close(Client *client);
     void drop(Client *client);
     void release(Client *client);
-    SimFaults own_faults() const;
+    SimRelayFaults own_faults() const;
 
     QTcpServer *server_;
     QList<Device> devices_;
@@ -87,6 +88,6 @@ private:
     std::atomic<bool> ping_with_replies_{false};
 
     mutable std::mutex mutex_;
-    SimFaults faults_;
+    SimRelayFaults faults_;
     SimRelayStats stats_;
 };

@@ -2,12 +2,12 @@
 
 namespace {
 
-struct Named {
+template <typename Fault> struct Named {
     const char *name;
-    SimFault fault;
+    Fault fault;
 };
 
-const Named kNames[] = {
+const Named<SimFault> kTrackerNames[] = {
     {"delay", SimFault::Delay},
     {"silence", SimFault::Silence},
     {"wrong-crc", SimFault::WrongCrc},
@@ -19,28 +19,59 @@ const Named kNames[] = {
     {"disconnect-mid-file", SimFault::DisconnectMidFile},
     {"pacing", SimFault::Pacing},
     {"wrong-crc-param", SimFault::WrongCrcParam},
-    {"drop-mid-file", SimFault::DropMidFile},
     {"partial-reads", SimFault::PartialReads},
     {"wrong-piece-size", SimFault::WrongPieceSize},
 };
 
-} // namespace
+const Named<SimRelayFault> kRelayNames[] = {
+    {"delay", SimRelayFault::Delay},
+    {"silence", SimRelayFault::Silence},
+    {"wrong-crc", SimRelayFault::WrongCrc},
+    {"fragments", SimRelayFault::Fragments},
+    {"wrong-count", SimRelayFault::WrongCount},
+    {"refuse", SimRelayFault::Refuse},
+    {"busy", SimRelayFault::Busy},
+    {"drop-mid-file", SimRelayFault::DropMidFile},
+    {"ping-storm", SimRelayFault::PingStorm},
+};
 
-QStringList sim_fault_names()
+template <typename Fault, size_t N> QStringList names_of(const Named<Fault> (&table)[N])
 {
     QStringList names;
-    for (const Named &n : kNames)
+    for (const Named<Fault> &n : table)
         names << QLatin1String(n.name);
     return names;
 }
 
-bool sim_fault_from_name(const QString &name, SimFault *fault)
+template <typename Fault, size_t N> bool find(const Named<Fault> (&table)[N], const QString &name, Fault *fault)
 {
-    for (const Named &n : kNames) {
+    for (const Named<Fault> &n : table) {
         if (name == QLatin1String(n.name)) {
             *fault = n.fault;
             return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+QStringList sim_fault_names()
+{
+    return names_of(kTrackerNames);
+}
+
+bool sim_fault_from_name(const QString &name, SimFault *fault)
+{
+    return find(kTrackerNames, name, fault);
+}
+
+QStringList sim_relay_fault_names()
+{
+    return names_of(kRelayNames);
+}
+
+bool sim_relay_fault_from_name(const QString &name, SimRelayFault *fault)
+{
+    return find(kRelayNames, name, fault);
 }

@@ -590,7 +590,7 @@ SimReply SimTracker::Private::reply_chunk(const QByteArray &packet, const SimFau
         upload = Upload();
         return ack(kAckSequence);
     }
-    if ((f.has(SimFault::DisconnectMidFile) || f.has(SimFault::DropMidFile)) && number >= 2)
+    if (f.has(SimFault::DisconnectMidFile) && number >= 2)
         return SimReply{QByteArray(), true};
     upload.data.append(bytes);
     upload.next = quint16(number + 1);
@@ -672,7 +672,7 @@ SimReply SimTracker::Private::reply_get_file(const QByteArray &packet, const Sim
         if (continues) {
             download_remaining = position;
             ++download_pieces;
-            if ((f.has(SimFault::DisconnectMidFile) || f.has(SimFault::DropMidFile)) && download_pieces >= 2)
+            if (f.has(SimFault::DisconnectMidFile) && download_pieces >= 2)
                 return SimReply{QByteArray(), true};
         } else {
             download_name = name;

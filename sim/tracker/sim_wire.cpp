@@ -41,8 +41,8 @@ void SimWire::send(const QByteArray &bytes, const SimFaults &faults, Then then)
         pieces.append({start, bytes});
     }
     for (int i = 0; i < pieces.size(); ++i) {
-        queue_.push_back(Piece{pieces[i].first, pieces[i].second,
-                               i == pieces.size() - 1 ? then : Then()});
+        const bool ends = i == pieces.size() - 1;
+        queue_.push_back(Piece{pieces[i].first, pieces[i].second, ends ? then : Then(), ends});
     }
     line_free_us_ = pieces.isEmpty() ? start : pieces.constLast().first;
     if (pieces.isEmpty() && then)
@@ -54,6 +54,7 @@ void SimWire::clear()
 {
     queue_.clear();
     timer_->stop();
+    mid_packet_ = false;
 }
 
 void SimWire::pump()
@@ -62,8 +63,10 @@ void SimWire::pump()
     while (!queue_.empty() && queue_.front().due_us <= now) {
         Piece piece = std::move(queue_.front());
         queue_.pop_front();
-        if (!piece.bytes.isEmpty())
+        if (!piece.bytes.isEmpty()) {
+            mid_packet_ = !piece.ends;
             writer_(piece.bytes);
+        }
         if (piece.then)
             piece.then();
     }

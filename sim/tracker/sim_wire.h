@@ -28,6 +28,9 @@ public:
     void send(const QByteArray &bytes, const SimFaults &faults, Then then = Then());
     void clear();
     bool idle() const { return queue_.empty(); }
+    // Part of a packet is on the line and the rest still to come: nothing else
+    // may be written now without cutting it.
+    bool mid_packet() const { return mid_packet_; }
 
     static constexpr double kByteMicroseconds = 10.0 * 1e6 / 921600.0;  // 8N1: 10 bits a byte
 
@@ -36,6 +39,7 @@ private:
         qint64 due_us;
         QByteArray bytes;
         Then then;
+        bool ends = true;  // the last piece of its send
     };
     void pump();
 
@@ -44,4 +48,5 @@ private:
     QElapsedTimer clock_;
     std::deque<Piece> queue_;
     qint64 line_free_us_ = 0;  // when the last queued byte is on the wire
+    bool mid_packet_ = false;
 };

@@ -61,6 +61,15 @@ SimFaults with(SimFault fault, int delay_ms = 300)
     return f;
 }
 
+SimRelayFaults relay_with(SimRelayFault fault, int delay_ms = 300)
+{
+    SimRelayFaults f;
+    f.set(fault);
+    f.delay_ms = delay_ms;
+    f.fragment_gap_ms = 20;
+    return f;
+}
+
 } // namespace
 
 class TestLinkRelay : public QObject
@@ -117,7 +126,7 @@ void TestLinkRelay::device_list()
     }
     const quint16 port = sim.start_relay([&](SimRelayServer &r) {
         if (count_one_too_many)
-            r.set_faults(with(SimFault::WrongSize));
+            r.set_faults(relay_with(SimRelayFault::WrongCount));
     });
     CConfiguratorHandlerPort link;
     QTest::ignoreMessage(QtDebugMsg, QStringLiteral("Сокет для сервера IP [127.0.0.1] порт [%1] успешно открыт!")
@@ -155,11 +164,11 @@ void TestLinkRelay::connect_results_data()
     QTest::addColumn<int>("server_fault");  // -1 none
     QTest::addColumn<int>("result");
     QTest::newRow("connected") << QByteArray("869311000000001") << -1 << int(CONNECT_OK);
-    QTest::newRow("not connected") << QByteArray("869311000000001") << int(SimFault::ErrorResult)
+    QTest::newRow("not connected") << QByteArray("869311000000001") << int(SimRelayFault::Refuse)
                                    << int(CONNECT_ERROR);
     QTest::newRow("not found") << QByteArray("000000000000000") << -1 << int(CONNECT_NOT_FOUND);
-    QTest::newRow("busy") << QByteArray("869311000000001") << int(SimFault::Busy) << int(CONNECT_BUSY);
-    QTest::newRow("answer in fragments") << QByteArray("869311000000001") << int(SimFault::Fragments)
+    QTest::newRow("busy") << QByteArray("869311000000001") << int(SimRelayFault::Busy) << int(CONNECT_BUSY);
+    QTest::newRow("answer in fragments") << QByteArray("869311000000001") << int(SimRelayFault::Fragments)
                                          << int(CONNECT_OK);
 }
 
@@ -172,7 +181,7 @@ void TestLinkRelay::connect_results()
     sim.add_tracker(36, "869311000000001");
     const quint16 port = sim.start_relay([&](SimRelayServer &r) {
         if (server_fault >= 0)
-            r.set_faults(with(SimFault(server_fault)));
+            r.set_faults(relay_with(SimRelayFault(server_fault)));
     });
     CConfiguratorHandlerPort link;
     QVERIFY(link.updateServerParameters(loopback(port)));
@@ -254,7 +263,7 @@ void TestLinkRelay::ping_during_connect_wait()
     SimHost sim;
     sim.add_tracker(36, "869311000000001");
     const quint16 port = sim.start_relay([](SimRelayServer &r) {
-        r.set_faults(with(SimFault::Delay, 150));  // the connect result comes late
+        r.set_faults(relay_with(SimRelayFault::Delay, 150));  // the connect result comes late
         r.set_ping_interval(10);
     });
     CConfiguratorHandlerPort link;
@@ -354,7 +363,7 @@ void TestLinkRelay::pings_never_extend_a_wait()
     SimHost sim;
     sim.add_tracker(36, "869311000000001");
     const quint16 port = sim.start_relay([](SimRelayServer &r) {
-        r.set_faults(with(SimFault::Silence));
+        r.set_faults(relay_with(SimRelayFault::Silence));
         r.set_ping_interval(20);
     });
     CConfiguratorHandlerPort link;

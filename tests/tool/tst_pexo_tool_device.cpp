@@ -24,6 +24,10 @@ private slots:
     void exit_statuses();
     void faults_data();
     void faults();
+    void usb_port_by_name_data();
+    void usb_port_by_name();
+    void sim_faults_reach_their_layer_data();
+    void sim_faults_reach_their_layer();
 
 private:
     QStringList relay(const QString &id = QString()) const
@@ -41,8 +45,8 @@ private:
 namespace {
 
 // Starts pexo-sim with `args`; its relay port and the first type-36 tracker's
-// identifier, or false.
-bool start_sim(QProcess &sim, const QStringList &args, quint16 *port, QString *id)
+// identifier (and the path of its pty tracker, with --pty), or false.
+bool start_sim(QProcess &sim, const QStringList &args, quint16 *port, QString *id, QString *pty = nullptr)
 {
     sim.start(QStringLiteral(PEXO_SIM_PATH), QStringList{"--relay", "127.0.0.1:0", "--ping-interval", "300"} + args);
     if (!sim.waitForStarted())
@@ -59,6 +63,12 @@ bool start_sim(QProcess &sim, const QStringList &args, quint16 *port, QString *i
         return false;
     *port = quint16(p.captured(1).toUInt());
     *id = i.captured(1);
+    if (pty) {
+        const QRegularExpressionMatch t = QRegularExpression(QStringLiteral("pty tracker type \\d+ on (\\S+)")).match(banner);
+        if (!t.hasMatch())
+            return false;
+        *pty = t.captured(1);
+    }
     return true;
 }
 
@@ -121,8 +131,8 @@ void TestPexoToolDevice::device_list_answers()
         if (relay == QLatin1String("tracker"))
             host.add_tracker(36, "869311000000001", "Камаз №5");
         port = host.start_relay([&](SimRelayServer &server) {
-            SimFaults f;
-            f.set(SimFault::Silence, relay == QLatin1String("silent"));
+            SimRelayFaults f;
+            f.set(SimRelayFault::Silence, relay == QLatin1String("silent"));
             server.set_faults(f);
         });
     }
@@ -211,7 +221,7 @@ void TestPexoToolDevice::exit_statuses()
 
 void TestPexoToolDevice::faults_data()
 {
-    QTest::addColumn<QString>("fault");      // the simulated tracker's misbehaviour
+    QTest::addColumn<QString>("fault");      // the simulated tracker's misbehaviour, or "relay:" and the relay's
     QTest::addColumn<QStringList>("action");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");    // on standard error
@@ -234,9 +244,11 @@ void TestPexoToolDevice::faults_data()
     QTest::newRow("info, one reply spoilt on the line") << "wrong-crc-param" << QStringList{"info"} << 1
                                                         << "did not arrive";
     QTest::newRow("settings download, relay drops the connection")
-        << "drop-mid-file" << QStringList{"settings-download", "@out"} << 5 << "device was lost";
+        << "relay:drop-mid-file" << QStringList{"settings-download", "@out"} << 5 << "device was lost";
     QTest::newRow("settings upload, relay drops the connection")
-        << "drop-mid-file" << QStringList{"settings-upload", "@psf"} << 5 << "device was lost";
+        << "relay:drop-mid-file" << QStringList{"settings-upload", "@psf"} << 5 << "device was lost";
+    QTest::newRow("info, relay never sends its list")
+        << "relay:silence" << QStringList{"info"} << 3 << "did not send its device list";
     QTest::newRow("firmware too large to count its chunks") << "" << QStringList{"firmware", "@huge"} << 1
                                                             << "too large";
     QTest::newRow("info, no fault") << "" << QStringList{"info"} << 0 << "";
@@ -268,7 +280,9 @@ void TestPexoToolDevice::faults()
     quint16 port = 0;
     QString id;
     QStringList args{"--type", "36"};
-    if (!fault.isEmpty())
+    if (fault.startsWith(QLatin1String("relay:")))
+        args << "--relay-fault" << fault.mid(6);
+    else if (!fault.isEmpty())
         args << "--fault" << fault;
     QVERIFY(start_sim(sim, args, &port, &id));
     const Run r = tool(QStringList{"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(port), "--device", id}
@@ -285,6 +299,70 @@ void TestPexoToolDevice::faults()
         QVERIFY2(r.out.contains(QStringLiteral(" = ---\n")), qPrintable(r.out));
         QVERIFY(r.out.contains(QRegularExpression(QStringLiteral(" = [0-9]"))));
     }
+}
+
+void TestPexoToolDevice::usb_port_by_name_data()
+{
+    QTest::addColumn<QString>("port");  // "@pty": the simulated tracker's
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("the tracker's port") << "@pty" << 0 << "IMEI = " << "Устройство подключено";
+    QTest::newRow("no such port") << "/no/such/port" << 3 << "" << "cannot connect to the device";
+}
+
+// A tracker on a port that does not say it is one (or one of several): named.
+void TestPexoToolDevice::usb_port_by_name()
+{
+    QFETCH(QString, port);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess sim;
+    quint16 relay_port = 0;
+    QString id, pty;
+    QVERIFY(start_sim(sim, {"--type", "36", "--pty"}, &relay_port, &id, &pty));
+    const Run r = tool({"device", "--port", port == QLatin1String("@pty") ? pty : port, "info"});
+    stop_sim(sim);
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("%1\n%2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.out.contains(out), qPrintable(r.out));
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+void TestPexoToolDevice::sim_faults_reach_their_layer_data()
+{
+    QTest::addColumn<QStringList>("sim_args");
+    QTest::addColumn<int>("devices_status");
+    QTest::addColumn<int>("info_status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a silent tracker behind a good relay")
+        << QStringList{"--fault", "silence"} << 0 << 3 << "cannot connect to the device";
+    QTest::newRow("a tracker refusing everything behind a good relay")
+        << QStringList{"--fault", "error-result"} << 0 << 3 << "could not read the device type";
+    QTest::newRow("a busy relay in front of a good tracker")
+        << QStringList{"--relay-fault", "busy"} << 0 << 3 << "cannot connect to the device";
+}
+
+// pexo-sim's tracker faults reach the tracker and leave the relay's list alone;
+// its relay faults reach the relay.
+void TestPexoToolDevice::sim_faults_reach_their_layer()
+{
+    QFETCH(QStringList, sim_args);
+    QFETCH(int, devices_status);
+    QFETCH(int, info_status);
+    QFETCH(QString, message);
+    QProcess sim;
+    quint16 port = 0;
+    QString id;
+    QVERIFY(start_sim(sim, QStringList{"--type", "36"} + sim_args, &port, &id));
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port);
+    const Run list = tool({"devices", "--relay", server});
+    const Run info = tool({"device", "--relay", server, "--device", id, "info"});
+    stop_sim(sim);
+    QVERIFY2(list.status == devices_status, qPrintable(list.err));
+    QVERIFY2(list.out.startsWith(id + QStringLiteral(": Pexo type 36")), qPrintable(list.out));
+    QVERIFY2(info.status == info_status, qPrintable(info.err));
+    QVERIFY2(info.err.contains(message), qPrintable(info.err));
 }
 
 QTEST_GUILESS_MAIN(TestPexoToolDevice)
