@@ -3,10 +3,12 @@
 #include "device_requests.h"
 #include "fuzz_check.h"
 #include "packet.h"
+#include "settings_blob.h"
 #include "settings_signature.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <cstdio>
 #include <vector>
@@ -202,9 +204,20 @@ void EngineHarness::check_settings_download(int from, int result)
     if (result != usb_handler::RESULT_DONE)
         return;
     const QByteArray file = downloaded_file(from, "BASE");
+    const QByteArray image = data_.build_settings_blob();
+    // Every record the image holds for this device type came in the file,
+    // whole and of its size.
+    QSet<QPair<quint16, quint16>> arrived;
+    for_each_setting_record(file, nullptr, [&](quint16 id, quint16 sub, const QByteArray &value) {
+        const TSettingSpan span = data_.find_setting(id, sub);
+        if (span.found() && span.size == value.size())
+            arrived.insert(qMakePair(id, sub));
+    });
+    for_each_setting_record(image.mid(kSettingsHeaderSize), nullptr, [&](quint16 id, quint16 sub, const QByteArray &) {
+        FUZZ_CHECK(arrived.contains(qMakePair(id, sub)));
+    });
     // What the engine put into the image is what the file says: applying the
     // file once more changes nothing.
-    const QByteArray image = data_.build_settings_blob();
     data_.apply_setting_records(file);
     FUZZ_CHECK(data_.build_settings_blob() == image);
 }
