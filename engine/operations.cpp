@@ -98,7 +98,17 @@ void usb_handler::download_settings()
 {
     status(QT_TRANSLATE_NOOP("usb_handler", "Загрузка настроек"));
     QByteArray records;
-    const int r = download_file("BASE", records);
+    int r = download_file("BASE", records);
+    if (r == RESULT_DONE) {
+        // A file without every record the pages show is no download: the
+        // values it lacks would pass for the device's own, and be uploaded.
+        const QList<QPair<quint16, quint16>> missing = data_->missing_setting_records(records);
+        if (!missing.isEmpty()) {
+            qCDebug(lcEngine) << "Settings not received" << missing.size() << "first" << missing.first().first
+                              << missing.first().second;
+            r = RESULT_FAILED;
+        }
+    }
     if (r == RESULT_DONE) {
         const TApplyReport report = data_->apply_setting_records(records);
         for (const QString &line : report.log)

@@ -13,15 +13,23 @@
 
 Q_LOGGING_CATEGORY(lcEngine, "pexo.engine")
 
-usb_handler::usb_handler(DeviceData *data, QObject *parent)
+usb_handler::usb_handler(DeviceData *data, QObject *parent) : usb_handler(data, nullptr, parent) {}
+
+usb_handler::usb_handler(DeviceData *data, DeviceLink *link, QObject *parent)
     : QObject(parent), data_(data), pin(QString::fromLatin1(pexo_config::default_pin))
 {
     // Queued signals carry these; the link registers its own records.
     qRegisterMetaType<TCan_boot_inf>("TCan_boot_inf");
     qRegisterMetaType<QList<TDeviceToConfigInfo>>("QList<TDeviceToConfigInfo>");
     qRegisterMetaType<QList<quint16>>("QList<quint16>");
-    port = new CConfiguratorHandlerPort(this);
-    connect(port, &CConfiguratorHandlerPort::device_lost, this, &usb_handler::on_device_lost);
+    if (link) {
+        port = link;
+        port->setParent(this);
+    } else {
+        real_port = new CConfiguratorHandlerPort(this);
+        port = real_port;
+    }
+    connect(port, &DeviceLink::device_lost, this, &usb_handler::on_device_lost);
     // Parentless, so it stays in the interface thread; each tick asks for one
     // queued pass in the worker thread unless one is already waiting.
     loop_timer = new QTimer;

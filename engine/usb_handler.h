@@ -6,6 +6,7 @@
 
 #include "can_boot_info.h"
 #include "configurator_handler_port.h"
+#include "device_link.h"
 #include "relay_messages.h"
 
 #include <QByteArray>
@@ -47,7 +48,11 @@ public:
     };
     Q_ENUM(Operation)
 
+    // With the real link (USB or relay).
     explicit usb_handler(DeviceData *data, QObject *parent = nullptr);
+    // With another link, which the engine takes as its child: it moves to the
+    // worker thread with the engine and goes with it.
+    usb_handler(DeviceData *data, DeviceLink *link, QObject *parent = nullptr);
     ~usb_handler() override;
 
     // Status texts are translated with this catalogue while current_language is 1.
@@ -68,7 +73,9 @@ public:
     // Ours, read-only: the command, counter-reset and output requests waiting for
     // the dispatcher, by name ("reset_odo", "set_output 2", ...), and "irq" when set.
     QStringList pending_requests() const;
-    CConfiguratorHandlerPort *link() const { return port; }
+    // The real link, to point its USB search at a port; null when the engine was
+    // given another link.
+    CConfiguratorHandlerPort *link() const { return real_port; }
 
 signals:
     void device_connected();
@@ -282,7 +289,8 @@ private:
     QByteArray can_fw_data;
     TDeviceToConnect device_to_connect;
 
-    CConfiguratorHandlerPort *port = nullptr;
+    DeviceLink *port = nullptr;
+    CConfiguratorHandlerPort *real_port = nullptr;
     QTimer *loop_timer = nullptr;
     // One queued pass at a time: timer ticks during a long operation do not pile up.
     std::atomic<bool> pass_queued_{false};

@@ -26,7 +26,7 @@ void log_line(const QString &text)
 } // namespace
 
 CConfiguratorHandlerPort::CConfiguratorHandlerPort(QObject *parent)
-    : QObject(parent), port_source(&system_serial_ports)
+    : DeviceLink(parent), port_source(&system_serial_ports)
 {
     qRegisterMetaType<TDeviceToConfigInfo>();
     qRegisterMetaType<TDeviceToConnect>();

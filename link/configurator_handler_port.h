@@ -4,6 +4,7 @@
 // and runs in the thread that owns the object (the engine's worker thread).
 #pragma once
 
+#include "device_link.h"
 #include "packet.h"
 #include "relay_messages.h"
 #include "serial_port_source.h"
@@ -22,7 +23,7 @@ class QTcpSocket;
 
 Q_DECLARE_LOGGING_CATEGORY(lcLink)
 
-class CConfiguratorHandlerPort : public QObject
+class CConfiguratorHandlerPort : public DeviceLink
 {
     Q_OBJECT
 
@@ -33,15 +34,12 @@ public:
     // The USB search asks this for the ports; the default is the system's list.
     void setSerialPortSource(SerialPortSource source);
     // The last getServerDeviceList() received a device list (an empty one included).
-    bool deviceListReceived() const { return device_list_received; }
+    bool deviceListReceived() const override { return device_list_received; }
 
     static constexpr quint16 kUsbVendorId = 1155;    // 0x0483
     static constexpr quint16 kUsbProductId = 22336;  // 0x5740
     static constexpr qint32 kSerialBaudRate = 921600;
     static constexpr quint16 kDefaultServerPort = 25501;
-
-signals:
-    void device_lost();
 
 public slots:
     bool readTcpData();
@@ -49,19 +47,19 @@ public slots:
     bool parseHeader(QByteArray data);
     bool connectToDevice(TDeviceToConfigInfo _dev);
     void tcpSocketDisconnect();
-    EPexo_connect_to_dev_res findDevice(TDeviceToConnect _dev);
+    EPexo_connect_to_dev_res findDevice(TDeviceToConnect _dev) override;
     EPexo_connect_to_dev_res findDevice();
     QString errorString();
-    void close(bool validate);
+    void close(bool validate) override;
     void close();
-    bool isOpen();
+    bool isOpen() override;
     uint64_t write(uint8_t *data, uint64_t size);
-    uint64_t write(QByteArray &data, uint64_t size);
-    QByteArray readAll();
-    bool waitForReadyRead(uint32_t msec);
+    uint64_t write(QByteArray &data, uint64_t size) override;
+    QByteArray readAll() override;
+    bool waitForReadyRead(uint32_t msec) override;
     bool waitForReadyRead();
-    QList<TDeviceToConfigInfo> getServerDeviceList();
-    bool updateServerParameters(TServerAddress addr);
+    QList<TDeviceToConfigInfo> getServerDeviceList() override;
+    bool updateServerParameters(TServerAddress addr) override;
 
 private:
     EPexo_connect_to_dev_res findUsbDevice();

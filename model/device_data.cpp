@@ -5,6 +5,9 @@
 #include "settings_blob.h"
 #include "settings_signature.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <cstring>
 
 DeviceData::DeviceData()
@@ -238,4 +241,34 @@ TApplyReport DeviceData::apply_setting_records(const QByteArray &records)
         qCDebug(lcModel).noquote() << report.log.constLast().trimmed();
     });
     return report;
+}
+
+QList<QPair<quint16, quint16>> DeviceData::missing_setting_records(const QByteArray &records) const
+{
+    const auto key = [](quint16 id, quint16 sub) { return quint32(id) << 16 | sub; };
+    QList<QPair<quint16, quint16>> needed;
+    QHash<quint32, int> sizes;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int index = 0; index < kMaxSettingIndexes; ++index) {
+            const TSettingAt at = ::setting_at(caps_, quint16(index));
+            if (at.kind == SettingAtKind::End)
+                break;
+            if (at.kind == SettingAtKind::Skip)
+                continue;
+            needed << qMakePair(at.id, at.sub);
+            sizes.insert(key(at.id, at.sub), at.span.size);
+        }
+    }
+    QSet<quint32> arrived;
+    for_each_setting_record(records, nullptr, [&](quint16 id, quint16 sub, const QByteArray &data) {
+        const auto it = sizes.constFind(key(id, sub));
+        if (it != sizes.constEnd() && it.value() == data.size())
+            arrived.insert(key(id, sub));
+    });
+    QList<QPair<quint16, quint16>> missing;
+    for (const auto &n : needed)
+        if (!arrived.contains(key(n.first, n.second)))
+            missing << n;
+    return missing;
 }

@@ -67,6 +67,9 @@ public:
     QByteArray build_settings_blob() const;
     // Writes a run of records (no tag, no header) into the image.
     TApplyReport apply_setting_records(const QByteArray &records);
+    // The records the image holds for the device type (id, sub-id) that a run
+    // of records lacks or carries with another size; empty when all are there.
+    QList<QPair<quint16, quint16>> missing_setting_records(const QByteArray &records) const;
 
 private:
     std::vector<quint8> &area(SpanArea a);

@@ -3,6 +3,7 @@
 #include "device_data.h"
 #include "engine_thread.h"
 #include "param_dictionary.h"
+#include "settings_blob.h"
 #include "settings_signature.h"
 #include "text_codec.h"
 #include "usb_handler.h"
@@ -300,6 +301,8 @@ private slots:
     void group_read_reports_arrivals();
     void transfer_results_data();
     void transfer_results();
+    void settings_download_needs_every_record_data();
+    void settings_download_needs_every_record();
 };
 
 void TestEngine::connect_and_identify_data()
@@ -1182,6 +1185,58 @@ void TestEngine::transfer_results()
              result);
     QVERIFY(rig.rec->statuses.contains(text));
     QCOMPARE(rig.rec->disconnects, QList<bool>{true});  // a failed settings transfer loses the device
+}
+
+void TestEngine::settings_download_needs_every_record_data()
+{
+    // The tracker's "BASE" file: the records of its settings, as the device
+    // type's image holds them.
+    DeviceData tracker;
+    tracker.apply_device_type(36);
+    tracker.set_setting(3001, 1, QByteArray("track.example:7000").leftJustified(32, '\0') + QByteArray("\x3c\0\x03", 3));
+    const QByteArray whole = tracker.build_settings_blob().mid(kSettingsHeaderSize);
+    const int first_size = quint8(whole.at(4)) | quint8(whole.at(5)) << 8;
+    const int first_end = kSettingRecordHeaderSize + first_size;
+    QByteArray unknown;
+    append_setting_record(unknown, 65535, 0, "\1\2", 2);
+    QByteArray first_too_long = whole;
+    first_too_long[4] = char(first_size + 1);
+    first_too_long[5] = char((first_size + 1) >> 8);
+    first_too_long.insert(first_end, '\0');
+
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("records");  // the image's records after a download; none: unchanged
+    QTest::newRow("every record") << whole << whole;
+    QTest::newRow("every record and one the image does not know") << whole + unknown << whole;
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+    QTest::newRow("the last record cut short") << whole.left(whole.size() - 1) << QByteArray();
+    QTest::newRow("the first record missing") << whole.mid(first_end) << QByteArray();
+    QTest::newRow("the first record a byte too long") << first_too_long << QByteArray();
+}
+
+void TestEngine::settings_download_needs_every_record()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, records);
+    PeerRig rig;
+    rig.peer.device_type = 36;
+    QCOMPARE(rig.connect_device(), int(H::RESULT_DONE));
+    rig.peer.set_file(file);
+    const QByteArray before = rig.data.build_settings_blob();
+    const int result = rig.run(H::OP_SETTINGS_DOWNLOAD, [&] { rig.engine->on_download_settings(); });
+    if (!records.isEmpty()) {
+        QCOMPARE(result, int(H::RESULT_DONE));
+        QVERIFY(rig.rec->statuses.contains(QStringLiteral("Настройки загружены")));
+        QCOMPARE(rig.data.build_settings_blob().mid(kSettingsHeaderSize), records);
+        return;
+    }
+    // A file that lacks what the pages show is no download: nothing of it is
+    // taken, and the user is not told the settings arrived.
+    QCOMPARE(result, int(H::RESULT_FAILED));
+    QVERIFY(!rig.rec->statuses.contains(QStringLiteral("Настройки загружены")));
+    QVERIFY(rig.rec->statuses.contains(QStringLiteral("Ошибка загрузк настроек")));
+    QCOMPARE(rig.rec->settings_updates, 0);
+    QCOMPARE(rig.data.build_settings_blob(), before);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
