@@ -162,12 +162,14 @@ void TestMainWindow::device_selection()
 
     // Again, and this time a device is chosen: the title names it.
     QVERIFY(rig.connect_to(QStringLiteral("simulated")));
-    QCOMPARE(rig.window->windowTitle(),
-             QStringLiteral("Конфигуратор 1.19 - ") + QString::fromLatin1(kImei37 + ": simulated"));
+    // The title follows the connection news, which may come a moment after it.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window->windowTitle(),
+                              QStringLiteral("Конфигуратор 1.19 - ") + QString::fromLatin1(kImei37 + ": simulated"),
+                              kWait);
     QCOMPARE(rig.find<QCommandLinkButton>("ConnectToDevice")->text(), QStringLiteral("Отключиться"));
     QVERIFY(rig.find<QCommandLinkButton>("UpdateFirmware")->isVisible());
     rig.disconnect_device();
-    QCOMPARE(rig.window->windowTitle(), QStringLiteral("Конфигуратор 1.19"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window->windowTitle(), QStringLiteral("Конфигуратор 1.19"), kWait);
     QCOMPARE(rig.find<QCommandLinkButton>("ConnectToDevice")->text(), QStringLiteral("Соединиться"));
     QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
 }
