@@ -410,7 +410,17 @@ int run_device_command(const QStringList &args)
 
     if (!o.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
-    Session s(o.lang);
+    SerialPortSource ports;
+    if (!o.relay && !o.port.isEmpty()) {
+        // The named port stands in for the search by USB identifiers.
+        TSerialPortEntry named;
+        named.port_name = o.port;
+        named.has_usb_ids = true;
+        named.vendor_id = CConfiguratorHandlerPort::kUsbVendorId;
+        named.product_id = CConfiguratorHandlerPort::kUsbProductId;
+        ports = [named] { return QList<TSerialPortEntry>{named}; };
+    }
+    Session s(o.lang, ports);
     TDeviceToConnect target;
     if (o.relay) {
         const QString server = QStringLiteral("%1:%2").arg(o.server.address).arg(o.server.port);
@@ -433,18 +443,6 @@ int run_device_command(const QStringList &args)
         target.via_relay = 1;
     }
     usb_handler *e = s.engine();
-    if (!o.relay && !o.port.isEmpty()) {
-        // The named port stands in for the search by USB identifiers; set in
-        // the engine's thread before anything is connected.
-        TSerialPortEntry named;
-        named.port_name = o.port;
-        named.has_usb_ids = true;
-        named.vendor_id = CConfiguratorHandlerPort::kUsbVendorId;
-        named.product_id = CConfiguratorHandlerPort::kUsbProductId;
-        QMetaObject::invokeMethod(e, [e, named] {
-            e->link()->setSerialPortSource([named] { return QList<TSerialPortEntry>{named}; });
-        }, Qt::BlockingQueuedConnection);
-    }
     if (!o.pin.isEmpty())
         e->on_device_pin(o.pin);
     const int connected = s.run(usb_handler::OP_CONNECT, [e, target] { e->start_connection(target); }, 120000);

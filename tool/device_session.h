@@ -59,11 +59,15 @@ inline int fail(const QString &message, int status)
 class Session
 {
 public:
-    explicit Session(int lang)
+    // `ports`, when given, replaces the system's port list for the USB search;
+    // it is set before the engine's thread starts, so nothing crosses threads.
+    explicit Session(int lang, SerialPortSource ports = SerialPortSource())
     {
         // Without the catalogue the texts stay Russian.
         const bool english = translator_.load(QStringLiteral(":/QtLanguage_en.qm"));
         engine_ = new usb_handler(&data_);
+        if (ports)
+            engine_->link()->setSerialPortSource(std::move(ports));
         if (english)
             engine_->set_translator(&translator_);
         english_ = english && lang == 1;
