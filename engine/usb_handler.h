@@ -283,7 +283,11 @@ private:
     TDeviceToConnect device_to_connect;
 
     CConfiguratorHandlerPort *port = nullptr;
+    // Asks for a dispatcher pass; from any thread.
+    void wake();
     QTimer *loop_timer = nullptr;
     // One queued pass at a time: timer ticks during a long operation do not pile up.
     std::atomic<bool> pass_queued_{false};
+    // A dispatcher pass this often even without a request.
+    static constexpr int kSafetyPassMs = 250;
 };
