@@ -18,10 +18,12 @@ constexpr int kSocketWriteMs = 5000;
 constexpr int kServerConnectMs = 1000;
 constexpr uint32_t kDefaultWaitMs = 30000;
 
-void log_line(const QString &text)
-{
-    qCDebug(lcLink).noquote() << text;
-}
+// The text is only put together when someone reads the link's debug lines.
+#define log_line(text)                                     \
+    do {                                                   \
+        if (lcLink().isDebugEnabled())                     \
+            qCDebug(lcLink).noquote() << (text);           \
+    } while (false)
 
 } // namespace
 
@@ -433,8 +435,8 @@ uint64_t CConfiguratorHandlerPort::writeSerialData(const char *data, qint64 size
         return 0;
     // Whatever is still buffered belongs to an earlier exchange (a late reply
     // after a time-out); left there it would be taken for this one's reply.
+    // clear(Input) empties the port's own buffer as well as the system's.
     serial_rx.clear();
-    serial_port->readAll();
     serial_port->clear(QSerialPort::Input);
     const qint64 written = serial_port->write(data, size);
     if (written <= 0)
