@@ -32,8 +32,9 @@ usb_handler::usb_handler(DeviceData *data, QObject *parent)
 
 void usb_handler::wake()
 {
-    // One queued pass in the worker thread unless one is already waiting.
-    if (!pass_queued_.exchange(true))
+    // One queued pass in the worker thread unless one is already waiting; none
+    // once the timer is stopped, as before, since the engine's end follows.
+    if (!stopped_ && !pass_queued_.exchange(true))
         QMetaObject::invokeMethod(this, "main_loop", Qt::QueuedConnection);
 }
 
@@ -49,6 +50,7 @@ usb_handler::~usb_handler()
 
 void usb_handler::stop_timer()
 {
+    stopped_ = true;
     delete loop_timer;
     loop_timer = nullptr;
 }
@@ -188,7 +190,7 @@ void usb_handler::on_stop_add_keys() { stop_add_keys_req = true; wake(); }
 void usb_handler::on_start_add_temp() { start_add_temp_req = true; wake(); }
 void usb_handler::on_stop_add_temp() { stop_add_temp_req = true; wake(); }
 void usb_handler::on_start_update_state() { update_state = true; wake(); }
-void usb_handler::on_stop_update_state() { update_state = false; wake(); }
+void usb_handler::on_stop_update_state() { update_state = false; }
 void usb_handler::on_regular_timer() { regular_tick = true; wake(); }
 void usb_handler::on_current_state_tab_changed(int index) { current_state_group = index; }
 void usb_handler::on_get_imei_command() { get_imei_req = true; wake(); }
@@ -296,7 +298,7 @@ void usb_handler::on_blinker_flash() { blinker_flash_req = true; wake(); }
 void usb_handler::on_open_doors() { open_doors_req = true; wake(); }
 void usb_handler::on_close_doors() { close_doors_req = true; wake(); }
 void usb_handler::on_open_driverdoor() { open_driverdoor_req = true; wake(); }
-void usb_handler::on_irq() { irq = true; wake(); }
+void usb_handler::on_irq() { irq = true; }
 void usb_handler::reset_irq() { irq = false; }
 
 void usb_handler::update_firmware(QString selected_filename)

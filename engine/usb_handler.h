@@ -294,6 +294,7 @@ private:
     QTimer *loop_timer = nullptr;
     // One queued pass at a time: timer ticks during a long operation do not pile up.
     std::atomic<bool> pass_queued_{false};
+    std::atomic<bool> stopped_{false};  // stop_timer() was called
     std::atomic<quint64> exchanges_{0};
     std::atomic<quint64> exchange_bytes_{0};
     // A dispatcher pass this often even without a request.
