@@ -69,9 +69,12 @@ usb_handler::Exchange usb_handler::exchange(const QByteArray &packet, int timeou
         qCDebug(lcEngine) << "Write failed" << written << "of" << bytes.size();
         return Exchange::LineGone;
     }
+    ++exchanges_;
+    exchange_bytes_ += written;
     if (!port->waitForReadyRead(quint32(timeout_ms)))
         return port->isOpen() ? Exchange::NoAnswer : Exchange::LineGone;
     *reply = port->readAll();
+    exchange_bytes_ += quint64(reply->size());
     return Exchange::Reply;
 }
 

@@ -30,14 +30,20 @@ usb_handler::usb_handler(DeviceData *data, DeviceLink *link, QObject *parent)
         port = real_port;
     }
     connect(port, &DeviceLink::device_lost, this, &usb_handler::on_device_lost);
-    // Parentless, so it stays in the interface thread; each tick asks for one
-    // queued pass in the worker thread unless one is already waiting.
+    // Every request wakes the dispatcher itself; the timer only catches a
+    // request written straight into a flag. Parentless, so it stays in the
+    // interface thread.
     loop_timer = new QTimer;
-    connect(loop_timer, &QTimer::timeout, loop_timer, [this] {
-        if (!pass_queued_.exchange(true))
-            QMetaObject::invokeMethod(this, "main_loop", Qt::QueuedConnection);
-    });
-    loop_timer->start(5);
+    connect(loop_timer, &QTimer::timeout, loop_timer, [this] { wake(); });
+    loop_timer->start(kSafetyPassMs);
+}
+
+void usb_handler::wake()
+{
+    // One queued pass in the worker thread unless one is already waiting; none
+    // once the timer is stopped, as before, since the engine's end follows.
+    if (!stopped_ && !pass_queued_.exchange(true))
+        QMetaObject::invokeMethod(this, "main_loop", Qt::QueuedConnection);
 }
 
 usb_handler::~usb_handler()
@@ -52,6 +58,7 @@ usb_handler::~usb_handler()
 
 void usb_handler::stop_timer()
 {
+    stopped_ = true;
     delete loop_timer;
     loop_timer = nullptr;
 }
@@ -71,6 +78,9 @@ void usb_handler::main_loop()
     if (!connected) {
         if (start_connection_req)
             connect_sequence();
+        // Requests made meanwhile are served in a pass of their own.
+        if (connected)
+            wake();
         return;
     }
     // The one-shot commands of steps 17 to 24, in that order.
@@ -162,9 +172,14 @@ void usb_handler::start_connection(TDeviceToConnect _dev)
         device_to_connect = _dev;
     }
     start_connection_req = true;
+    wake();
 }
 
-void usb_handler::stop_connection() { stop_connection_req = true; }
+void usb_handler::stop_connection()
+{
+    stop_connection_req = true;
+    wake();
+}
 
 void usb_handler::update_server_param(TServerAddress addr)
 {
@@ -178,52 +193,56 @@ void usb_handler::update_server_param(TServerAddress addr)
     emit operation_done(OP_DEVICE_LIST, port->deviceListReceived() ? RESULT_DONE : RESULT_NO_ANSWER);
 }
 
-void usb_handler::on_start_add_keys() { start_add_keys_req = true; }
-void usb_handler::on_stop_add_keys() { stop_add_keys_req = true; }
-void usb_handler::on_start_add_temp() { start_add_temp_req = true; }
-void usb_handler::on_stop_add_temp() { stop_add_temp_req = true; }
-void usb_handler::on_start_update_state() { update_state = true; }
+void usb_handler::on_start_add_keys() { start_add_keys_req = true; wake(); }
+void usb_handler::on_stop_add_keys() { stop_add_keys_req = true; wake(); }
+void usb_handler::on_start_add_temp() { start_add_temp_req = true; wake(); }
+void usb_handler::on_stop_add_temp() { stop_add_temp_req = true; wake(); }
+void usb_handler::on_start_update_state() { update_state = true; wake(); }
 void usb_handler::on_stop_update_state() { update_state = false; }
-void usb_handler::on_regular_timer() { regular_tick = true; }
+void usb_handler::on_regular_timer() { regular_tick = true; wake(); }
 void usb_handler::on_current_state_tab_changed(int index) { current_state_group = index; }
-void usb_handler::on_get_imei_command() { get_imei_req = true; }
-void usb_handler::on_download_settings() { download_settings_req = true; }
-void usb_handler::on_upload_settings() { upload_settings_req = true; }
-void usb_handler::on_download_log() { download_log_req = true; }
-void usb_handler::on_reset_odo() { reset_odo_req = true; }
-void usb_handler::on_reset_tripcounter() { reset_tripcounter_req = true; }
-void usb_handler::on_reset_motohours() { reset_motohours_req = true; }
-void usb_handler::on_reset_traffic1() { reset_traffic_req[0] = true; }
-void usb_handler::on_reset_traffic2() { reset_traffic_req[1] = true; }
-void usb_handler::on_reset_traffic3() { reset_traffic_req[2] = true; }
-void usb_handler::on_reset_traffic4() { reset_traffic_req[3] = true; }
-void usb_handler::on_set_digital_output_1() { set_output = 1; }
-void usb_handler::on_set_digital_output_2() { set_output = 2; }
-void usb_handler::on_reset_digital_output_1() { reset_output = 1; }
-void usb_handler::on_reset_digital_output_2() { reset_output = 2; }
+void usb_handler::on_get_imei_command() { get_imei_req = true; wake(); }
+void usb_handler::on_download_settings() { download_settings_req = true; wake(); }
+void usb_handler::on_upload_settings() { upload_settings_req = true; wake(); }
+void usb_handler::on_download_log() { download_log_req = true; wake(); }
+void usb_handler::on_reset_odo() { reset_odo_req = true; wake(); }
+void usb_handler::on_reset_tripcounter() { reset_tripcounter_req = true; wake(); }
+void usb_handler::on_reset_motohours() { reset_motohours_req = true; wake(); }
+void usb_handler::on_reset_traffic1() { reset_traffic_req[0] = true; wake(); }
+void usb_handler::on_reset_traffic2() { reset_traffic_req[1] = true; wake(); }
+void usb_handler::on_reset_traffic3() { reset_traffic_req[2] = true; wake(); }
+void usb_handler::on_reset_traffic4() { reset_traffic_req[3] = true; wake(); }
+void usb_handler::on_set_digital_output_1() { set_output = 1; wake(); }
+void usb_handler::on_set_digital_output_2() { set_output = 2; wake(); }
+void usb_handler::on_reset_digital_output_1() { reset_output = 1; wake(); }
+void usb_handler::on_reset_digital_output_2() { reset_output = 2; wake(); }
 
 void usb_handler::on_set_digital_output(int n)
 {
     if (n >= 1 && n <= 5)
         set_output = quint8(n);
+    wake();
 }
 
 void usb_handler::on_reset_digital_output(int n)
 {
     if (n >= 1 && n <= 5)
         reset_output = quint8(n);
+    wake();
 }
 
 void usb_handler::on_set_ext_digital_output(int n)
 {
     if (n >= 1 && n <= 15)
         set_ext_output = quint8(n);
+    wake();
 }
 
 void usb_handler::on_reset_ext_digital_output(int n)
 {
     if (n >= 1 && n <= 15)
         reset_ext_output = quint8(n);
+    wake();
 }
 
 #define EXT_OUTPUT_SLOTS(n)                                                                    \
@@ -279,14 +298,14 @@ QStringList usb_handler::pending_requests() const
     return pending;
 }
 
-void usb_handler::on_reset_device() { reset_device_req = true; }
-void usb_handler::on_tofactory() { tofactory_req = true; }
-void usb_handler::on_clean_bb() { clean_bb_req = true; }
-void usb_handler::on_take_photo() { take_photo_req = true; }
-void usb_handler::on_blinker_flash() { blinker_flash_req = true; }
-void usb_handler::on_open_doors() { open_doors_req = true; }
-void usb_handler::on_close_doors() { close_doors_req = true; }
-void usb_handler::on_open_driverdoor() { open_driverdoor_req = true; }
+void usb_handler::on_reset_device() { reset_device_req = true; wake(); }
+void usb_handler::on_tofactory() { tofactory_req = true; wake(); }
+void usb_handler::on_clean_bb() { clean_bb_req = true; wake(); }
+void usb_handler::on_take_photo() { take_photo_req = true; wake(); }
+void usb_handler::on_blinker_flash() { blinker_flash_req = true; wake(); }
+void usb_handler::on_open_doors() { open_doors_req = true; wake(); }
+void usb_handler::on_close_doors() { close_doors_req = true; wake(); }
+void usb_handler::on_open_driverdoor() { open_driverdoor_req = true; wake(); }
 void usb_handler::on_irq() { irq = true; }
 void usb_handler::reset_irq() { irq = false; }
 
@@ -297,6 +316,7 @@ void usb_handler::update_firmware(QString selected_filename)
         fw_file_name = selected_filename;
     }
     firmware_req = true;
+    wake();
 }
 
 void usb_handler::on_device_pin(QString new_pin)
@@ -324,9 +344,14 @@ void usb_handler::upload_can_fw_to_device(QByteArray filedata)
         can_fw_data = filedata;
     }
     upload_can_fw_req = true;
+    wake();
 }
 
-void usb_handler::download_can_info() { can_info_req = true; }
+void usb_handler::download_can_info()
+{
+    can_info_req = true;
+    wake();
+}
 
 void usb_handler::set_current_language(uint8_t lang) { current_language = lang; }
 

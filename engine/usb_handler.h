@@ -58,6 +58,12 @@ public:
     // Status texts are translated with this catalogue while current_language is 1.
     // It is only read, never changed, once the engine runs: no lock needed.
     void set_translator(const QTranslator *translator) { translator_ = translator; }
+    // The exchanges with the device so far and their bytes, both ways; any thread.
+    struct Traffic {
+        quint64 exchanges = 0;
+        quint64 bytes = 0;
+    };
+    Traffic traffic() const { return Traffic{exchanges_.load(), exchange_bytes_.load()}; }
     // Stops and discards the dispatcher timer; call from the thread that created the
     // engine (the timer lives there) before stopping the worker.
     void stop_timer();
@@ -291,7 +297,14 @@ private:
 
     DeviceLink *port = nullptr;
     CConfiguratorHandlerPort *real_port = nullptr;
+    // Asks for a dispatcher pass; from any thread.
+    void wake();
     QTimer *loop_timer = nullptr;
     // One queued pass at a time: timer ticks during a long operation do not pile up.
     std::atomic<bool> pass_queued_{false};
+    std::atomic<bool> stopped_{false};  // stop_timer() was called
+    std::atomic<quint64> exchanges_{0};
+    std::atomic<quint64> exchange_bytes_{0};
+    // A dispatcher pass this often even without a request.
+    static constexpr int kSafetyPassMs = 250;
 };

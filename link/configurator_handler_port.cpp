@@ -17,11 +17,15 @@ constexpr int kRelayWaitMs = 10000;
 constexpr int kSocketWriteMs = 5000;
 constexpr int kServerConnectMs = 1000;
 constexpr uint32_t kDefaultWaitMs = 30000;
+// Reads that drop stale input before a request.
+constexpr int kStaleReads = 8;
 
-void log_line(const QString &text)
-{
-    qCDebug(lcLink).noquote() << text;
-}
+// The text is only put together when someone reads the link's debug lines.
+#define log_line(text)                                     \
+    do {                                                   \
+        if (lcLink().isDebugEnabled())                     \
+            qCDebug(lcLink).noquote() << (text);           \
+    } while (false)
 
 } // namespace
 
@@ -433,9 +437,14 @@ uint64_t CConfiguratorHandlerPort::writeSerialData(const char *data, qint64 size
         return 0;
     // Whatever is still buffered belongs to an earlier exchange (a late reply
     // after a time-out); left there it would be taken for this one's reply.
+    // It is read off and dropped: flushing the line's input instead waits on
+    // the system's tty buffers and took longer than the exchange itself. A
+    // peer that never stops sending is not followed for ever.
     serial_rx.clear();
     serial_port->readAll();
-    serial_port->clear(QSerialPort::Input);
+    for (int i = 0; i < kStaleReads && serial_port->waitForReadyRead(0); ++i)
+        serial_port->readAll();
+    serial_port->clearError();  // "no stale bytes" is no time-out
     const qint64 written = serial_port->write(data, size);
     if (written <= 0)
         return 0;

@@ -10,6 +10,7 @@
 #include "state_value.h"
 #include "text_codec.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -34,7 +35,8 @@ const char kUsage[] =
     "                                open-doors | close-doors | open-driver-door\n"
     "  reset NAME                    odometer | trip-counter | motohours | traffic1..traffic4\n"
     "  output N on|off               digital output N\n"
-    "  ext-output N on|off           extension unit output N\n";
+    "  ext-output N on|off           extension unit output N\n"
+    "  --stats                       then \"N exchanges, B bytes, T ms\" of the action on standard error\n";
 
 const char kUsageEnd[] =
     "       pexo-tool devices --relay HOST:PORT   list the relay server's devices\n"
@@ -58,6 +60,7 @@ struct Options {
     QString pin;
     int lang = 0;
     bool verbose = false;  // the link's and the engine's debug lines too
+    bool stats = false;    // the action's exchanges, bytes and time on standard error
     QStringList action;
 };
 
@@ -115,6 +118,8 @@ bool parse_options(QStringList args, Options *o, QString *error)
             }
         } else if (opt == QLatin1String("--verbose")) {
             o->verbose = true;
+        } else if (opt == QLatin1String("--stats")) {
+            o->stats = true;
         } else if (opt == QLatin1String("--lang")) {
             if (!value(&v))
                 return false;
@@ -456,8 +461,19 @@ int run_device_command(const QStringList &args)
         return fail(QStringLiteral("cannot connect to the device"), EXIT_NO_CONNECTION);
     }
     // The engine has applied the device type's capabilities: the settings follow them.
+    const usb_handler::Traffic before = e->traffic();
+    QElapsedTimer clock;
+    clock.start();
     const int status = can_update ? can_update->run(s) : perform(s, o.action, o.lang);
+    const qint64 action_ms = clock.elapsed();
+    const usb_handler::Traffic after = e->traffic();
     s.disconnect();
+    // Last, after the disconnection's own status text.
+    if (o.stats) {
+        err() << (after.exchanges - before.exchanges) << " exchanges, " << (after.bytes - before.bytes) << " bytes, "
+              << action_ms << " ms\n";
+        err().flush();
+    }
     out().flush();
     return status;
 }

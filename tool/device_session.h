@@ -220,8 +220,9 @@ private:
         QTimer deadline;
         deadline.setSingleShot(true);
         deadline.start(timeout_ms);
+        // Asleep until an event comes: the engine's signals, or the deadline's own.
         while (!done() && deadline.isActive())
-            loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
         return done();
     }
 

@@ -85,6 +85,7 @@ void SimPtyPort::on_readable()
     }
     if (in.isEmpty())
         return;
+    wire_->received(in.size());
     const QList<SimReply> replies = tracker_->feed(in);
     const SimFaults faults = tracker_->faults();
     for (const SimReply &r : replies) {

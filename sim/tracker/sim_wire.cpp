@@ -1,32 +1,74 @@
 #include "sim_wire.h"
 
-#include <QTimer>
+#include <QSocketNotifier>
 
 #include <cmath>
+#include <ctime>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace {
+
+// With pacing the bytes go out a few at a time, each group when its last byte
+// would have crossed the wire: 4 bytes are about 43 microseconds.
+constexpr int kPacedGroup = 4;
+
+qint64 wire_ns(qint64 bytes)
+{
+    return qint64(std::llround(double(bytes) * SimWire::kByteMicroseconds * 1000.0));
+}
+
+} // namespace
 
 SimWire::SimWire(Writer writer, QObject *parent)
-    : QObject(parent), writer_(std::move(writer)), timer_(new QTimer(this))
+    : QObject(parent), writer_(std::move(writer))
 {
-    timer_->setSingleShot(true);
-    timer_->setTimerType(Qt::PreciseTimer);
-    connect(timer_, &QTimer::timeout, this, &SimWire::pump);
-    clock_.start();
+    timer_fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timer_fd_ >= 0) {
+        notifier_ = new QSocketNotifier(timer_fd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] {
+            quint64 expirations = 0;
+            const ssize_t ignored = ::read(timer_fd_, &expirations, sizeof expirations);
+            (void)ignored;
+            pump();
+        });
+    }
+}
+
+SimWire::~SimWire()
+{
+    delete notifier_;
+    if (timer_fd_ >= 0)
+        ::close(timer_fd_);
+}
+
+qint64 SimWire::now_ns()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void SimWire::received(int bytes)
+{
+    if (bytes > 0)
+        request_in_ns_ = qMax(now_ns(), request_in_ns_) + wire_ns(bytes);
 }
 
 void SimWire::send(const QByteArray &bytes, const SimFaults &faults, Then then)
 {
-    const qint64 now = clock_.nsecsElapsed() / 1000;
-    qint64 start = qMax(now, line_free_us_);
+    const qint64 now = now_ns();
+    qint64 start = qMax(now, line_free_ns_);
+    if (faults.has(SimFault::Pacing))
+        start = qMax(start, request_in_ns_);  // the tracker answers a request it has whole
     if (faults.has(SimFault::Delay))
-        start += qint64(faults.delay_ms) * 1000;
+        start += qint64(faults.delay_ms) * 1000000;
 
     QList<QPair<qint64, QByteArray>> pieces;
     if (faults.has(SimFault::Pacing)) {
-        // Slices of 32 bytes, each due when its last byte would have crossed the wire.
-        for (int at = 0; at < bytes.size(); at += 32) {
-            const QByteArray slice = bytes.mid(at, 32);
-            const qint64 due = start + qint64(std::llround((at + slice.size()) * kByteMicroseconds));
-            pieces.append({due, slice});
+        for (int at = 0; at < bytes.size(); at += kPacedGroup) {
+            const QByteArray group = bytes.mid(at, kPacedGroup);
+            pieces.append({start + wire_ns(at + group.size()), group});
         }
     } else if (faults.has(SimFault::Fragments) && bytes.size() > 1) {
         const int n = qBound(2, faults.fragment_count, qMax(2, bytes.size()));
@@ -34,7 +76,7 @@ void SimWire::send(const QByteArray &bytes, const SimFaults &faults, Then then)
         int at = 0;
         for (int k = 0; k < n; ++k) {
             const int end = k == n - 1 ? bytes.size() : (k == 0 ? 2 : at + (bytes.size() - 2) / (n - 1));
-            pieces.append({start + qint64(k) * faults.fragment_gap_ms * 1000, bytes.mid(at, end - at)});
+            pieces.append({start + qint64(k) * faults.fragment_gap_ms * 1000000, bytes.mid(at, end - at)});
             at = end;
         }
     } else {
@@ -44,7 +86,7 @@ void SimWire::send(const QByteArray &bytes, const SimFaults &faults, Then then)
         const bool ends = i == pieces.size() - 1;
         queue_.push_back(Piece{pieces[i].first, pieces[i].second, ends ? then : Then(), ends});
     }
-    line_free_us_ = pieces.isEmpty() ? start : pieces.constLast().first;
+    line_free_ns_ = pieces.isEmpty() ? start : pieces.constLast().first;
     if (pieces.isEmpty() && then)
         queue_.push_back(Piece{start, QByteArray(), then});
     pump();
@@ -53,25 +95,43 @@ void SimWire::send(const QByteArray &bytes, const SimFaults &faults, Then then)
 void SimWire::clear()
 {
     queue_.clear();
-    timer_->stop();
     mid_packet_ = false;
+    arm(0);
+}
+
+void SimWire::arm(qint64 due_ns)
+{
+    if (timer_fd_ < 0)
+        return;
+    struct itimerspec spec {};
+    if (due_ns > 0) {
+        spec.it_value.tv_sec = time_t(due_ns / 1000000000);
+        spec.it_value.tv_nsec = long(due_ns % 1000000000);
+    }
+    ::timerfd_settime(timer_fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
 }
 
 void SimWire::pump()
 {
-    const qint64 now = clock_.nsecsElapsed() / 1000;
-    while (!queue_.empty() && queue_.front().due_us <= now) {
+    const qint64 now = now_ns();
+    QByteArray due;
+    // Pieces due together go out in one write; a "then" waits for its bytes.
+    while (!queue_.empty() && queue_.front().due_ns <= now) {
         Piece piece = std::move(queue_.front());
         queue_.pop_front();
         if (!piece.bytes.isEmpty()) {
             mid_packet_ = !piece.ends;
-            writer_(piece.bytes);
+            due += piece.bytes;
         }
-        if (piece.then)
+        if (piece.then) {
+            if (!due.isEmpty())
+                writer_(due);
+            due.clear();
             piece.then();
+        }
     }
-    if (!queue_.empty()) {
-        const qint64 wait_us = queue_.front().due_us - now;
-        timer_->start(int(qMax<qint64>(0, (wait_us + 999) / 1000)));
-    }
+    if (!due.isEmpty())
+        writer_(due);
+    // A "then" may have cleared the line (and the queue) or set new bytes going.
+    arm(queue_.empty() ? 0 : qMax<qint64>(1, queue_.front().due_ns));
 }

@@ -6,13 +6,12 @@
 #include "sim_faults.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 
 #include <deque>
 #include <functional>
 
-class QTimer;
+class QSocketNotifier;
 
 class SimWire : public QObject
 {
@@ -24,7 +23,11 @@ public:
     using Then = std::function<void()>;
 
     SimWire(Writer writer, QObject *parent = nullptr);
+    ~SimWire() override;
 
+    // A request of `bytes` bytes came in: with pacing, its last byte is on our
+    // side only as long after its first as the wire takes to carry it.
+    void received(int bytes);
     void send(const QByteArray &bytes, const SimFaults &faults, Then then = Then());
     void clear();
     bool idle() const { return queue_.empty(); }
@@ -36,17 +39,22 @@ public:
 
 private:
     struct Piece {
-        qint64 due_us;
+        qint64 due_ns;
         QByteArray bytes;
         Then then;
         bool ends = true;  // the last piece of its send
     };
     void pump();
+    void arm(qint64 due_ns);
+    static qint64 now_ns();
 
     Writer writer_;
-    QTimer *timer_;
-    QElapsedTimer clock_;
+    // A timer of the kernel's with nanosecond deadlines, served by our event
+    // loop: the event loop's own timers only know milliseconds.
+    int timer_fd_ = -1;
+    QSocketNotifier *notifier_ = nullptr;
     std::deque<Piece> queue_;
-    qint64 line_free_us_ = 0;  // when the last queued byte is on the wire
+    qint64 line_free_ns_ = 0;     // when the last queued byte is on the wire
+    qint64 request_in_ns_ = 0;    // when the last request byte has come in
     bool mid_packet_ = false;
 };

@@ -19,6 +19,7 @@ private slots:
     void device_list_answers();
     void settings_round_trip();
     void info_and_state();
+    void stats_of_the_action_alone();
     void log_as_utf8();
     void exit_statuses_data();
     void exit_statuses();
@@ -170,6 +171,22 @@ void TestPexoToolDevice::info_and_state()
     QVERIFY(lines.first().startsWith(QStringLiteral("MCC = ")));
     QVERIFY(lines.contains(QStringLiteral("Датчик глушения GSM = 0")) ||
             lines.contains(QStringLiteral("Датчик глушения GSM = 1")));
+}
+
+// --stats: one line after the action with what the action alone exchanged.
+void TestPexoToolDevice::stats_of_the_action_alone()
+{
+    const Run r = tool(relay() << "--stats" << "state" << "3");
+    QCOMPARE(r.status, 0);
+    const int values = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+    const QString last = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^(\\d+) exchanges, (\\d+) bytes, (\\d+) ms$")).match(last);
+    QVERIFY2(m.hasMatch(), qPrintable(r.err));
+    // One read a value: the connection's own exchanges are not counted.
+    QCOMPARE(m.captured(1).toInt(), values);
+    QVERIFY(m.captured(2).toULongLong() > 0);
+    QVERIFY(!tool(relay() << "state" << "3").err.contains(QStringLiteral(" exchanges, ")));
 }
 
 void TestPexoToolDevice::log_as_utf8()
