@@ -11,6 +11,8 @@
 #include "param_dictionary.h"
 #include "usb_handler.h"
 
+#include "packet.h"
+
 #include "../tests/link/sim_host.h"
 
 #include <QCoreApplication>
@@ -26,7 +28,11 @@
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -192,6 +198,62 @@ QString tool_against_silent_tracker()
         .arg(tool.exitCode());
 }
 
+// The floor under any configurator: the same requests written by a bare
+// request/reply loop (one poll and one read per wake-up, no Qt) straight to the
+// simulated tracker's pty. What the engine adds is its figure minus this one.
+Sample bare_loop(int runs, const QString &path, const QByteArray &pin, const QList<QByteArray> &requests)
+{
+    QVector<Sample> samples;
+#ifdef Q_OS_UNIX
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return {0, 0, 0};
+    struct termios raw;
+    if (::tcgetattr(fd, &raw) == 0) {
+        ::cfmakeraw(&raw);
+        ::tcsetattr(fd, TCSANOW, &raw);
+    }
+    // The PIN first, as a session starts: the tracker answers reads only then.
+    auto exchange = [fd](const QByteArray &request) {
+        QByteArray reply;
+        if (::write(fd, request.constData(), size_t(request.size())) != request.size())
+            return reply;
+        while (announced_packet_size(reply) <= 0 || reply.size() < announced_packet_size(reply)) {
+            struct pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0)
+                break;
+            char buf[512];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            reply.append(buf, int(n));
+        }
+        return reply;
+    };
+    exchange(pin);
+    for (int r = 0; r < runs; ++r) {
+        Sample s{0, 0, 0};
+        QElapsedTimer t;
+        t.start();
+        for (const QByteArray &request : requests) {
+            s.request_bytes += quint64(request.size());
+            s.reply_bytes += quint64(exchange(request).size());
+        }
+        s.seconds = t.nsecsElapsed() / 1e9;
+        samples.append(s);
+    }
+    ::close(fd);
+#else
+    Q_UNUSED(runs);
+    Q_UNUSED(path);
+    Q_UNUSED(pin);
+    Q_UNUSED(requests);
+    samples.append({0, 0, 0});
+#endif
+    std::sort(samples.begin(), samples.end(), [](const Sample &a, const Sample &b) { return a.seconds < b.seconds; });
+    return samples[samples.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -214,6 +276,18 @@ int main(int argc, char **argv)
     };
     const auto pty_bytes = [&] { return host.pty()->bytes_written(); };
 
+    int first = 0, last = 0;
+    state_group_range(10, &first, &last);
+    QList<QByteArray> bare_requests;
+    for (int i = first; i <= last; ++i) {
+        if (param_table()[i].id != kParamProtoVer)
+            bare_requests << read_request(quint32(i), param_table()[i].id, 0);
+    }
+    // Before the engine has the line: two readers of one pty would share its bytes.
+    pace(true);
+    const Sample group_bare = bare_loop(runs, path, pin_packet(QString::fromLatin1(tracker->pin())), bare_requests);
+    pace(false);
+
     Rig usb;
     usb.engine->link()->setSerialPortSource(tracker_port_source(path));
     usb.start();
@@ -222,8 +296,6 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    int first = 0, last = 0;
-    state_group_range(10, &first, &last);
     const int group_reads = last - first + 1;
     const quint64 group_requests = quint64(group_reads) * quint64(read_request(0, 0, 0).size());
     const QByteArray base = usb.data.build_settings_blob().mid(24);
@@ -244,6 +316,7 @@ int main(int argc, char **argv)
     out << QStringLiteral("%1 %2 %3 %4 %5\n").arg("operation", -28).arg("bytes", 8).arg("wire ms", 9).arg("ours ms", 9).arg("ratio", 7);
     for (const auto &row : {qMakePair(QStringLiteral("group 10 (75), instant peer"), group_fast),
                             qMakePair(QStringLiteral("group 10 (75), paced peer"), group_paced),
+                            qMakePair(QStringLiteral("group 10, paced, bare loop"), group_bare),
                             qMakePair(QStringLiteral("download, instant peer"), download_fast),
                             qMakePair(QStringLiteral("download, paced peer"), download_paced)}) {
         const quint64 bytes = row.second.request_bytes + row.second.reply_bytes;
