@@ -204,7 +204,10 @@ int usb_handler::send_pin(const QString &pin_text)
         return RESULT_FAILED;
     }
     QByteArray reply;
-    if (exchange(pin_packet(pin_text), kReplyTimeoutMs, &reply, true) != Exchange::Reply) {
+    // A reply the link dropped as spoilt (wrong CRC), or one too short to hold
+    // the verdict, says nothing about the PIN: no answer, not a rejection.
+    if (exchange(pin_packet(pin_text), kReplyTimeoutMs, &reply, true) != Exchange::Reply
+        || reply_u8(reply_body(reply), 3) < 0) {
         if (port->isOpen())
             port->close(true);
         if (connected)
@@ -212,7 +215,7 @@ int usb_handler::send_pin(const QString &pin_text)
         connected = false;
         return RESULT_NO_ANSWER;
     }
-    if (reply_u8(reply_body(reply), 3) <= 0) {  // 0: rejected; a reply without that byte proves nothing
+    if (reply_u8(reply_body(reply), 3) == 0) {  // 0: rejected
         port->close(true);
         return RESULT_FAILED;
     }

@@ -256,6 +256,8 @@ private slots:
     void connect_and_identify_data();
     void connect_and_identify();
     void pin_rejected_then_new_pin();
+    void garbled_pin_reply_is_no_rejection_data();
+    void garbled_pin_reply_is_no_rejection();
     void silent_device();
     void polling_data();
     void polling();
@@ -791,6 +793,27 @@ void TestEngine::relay_close_loses_device()
     // The relay is reachable again from the same engine.
     QVERIFY(rig.connect_device());
     QCOMPARE(rig.run(H::OP_IDENTITY, [&] { rig.engine->on_get_imei_command(); }), int(H::RESULT_DONE));
+}
+
+void TestEngine::garbled_pin_reply_is_no_rejection_data()
+{
+    spoilt_reply_keeps_connection_data();
+}
+
+// A PIN reply spoilt on the line says nothing about the PIN: the user must not
+// be told it was wrong and asked for another.
+void TestEngine::garbled_pin_reply_is_no_rejection()
+{
+    QFETCH(bool, relay);
+    Rig rig(36, relay);
+    SimFaults f;
+    f.set(SimFault::WrongCrc);
+    rig.tracker->set_faults(f);
+    QVERIFY(!rig.connect_device());
+    QCOMPARE(rig.rec->pin_requests, 0);
+    QVERIFY(!rig.rec->statuses.contains(QStringLiteral("Введен неверный пин-код")));
+    QVERIFY(rig.rec->statuses.contains(QStringLiteral("Устройство не отвечает")));
+    QVERIFY(!rig.engine->is_connected());
 }
 
 void TestEngine::spoilt_reply_keeps_connection_data()
