@@ -4,6 +4,7 @@
 #include "engine_thread.h"
 #include "param_dictionary.h"
 #include "settings_blob.h"
+#include "settings_compare.h"
 #include "settings_signature.h"
 #include "text_codec.h"
 #include "usb_handler.h"
@@ -309,6 +310,7 @@ private slots:
     void settings_download_needs_every_record();
     void settings_read_aside_data();
     void settings_read_aside();
+    void settings_read_aside_from_tracker_data();
     void settings_read_aside_from_tracker();
 };
 
@@ -1311,11 +1313,23 @@ void TestEngine::settings_read_aside()
     QCOMPARE(rig.peer.requests_of_type(8), read_aside);  // after it, the download asks for the CAN information
 }
 
-// Asked together with an upload, the read-back sees the settings just sent.
+void TestEngine::settings_read_aside_from_tracker_data()
+{
+    QTest::addColumn<bool>("alter");          // the tracker keeps one byte of the upload wrong
+    QTest::addColumn<QStringList>("differences");
+    QTest::newRow("kept as sent") << false << QStringList();
+    QTest::newRow("a byte kept wrong") << true << QStringList{"3101 0 every_s: sent 60, read 61"};
+}
+
+// Asked together with an upload, the read-back sees the settings just sent, or
+// what the tracker made of them.
 void TestEngine::settings_read_aside_from_tracker()
 {
+    QFETCH(bool, alter);
+    QFETCH(QStringList, differences);
     Rig rig(36, true);
     QVERIFY(rig.connect_device());
+    rig.faults([&](SimFaults &f) { f.set(SimFault::UploadAltersByte, alter); });
     QCOMPARE(rig.run(H::OP_SETTINGS_DOWNLOAD, [&] { rig.engine->on_download_settings(); }), int(H::RESULT_DONE));
     rig.data.set_setting(3101, 0, QByteArray("\x3c\0\x64\0\x0f", 5));
     const QByteArray sent = rig.data.build_settings_blob();
@@ -1326,7 +1340,11 @@ void TestEngine::settings_read_aside_from_tracker()
     QCOMPARE(rig.rec->result(H::OP_SETTINGS_UPLOAD), int(H::RESULT_DONE));
     QCOMPARE(rig.rec->result(H::OP_SETTINGS_READ_COPY), int(H::RESULT_DONE));
     QCOMPARE(rig.rec->copies.size(), 1);
-    QCOMPARE(rig.rec->copies.first(), sent.mid(kSettingsHeaderSize));
+    QStringList found;
+    for (const TSettingDifference &d : compare_setting_records(sent.mid(kSettingsHeaderSize), rig.rec->copies.first()))
+        found << format_setting_difference(d);
+    QCOMPARE(found, differences);
+    QCOMPARE(rig.rec->copies.first() == sent.mid(kSettingsHeaderSize), !alter);
     QCOMPARE(rig.data.build_settings_blob(), sent);
 }
 
