@@ -44,8 +44,9 @@ const char kUsage[] =
     "  settings-download FILE.psf    download the settings into a settings file\n"
     "  settings-upload FILE.psf [--no-backup] [--no-verify]\n"
     "                                load a settings file and upload it: first the device's settings\n"
-    "                                are saved to DATA/backups/IMEI/yyyyMMdd-HHmmss.psf (the path is\n"
-    "                                shown; nothing is sent when that fails), then after the upload\n"
+    "                                are saved in the user's data directory as backups/IMEI/\n"
+    "                                yyyyMMdd-HHmmss.psf (the path is shown; nothing is sent when\n"
+    "                                that fails), then after the upload\n"
     "                                they are read back and compared: every field that differs is\n"
     "                                listed (\"id sub-id field: sent X, read Y\") and the exit is 1\n"
     "  --no-backup, --no-verify      skip the backup, or the read-back\n"
@@ -314,6 +315,7 @@ bool back_up_settings(Session &s, int *status)
             imei = QString::fromLatin1(nul < 0 ? raw : raw.left(nul));
         }
     } else {
+        err() << "pexo-tool: backup failed: the device's IMEI could not be read; nothing was uploaded\n";
         *status = result_status(id, QStringLiteral("identity read"));
         return false;
     }
