@@ -145,6 +145,36 @@ void usb_handler::upload_settings()
     emit operation_done(OP_SETTINGS_UPLOAD, r);
 }
 
+void usb_handler::read_settings_copy()
+{
+    status(QT_TRANSLATE_NOOP("usb_handler", "Чтение настроек устройства"));
+    QByteArray records;
+    int r = download_file("BASE", records);
+    // As complete as a download must be: a backup or a read-back that lacks
+    // records would pass for the device's whole settings.
+    if (r == RESULT_DONE) {
+        const QList<QPair<quint16, quint16>> missing = data_->missing_setting_records(records);
+        if (!missing.isEmpty()) {
+            qCDebug(lcEngine) << "Settings not received" << missing.size() << "first" << missing.first().first
+                              << missing.first().second;
+            r = RESULT_FAILED;
+        }
+    }
+    if (r == RESULT_DONE) {
+        emit bar_percentage(0);
+        status(QT_TRANSLATE_NOOP("usb_handler", "Настройки устройства прочитаны"));
+        emit settings_copy(records);
+    } else if (r == RESULT_CANCELLED) {
+        status(QT_TRANSLATE_NOOP("usb_handler", "Чтение настроек устройства отменено"));
+    } else {
+        qCDebug(lcEngine) << "Error reading settings";
+        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка чтения настроек устройства"));
+        device_lost();
+    }
+    read_settings_copy_req = false;
+    emit operation_done(OP_SETTINGS_READ_COPY, r);
+}
+
 void usb_handler::set_learning(quint16 mode_id, bool on, quint16 list_id, int count)
 {
     data_->set_setting(mode_id, 0, QByteArray(1, on ? '\1' : '\0'));

@@ -122,6 +122,9 @@ void usb_handler::main_loop()
         download_settings();
     if (connected && upload_settings_req)
         upload_settings();
+    // After the upload: asked together, the read-back sees what was just sent.
+    if (connected && read_settings_copy_req)
+        read_settings_copy();
     if (connected && start_add_keys_req)
         start_add_keys();
     if (connected && stop_add_keys_req)
@@ -204,6 +207,7 @@ void usb_handler::on_current_state_tab_changed(int index) { current_state_group 
 void usb_handler::on_get_imei_command() { get_imei_req = true; wake(); }
 void usb_handler::on_download_settings() { download_settings_req = true; wake(); }
 void usb_handler::on_upload_settings() { upload_settings_req = true; wake(); }
+void usb_handler::on_read_settings_copy() { read_settings_copy_req = true; wake(); }
 void usb_handler::on_download_log() { download_log_req = true; wake(); }
 void usb_handler::on_reset_odo() { reset_odo_req = true; wake(); }
 void usb_handler::on_reset_tripcounter() { reset_tripcounter_req = true; wake(); }

@@ -45,6 +45,7 @@ public:
         OP_CONNECT, OP_STATE, OP_IDENTITY, OP_SETTINGS_DOWNLOAD, OP_SETTINGS_UPLOAD, OP_LEARNING,
         OP_FIRMWARE, OP_LOG, OP_COUNTER_RESET, OP_COMMAND, OP_CAN_FIRMWARE, OP_CAN_INFO, OP_OUTPUT,
         OP_DEVICE_LIST,  // the relay's device list (after device_list, when one is emitted)
+        OP_SETTINGS_READ_COPY,  // the device's settings read aside (after settings_copy, when one is emitted)
     };
     Q_ENUM(Operation)
 
@@ -103,6 +104,9 @@ signals:
     // Ours: a state group read ended; `received` holds the ids whose values
     // arrived and passed every check, in the order read (before operation_done).
     void group_read_done(int group, QList<quint16> received);
+    // Ours: the device's settings records as read aside (no tag, no header); the
+    // settings image is left as it was.
+    void settings_copy(QByteArray records);
 
 public slots:
     void main_loop();
@@ -120,6 +124,9 @@ public slots:
     void on_get_imei_command();
     void on_download_settings();
     void on_upload_settings();
+    // Ours: reads the device's settings without writing them into the image, for
+    // a backup before an upload and the read-back after it.
+    void on_read_settings_copy();
     void on_download_log();
     void on_reset_odo();
     void on_reset_tripcounter();
@@ -226,6 +233,7 @@ private:
     void poll_state();
     void download_settings();
     void upload_settings();
+    void read_settings_copy();
     void set_learning(quint16 mode_id, bool on, quint16 list_id, int count);
     void start_add_keys();
     void stop_add_keys();
@@ -269,6 +277,7 @@ private:
     std::atomic<bool> regular_tick{false};
     std::atomic<bool> download_settings_req{false};
     std::atomic<bool> upload_settings_req{false};
+    std::atomic<bool> read_settings_copy_req{false};
     std::atomic<bool> download_log_req{false};
     std::atomic<bool> reset_odo_req{false};
     std::atomic<bool> reset_tripcounter_req{false};

@@ -6,11 +6,17 @@
 #include "device_requests.h"
 #include "device_session.h"
 #include "param_dictionary.h"
+#include "settings_blob.h"
+#include "settings_compare.h"
 #include "settings_file.h"
 #include "state_value.h"
 #include "text_codec.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -20,6 +26,14 @@ using namespace device_tool;
 
 namespace {
 
+constexpr quint16 kParamImei = 5;  // in the identity group
+
+QByteArray read_all_of(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 const char kUsage[] =
     "usage: pexo-tool device [--usb [--port NAME] | --relay HOST:PORT --device ID] [--pin PIN] [--lang ru|en]\n"
     "                        [--verbose] ACTION\n"
@@ -28,7 +42,14 @@ const char kUsage[] =
     "  info                          device type, IMEI, versions, serial\n"
     "  state GROUP                   one state group (0..12): \"name = value\" lines\n"
     "  settings-download FILE.psf    download the settings into a settings file\n"
-    "  settings-upload FILE.psf      load a settings file and upload it\n"
+    "  settings-upload FILE.psf [--no-backup] [--no-verify]\n"
+    "                                load a settings file and upload it: first the device's settings\n"
+    "                                are saved in the user's data directory as backups/IMEI/\n"
+    "                                yyyyMMdd-HHmmss.psf (the path is shown; nothing is sent when\n"
+    "                                that fails), then after the upload\n"
+    "                                they are read back and compared: every field that differs is\n"
+    "                                listed (\"id sub-id field: sent X, read Y\") and the exit is 1\n"
+    "  --no-backup, --no-verify      skip the backup, or the read-back\n"
     "  log FILE                      download the device log (UTF-8)\n"
     "  firmware FILE.pbf             upload a firmware file\n"
     "  command NAME                  restart | clean-black-box | factory-reset | photo | blinker |\n"
@@ -61,6 +82,8 @@ struct Options {
     int lang = 0;
     bool verbose = false;  // the link's and the engine's debug lines too
     bool stats = false;    // the action's exchanges, bytes and time on standard error
+    bool backup = true;    // settings-upload: the device's settings saved first
+    bool verify = true;    // settings-upload: read back and compared after
     QStringList action;
 };
 
@@ -120,6 +143,10 @@ bool parse_options(QStringList args, Options *o, QString *error)
             o->verbose = true;
         } else if (opt == QLatin1String("--stats")) {
             o->stats = true;
+        } else if (opt == QLatin1String("--no-backup")) {
+            o->backup = false;
+        } else if (opt == QLatin1String("--no-verify")) {
+            o->verify = false;
         } else if (opt == QLatin1String("--lang")) {
             if (!value(&v))
                 return false;
@@ -134,6 +161,16 @@ bool parse_options(QStringList args, Options *o, QString *error)
         }
     }
     o->action = args;
+    // The upload's own switches may follow its file too.
+    if (!o->action.isEmpty() && o->action.first() == QLatin1String("settings-upload")) {
+        o->backup = o->backup && !o->action.contains(QStringLiteral("--no-backup"));
+        o->verify = o->verify && !o->action.contains(QStringLiteral("--no-verify"));
+        o->action.removeAll(QStringLiteral("--no-backup"));
+        o->action.removeAll(QStringLiteral("--no-verify"));
+    } else if (!o->backup || !o->verify) {
+        *error = QStringLiteral("--no-backup and --no-verify are for settings-upload");
+        return false;
+    }
     return true;
 }
 
@@ -255,7 +292,105 @@ bool check_action(const QStringList &a, QString *error)
     return true;
 }
 
-int perform(Session &s, const QStringList &a, int lang)
+// The device's settings read aside; the image is left alone.
+int read_device_settings(Session &s, QByteArray *records)
+{
+    usb_handler *e = s.engine();
+    const int r = s.run_connected(usb_handler::OP_SETTINGS_READ_COPY, [e] { e->on_read_settings_copy(); });
+    *records = s.settings_copy();
+    return r;
+}
+
+// Saves the device's present settings as a settings file under the user's data
+// directory; false (with the reason shown) when there is no sound backup.
+bool back_up_settings(Session &s, int *status)
+{
+    usb_handler *e = s.engine();
+    const int id = s.run_connected(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
+    QString imei;
+    if (id == usb_handler::RESULT_DONE || id == usb_handler::RESULT_FAILED) {
+        if (s.received().contains(kParamImei)) {
+            const QByteArray raw = s.data().param_value(kParamImei);
+            const int nul = raw.indexOf('\0');
+            imei = QString::fromLatin1(nul < 0 ? raw : raw.left(nul));
+        }
+    } else {
+        err() << "pexo-tool: backup failed: the device's IMEI could not be read; nothing was uploaded\n";
+        *status = result_status(id, QStringLiteral("identity read"));
+        return false;
+    }
+    // The IMEI names a folder: a device's bytes must not lead the path elsewhere.
+    if (!QRegularExpression(QStringLiteral("^[0-9A-Za-z]{1,32}$")).match(imei).hasMatch()) {
+        *status = fail(QStringLiteral("backup failed: the device's IMEI did not arrive or is unusable as a folder "
+                                      "name; nothing was uploaded"),
+                       EXIT_FAILED);
+        return false;
+    }
+    QByteArray records;
+    const int r = read_device_settings(s, &records);
+    if (r != usb_handler::RESULT_DONE) {
+        err() << "pexo-tool: backup failed: the device's settings could not be read; nothing was uploaded\n";
+        *status = result_status(r, QStringLiteral("settings read"));
+        return false;
+    }
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString folder = QDir(base).filePath(QStringLiteral("backups/") + imei);
+    if (base.isEmpty() || !QDir().mkpath(folder)) {
+        *status = fail(QStringLiteral("backup failed: cannot create %1; nothing was uploaded").arg(folder), EXIT_FAILED);
+        return false;
+    }
+    // Two uploads within a second keep both backups: the first holds the older settings.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = QDir(folder).filePath(stamp + QStringLiteral(".psf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1-%2.psf").arg(stamp).arg(n));
+    const QByteArray blob = sign_settings_records(records);
+    QString error;
+    if (!save_settings_file(path, blob, &error) || read_all_of(path) != blob) {
+        *status = fail(QStringLiteral("backup failed: cannot write %1: %2; nothing was uploaded")
+                           .arg(path, error.isEmpty() ? QStringLiteral("not read back as written") : error),
+                       EXIT_FAILED);
+        return false;
+    }
+    err() << "backup: " << QDir::toNativeSeparators(path) << '\n';
+    err().flush();
+    return true;
+}
+
+// Uploads the image; with `backup` the device's settings are saved first, with
+// `verify` they are read back afterwards and compared field by field.
+int upload_settings(Session &s, bool backup, bool verify, int lang)
+{
+    usb_handler *e = s.engine();
+    const QByteArray sent = s.data().build_settings_blob();
+    int status = EXIT_OK;
+    if (backup && !back_up_settings(s, &status))
+        return status;
+    const int r = s.run_connected(usb_handler::OP_SETTINGS_UPLOAD, [e] { e->on_upload_settings(); });
+    if (r != usb_handler::RESULT_DONE)
+        return result_status(r, QStringLiteral("upload"));
+    if (!verify)
+        return EXIT_OK;
+    QByteArray read;
+    const int rr = read_device_settings(s, &read);
+    if (rr != usb_handler::RESULT_DONE) {
+        err() << "pexo-tool: upload verify failed: the settings could not be read back\n";
+        return result_status(rr, QStringLiteral("read-back"));
+    }
+    const QList<TSettingDifference> diffs = compare_setting_records(sent.mid(kSettingsHeaderSize), read, lang == 1);
+    for (const TSettingDifference &d : diffs)
+        out() << format_setting_difference(d) << '\n';
+    out().flush();
+    if (!diffs.isEmpty())
+        return fail(diffs.size() == 1 ? QStringLiteral("upload verify failed: 1 field differs")
+                                      : QStringLiteral("upload verify failed: %1 fields differ").arg(diffs.size()),
+                    EXIT_FAILED);
+    err() << "upload verified: the device holds the settings sent\n";
+    err().flush();
+    return EXIT_OK;
+}
+
+int perform(Session &s, const QStringList &a, int lang, const Options &o)
 {
     usb_handler *e = s.engine();
     const QString &name = a.first();
@@ -305,8 +440,7 @@ int perform(Session &s, const QStringList &a, int lang)
             return fail(QStringLiteral("cannot open %1: %2").arg(a.at(1), error), EXIT_USAGE);
         for (const QString &line : report.log)
             err() << line << '\n';
-        return result_status(s.run(usb_handler::OP_SETTINGS_UPLOAD, [e] { e->on_upload_settings(); }),
-                             QStringLiteral("upload"));
+        return upload_settings(s, o.backup, o.verify, lang);
     }
     if (name == QLatin1String("log")) {
         const int r = s.run(usb_handler::OP_LOG, [e] { e->on_download_log(); });
@@ -464,7 +598,7 @@ int run_device_command(const QStringList &args)
     const usb_handler::Traffic before = e->traffic();
     QElapsedTimer clock;
     clock.start();
-    const int status = can_update ? can_update->run(s) : perform(s, o.action, o.lang);
+    const int status = can_update ? can_update->run(s) : perform(s, o.action, o.lang, o);
     const qint64 action_ms = clock.elapsed();
     const usb_handler::Traffic after = e->traffic();
     s.disconnect();

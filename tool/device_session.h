@@ -102,6 +102,8 @@ public:
             devices_ = list;
             got_list_ = true;
         });
+        QObject::connect(engine_, &usb_handler::settings_copy, &context_,
+                         [this](const QByteArray &records) { settings_copy_ = records; });
         QObject::connect(engine_, &usb_handler::log_data, &context_,
                          [this](const QByteArray &piece) { log_.prepend(piece); });
         thread_ = std::make_unique<EngineThread>(engine_);
@@ -169,6 +171,8 @@ public:
     // The ids whose values arrived in the latest group read.
     const QList<quint16> &received() const { return received_; }
     const QByteArray &log() const { return log_; }
+    // The device's settings as last read aside (records only).
+    const QByteArray &settings_copy() const { return settings_copy_; }
     const QList<TDeviceToConfigInfo> &devices() const { return devices_; }
 
     // Waits for the relay's device list; false when the server cannot be reached.
@@ -270,6 +274,7 @@ private:
     int list_result_ = usb_handler::RESULT_NO_ANSWER;
     QList<TDeviceToConfigInfo> devices_;
     QByteArray log_;
+    QByteArray settings_copy_;
 };
 
 // The reason follows what happened: no answer or a line gone, an answer that

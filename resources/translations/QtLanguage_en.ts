@@ -84,6 +84,22 @@
         <translation>Settings written</translation>
     </message>
     <message>
+        <source>Чтение настроек устройства</source>
+        <translation>Reading the device's settings</translation>
+    </message>
+    <message>
+        <source>Настройки устройства прочитаны</source>
+        <translation>Device settings read</translation>
+    </message>
+    <message>
+        <source>Чтение настроек устройства отменено</source>
+        <translation>Reading the device's settings cancelled</translation>
+    </message>
+    <message>
+        <source>Ошибка чтения настроек устройства</source>
+        <translation>Error reading the device's settings</translation>
+    </message>
+    <message>
         <source>Передача настроек отменена</source>
         <translation>Writing the settings cancelled</translation>
     </message>

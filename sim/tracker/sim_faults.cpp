@@ -21,6 +21,7 @@ const Named<SimFault> kTrackerNames[] = {
     {"wrong-crc-param", SimFault::WrongCrcParam},
     {"partial-reads", SimFault::PartialReads},
     {"wrong-piece-size", SimFault::WrongPieceSize},
+    {"alter-upload", SimFault::UploadAltersByte},
 };
 
 const Named<SimRelayFault> kRelayNames[] = {

@@ -21,6 +21,7 @@ enum class SimFault : quint8 {
     WrongCrcParam,     // only the replies to reads of one parameter carry a wrong CRC
     PartialReads,      // reads of even parameter ids echo another transaction id
     WrongPieceSize,    // file pieces report a wrong size; responses stay right
+    UploadAltersByte,  // an accepted settings upload is kept with one byte changed (track: seconds + 1)
 };
 
 // The tracker's faults, with the timing the delay and fragments use.

@@ -32,6 +32,7 @@ enum : quint8 { kFileOk = 0, kFileBusy = 1, kFileOutOfData = 2, kFileMemoryError
 constexpr int kChunkSize = 485;
 constexpr int kMaxPiece = 488;
 constexpr quint16 kKeyLearning = 3369, kKeys = 3254, kSensorLearning = 3368, kSensors = 3356;
+constexpr quint16 kAlteredSetting = 3101;  // what the alter-upload fault spoils
 
 QByteArray file_name(const QByteArray &packet, int at)
 {
@@ -619,6 +620,14 @@ quint8 SimTracker::Private::finish_upload()
         QString why;
         if (verify_settings_blob(blob, &why)) {
             data.apply_setting_records(blob.mid(kSettingsHeaderSize));
+            if (current_faults().has(SimFault::UploadAltersByte)) {
+                // A byte kept wrong: the seconds of the track recording, a named field.
+                QByteArray track = data.setting(kAlteredSetting, 0);
+                if (!track.isEmpty()) {
+                    track[0] = char(quint8(track.at(0)) + 1);
+                    data.set_setting(kAlteredSetting, 0, track);
+                }
+            }
             count([](SimTrackerStats &s) { ++s.settings_applied; });
             result = kAckOk;
         }

@@ -4,6 +4,7 @@
 #include "engine_thread.h"
 #include "param_dictionary.h"
 #include "settings_blob.h"
+#include "settings_compare.h"
 #include "settings_signature.h"
 #include "text_codec.h"
 #include "usb_handler.h"
@@ -35,6 +36,7 @@ public:
         connect(e, &H::device_type_received, this, [this] { ++types; });
         connect(e, &H::state_updated, this, [this] { ++state_updates; });
         connect(e, &H::settings_updated, this, [this] { ++settings_updates; });
+        connect(e, &H::settings_copy, this, [this](const QByteArray &records) { copies << records; });
         connect(e, &H::log_data, this, [this](const QByteArray &b) { log_pieces << b; });
         connect(e, &H::device_list, this, [this](const QList<TDeviceToConfigInfo> &l) { lists << l; });
         connect(e, &H::can_info, this, [this](const TCan_boot_inf &i) { can_infos << i; });
@@ -60,6 +62,7 @@ public:
     QList<QPair<int, int>> ops;
     QList<bool> disconnects;
     QList<QByteArray> log_pieces;
+    QList<QByteArray> copies;
     QList<QList<TDeviceToConfigInfo>> lists;
     QList<TCan_boot_inf> can_infos;
     QList<QPair<int, QList<quint16>>> groups;
@@ -305,6 +308,10 @@ private slots:
     void transfer_results();
     void settings_download_needs_every_record_data();
     void settings_download_needs_every_record();
+    void settings_read_aside_data();
+    void settings_read_aside();
+    void settings_read_aside_from_tracker_data();
+    void settings_read_aside_from_tracker();
 };
 
 void TestEngine::connect_and_identify_data()
@@ -1260,6 +1267,85 @@ void TestEngine::settings_download_needs_every_record()
     QVERIFY(rig.rec->statuses.contains(QStringLiteral("Ошибка загрузк настроек")));
     QCOMPARE(rig.rec->settings_updates, 0);
     QCOMPARE(rig.data.build_settings_blob(), before);
+}
+
+void TestEngine::settings_read_aside_data()
+{
+    DeviceData tracker;
+    tracker.apply_device_type(36);
+    tracker.set_setting(3001, 1, QByteArray("track.example:7000").leftJustified(32, '\0') + QByteArray("\x3c\0\x03", 3));
+    const QByteArray whole = tracker.build_settings_blob().mid(kSettingsHeaderSize);
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("result");
+    QTest::newRow("every record") << whole << int(H::RESULT_DONE);
+    QTest::newRow("the last record cut short") << whole.left(whole.size() - 1) << int(H::RESULT_FAILED);
+    QTest::newRow("empty file") << QByteArray() << int(H::RESULT_FAILED);
+}
+
+// The settings read aside (for a backup or a read-back) come exactly as a
+// download fetches them, are as complete, and never touch the image the pages show.
+void TestEngine::settings_read_aside()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, result);
+    PeerRig rig;
+    rig.peer.device_type = 36;
+    QCOMPARE(rig.connect_device(), int(H::RESULT_DONE));
+    rig.peer.set_file(file);
+    rig.data.set_setting(3104, 0, QByteArray(1, '\x05'));
+    const QByteArray before = rig.data.build_settings_blob();
+    rig.peer.clear_requests();
+    QCOMPARE(rig.run(H::OP_SETTINGS_READ_COPY, [&] { rig.engine->on_read_settings_copy(); }), result);
+    const QList<QByteArray> read_aside = rig.peer.requests_of_type(8);
+    QCOMPARE(rig.data.build_settings_blob(), before);
+    QCOMPARE(rig.rec->settings_updates, 0);
+    QVERIFY(!rig.rec->statuses.contains(QStringLiteral("Настройки загружены")));
+    if (result != H::RESULT_DONE) {
+        QVERIFY(rig.rec->copies.isEmpty());
+        QVERIFY(rig.rec->statuses.contains(QStringLiteral("Ошибка чтения настроек устройства")));
+        return;
+    }
+    QCOMPARE(rig.rec->copies, QList<QByteArray>{file});
+    QVERIFY(rig.rec->statuses.contains(QStringLiteral("Настройки устройства прочитаны")));
+    // The same requests on the wire as the settings download.
+    rig.peer.clear_requests();
+    QCOMPARE(rig.run(H::OP_SETTINGS_DOWNLOAD, [&] { rig.engine->on_download_settings(); }), int(H::RESULT_DONE));
+    QCOMPARE(rig.peer.requests_of_type(8), read_aside);  // after it, the download asks for the CAN information
+}
+
+void TestEngine::settings_read_aside_from_tracker_data()
+{
+    QTest::addColumn<bool>("alter");          // the tracker keeps one byte of the upload wrong
+    QTest::addColumn<QStringList>("differences");
+    QTest::newRow("kept as sent") << false << QStringList();
+    QTest::newRow("a byte kept wrong") << true << QStringList{"3101 0 every_s: sent 60, read 61"};
+}
+
+// Asked together with an upload, the read-back sees the settings just sent, or
+// what the tracker made of them.
+void TestEngine::settings_read_aside_from_tracker()
+{
+    QFETCH(bool, alter);
+    QFETCH(QStringList, differences);
+    Rig rig(36, true);
+    QVERIFY(rig.connect_device());
+    rig.faults([&](SimFaults &f) { f.set(SimFault::UploadAltersByte, alter); });
+    QCOMPARE(rig.run(H::OP_SETTINGS_DOWNLOAD, [&] { rig.engine->on_download_settings(); }), int(H::RESULT_DONE));
+    rig.data.set_setting(3101, 0, QByteArray("\x3c\0\x64\0\x0f", 5));
+    const QByteArray sent = rig.data.build_settings_blob();
+    const int copies = rig.rec->count(H::OP_SETTINGS_READ_COPY);
+    rig.engine->on_upload_settings();
+    rig.engine->on_read_settings_copy();
+    QVERIFY(QTest::qWaitFor([&] { return rig.rec->count(H::OP_SETTINGS_READ_COPY) > copies; }, kWait));
+    QCOMPARE(rig.rec->result(H::OP_SETTINGS_UPLOAD), int(H::RESULT_DONE));
+    QCOMPARE(rig.rec->result(H::OP_SETTINGS_READ_COPY), int(H::RESULT_DONE));
+    QCOMPARE(rig.rec->copies.size(), 1);
+    QStringList found;
+    for (const TSettingDifference &d : compare_setting_records(sent.mid(kSettingsHeaderSize), rig.rec->copies.first()))
+        found << format_setting_difference(d);
+    QCOMPARE(found, differences);
+    QCOMPARE(rig.rec->copies.first() == sent.mid(kSettingsHeaderSize), !alter);
+    QCOMPARE(rig.data.build_settings_blob(), sent);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

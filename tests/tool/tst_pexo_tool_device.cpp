@@ -29,6 +29,9 @@ private slots:
     void usb_port_by_name();
     void sim_faults_reach_their_layer_data();
     void sim_faults_reach_their_layer();
+    void backup_holds_the_previous_settings();
+    void upload_safeguards_data();
+    void upload_safeguards();
 
 private:
     QStringList relay(const QString &id = QString()) const
@@ -85,6 +88,8 @@ void stop_sim(QProcess &sim)
 void TestPexoToolDevice::initTestCase()
 {
     QVERIFY(dir_.isValid());
+    // The tool's backups go to the user's data directory: here, one of ours.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
     QVERIFY(start_sim(sim_, {"--type", "36", "--type", "38"}, &port_, &first_id_));
 }
 
@@ -380,6 +385,130 @@ void TestPexoToolDevice::sim_faults_reach_their_layer()
     QVERIFY2(list.out.startsWith(id + QStringLiteral(": Pexo type 36")), qPrintable(list.out));
     QVERIFY2(info.status == info_status, qPrintable(info.err));
     QVERIFY2(info.err.contains(message), qPrintable(info.err));
+}
+
+namespace {
+
+// The backups pexo-tool keeps for a device under a data directory.
+QStringList backups(const QString &data_home, const QString &imei)
+{
+    const QDir dir(data_home + QStringLiteral("/pexo-tool/backups/") + imei);
+    QStringList paths;
+    for (const QString &name : dir.entryList({QStringLiteral("*.psf")}, QDir::Files, QDir::Name))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+Run tool_with_data_home(const QStringList &args, const QString &data_home)
+{
+    const QByteArray kept = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data_home));
+    const Run r = tool(args);
+    qputenv("XDG_DATA_HOME", kept);
+    return r;
+}
+
+} // namespace
+
+// Before an upload the device's settings are kept in a settings file of their
+// own, byte for byte what the tracker held, and named on standard error.
+void TestPexoToolDevice::backup_holds_the_previous_settings()
+{
+    QProcess sim;
+    quint16 port = 0;
+    QString id;
+    QVERIFY(start_sim(sim, {"--type", "36"}, &port, &id));
+    const QStringList device{"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(port), "--device", id};
+    const QString home = dir_.filePath(QStringLiteral("home-backup"));
+    const QString before = dir_.filePath(QStringLiteral("before.psf"));
+    const QString zeroed = dir_.filePath(QStringLiteral("zeroed-backup.psf"));
+    const QString after = dir_.filePath(QStringLiteral("after.psf"));
+    QCOMPARE(tool_with_data_home(device + QStringList{"settings-download", before}, home).status, 0);
+    QCOMPARE(tool({"psf", "new", "--type", "36", zeroed}).status, 0);
+    QVERIFY(read_all(before) != read_all(zeroed));
+
+    const Run r = tool_with_data_home(device + QStringList{"settings-upload", zeroed}, home);
+    QCOMPARE(tool_with_data_home(device + QStringList{"settings-download", after}, home).status, 0);
+    stop_sim(sim);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    const QStringList kept = backups(home, id);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(QFileInfo(kept.first()).fileName().contains(QRegularExpression(QStringLiteral("^\\d{8}-\\d{6}\\.psf$"))));
+    QVERIFY2(r.err.contains(QStringLiteral("backup: ") + QDir::toNativeSeparators(kept.first())), qPrintable(r.err));
+    QCOMPARE(read_all(kept.first()), read_all(before));
+    QCOMPARE(tool({"psf", "verify", kept.first()}).status, 0);  // a settings file like any other
+    QCOMPARE(read_all(after), read_all(zeroed));                  // and the upload did take place
+}
+
+void TestPexoToolDevice::upload_safeguards_data()
+{
+    QTest::addColumn<QString>("fault");          // the simulated tracker's
+    QTest::addColumn<QStringList>("options");    // after the file
+    QTest::addColumn<QString>("home");           // "file": the data directory cannot be made
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");            // expected on standard output
+    QTest::addColumn<QString>("err");            // expected on standard error
+    QTest::addColumn<bool>("backup");            // a backup was written
+    QTest::addColumn<bool>("applied");           // the tracker took the upload
+    QTest::newRow("verified") << "" << QStringList() << "dir" << 0 << "" << "upload verified" << true << true;
+    QTest::newRow("a byte kept wrong is named by its field")
+        << "alter-upload" << QStringList() << "dir" << 1 << "3101 0 every_s: sent 0, read 1\n"
+        << "upload verify failed: 1 field differs" << true << true;
+    QTest::newRow("a byte kept wrong, unverified") << "alter-upload" << QStringList{"--no-verify"} << "dir" << 0
+                                                   << "" << "" << true << true;
+    QTest::newRow("no backup") << "" << QStringList{"--no-backup"} << "dir" << 0 << "" << "upload verified"
+                               << false << true;
+    QTest::newRow("no backup, no read-back, before the file")
+        << "" << QStringList{"@before", "--no-backup", "--no-verify"} << "dir" << 0 << "" << "" << false << true;
+    QTest::newRow("backup cannot be written: nothing sent")
+        << "" << QStringList() << "file" << 1 << "" << "nothing was uploaded" << false << false;
+    QTest::newRow("backup cannot be read: nothing sent")
+        << "wrong-piece-size" << QStringList() << "dir" << 1 << "" << "nothing was uploaded" << false << false;
+}
+
+// The upload never goes without a backup unless told, and never passes for done
+// when the device keeps something else.
+void TestPexoToolDevice::upload_safeguards()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, options);
+    QFETCH(QString, home);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(bool, backup);
+    QFETCH(bool, applied);
+    const QString zeroed = dir_.filePath(QStringLiteral("zeroed.psf"));
+    QCOMPARE(tool({"psf", "new", "--type", "36", zeroed}).status, 0);
+    const QString data_home = dir_.filePath(QStringLiteral("home-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+    QDir(data_home).removeRecursively();
+    QFile::remove(data_home);
+    if (home == QLatin1String("file")) {
+        QFile f(data_home);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QProcess sim;
+    quint16 port = 0;
+    QString id;
+    QVERIFY(start_sim(sim, fault.isEmpty() ? QStringList{"--type", "36"}
+                                           : QStringList{"--type", "36", "--fault", fault}, &port, &id));
+    QStringList args{"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(port), "--device", id};
+    QStringList after_file;
+    if (options.value(0) == QLatin1String("@before"))
+        args << options.mid(1);
+    else
+        after_file = options;
+    const Run r = tool_with_data_home(args + QStringList{"settings-upload", zeroed} + after_file, data_home);
+    stop_sim(sim);
+    const QString sim_out = QString::fromUtf8(sim.readAllStandardOutput());
+    QVERIFY2(r.status == status, qPrintable(QStringLiteral("%1\n%2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.out.contains(out), qPrintable(r.out));
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    QCOMPARE(backups(data_home, id).size(), backup ? 1 : 0);
+    QCOMPARE(r.err.contains(QStringLiteral("backup: ")), backup);
+    QCOMPARE(sim_out.contains(QStringLiteral("settings applied")), applied);
+    if (options.contains(QStringLiteral("--no-verify")))
+        QVERIFY2(!r.err.contains(QStringLiteral("upload verif")), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestPexoToolDevice)

@@ -343,6 +343,8 @@ private:
 void TestPexoToolSoak::initTestCase()
 {
     QVERIFY(dir_.isValid());
+    // The uploads' backups go to the user's data directory: here, one of ours.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
     // Inputs: a settings file that differs from the tracker's own settings, and
     // a firmware image signed as the tracker checks it.
     const QString psf = dir_.filePath(QStringLiteral("zeroed.psf"));
