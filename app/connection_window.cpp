@@ -64,7 +64,7 @@ connection_window::connection_window(QWidget *parent, Qt::WindowFlags flags) : Q
     radioButton_usb_connect->setChecked(true);
     set_tcp_mode(false);
 
-    const TServerConfig config = read_server_config_file(QString::fromLatin1(kSettingsFile));
+    const TServerConfig config = load_server_config(server_config_path(), QString::fromLatin1(kSettingsFile));
     saved_address = config.address;
     saved_port = config.port;
     lineEdit_address->setText(saved_address);
@@ -160,5 +160,5 @@ void connection_window::on_commandLinkButton_connect_clicked()
     addr.port = saved_port;
     emit sendServerParameters(addr);
     hide();
-    write_server_config_file(QString::fromLatin1(kSettingsFile), TServerConfig{saved_address, saved_port});
+    write_server_config_file(server_config_path(), TServerConfig{saved_address, saved_port});
 }

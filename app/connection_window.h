@@ -1,5 +1,5 @@
 // Chooses how to reach the device: the USB port, or a relay server whose
-// address and port are kept in "settings.cfg" between runs.
+// address and port are kept in "settings.cfg" (server_config_path()) between runs.
 #pragma once
 
 #include "relay_messages.h"
@@ -21,8 +21,8 @@ class connection_window : public QWidget
     Q_OBJECT
 
 public:
-    // The file the relay server's address and port are kept in, relative to the
-    // working directory.
+    // Where earlier versions kept the relay server's address and port: the
+    // working directory. Read once, when the user's own file does not exist yet.
     static const char kSettingsFile[];
 
     explicit connection_window(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());

@@ -24,7 +24,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->PexoLogo->setPixmap(QPixmap(QStringLiteral(":/icons/Pexo_logo.png")));
     ui->LanguageCombo->addItem(QStringLiteral("Russian"), 0);
     ui->LanguageCombo->addItem(QStringLiteral("English"), 1);
-    translator.load(QStringLiteral(":/QtLanguage_en.qm"));
+    load_catalogue(&translator, QCoreApplication::applicationDirPath());
     install_qt_translation();
 
     ui->LabelButton->hide();
@@ -142,6 +142,15 @@ void MainWindow::set_title()
         setWindowTitle(version_title() + QStringLiteral(" - ") + device_title);
     else
         setWindowTitle(version_title());
+}
+
+bool MainWindow::load_catalogue(QTranslator *catalogue, const QString &program_dir)
+{
+    const QString installed = program_dir + QStringLiteral("/../share/pexo-configurator/translations");
+    // That exact name only: no shorter names tried after it ("/" never occurs
+    // in the name).
+    return catalogue->load(QStringLiteral("QtLanguage_en"), installed, QStringLiteral("/"), QStringLiteral(".qm"))
+           || catalogue->load(QStringLiteral(":/QtLanguage_en.qm"));
 }
 
 void MainWindow::install_qt_translation()

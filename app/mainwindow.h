@@ -48,6 +48,11 @@ public:
     // The version shown after the translated title text; never translated.
     static const char kVersion[];
 
+    // Loads the English catalogue: the one a package installs for the program
+    // in `program_dir` (../share/pexo-configurator/translations), else the one
+    // built into the program.
+    static bool load_catalogue(QTranslator *catalogue, const QString &program_dir);
+
     DeviceData &device_data() { return data_; }
     usb_handler *engine() const { return engine_; }
     connection_window *connection() const { return connect_window_; }

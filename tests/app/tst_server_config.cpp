@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,10 +44,21 @@ QByteArray file_bytes(const QString &path)
 
 void write_bytes(const QString &path, const QByteArray &bytes)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
+
+// Where the user's relay address is kept: beside the window's user settings.
+QString user_file()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation)
+           + QStringLiteral("/Pexo/pexo-configurator/settings.cfg");
+}
+
+// Where earlier versions kept it: the working directory.
+const QString kOldFile = QStringLiteral("settings.cfg");
 
 } // namespace
 
@@ -55,8 +67,12 @@ class TestServerConfig : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup() { QDir::setCurrent(previous_); }
+    void start_with_files_data();
+    void start_with_files();
+    void migrated_once();
     void bytes_data();
     void bytes();
     void short_input_data();
@@ -77,12 +93,97 @@ private:
     QString previous_;
 };
 
+void TestServerConfig::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    // The user's configuration directory of the test mode, under a home of our
+    // own rather than the developer's.
+    qputenv("HOME", QFile::encodeName(dir_.filePath(QStringLiteral("home"))));
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(user_file().startsWith(dir_.path()));
+}
+
 void TestServerConfig::init()
 {
     previous_ = QDir::currentPath();
-    QVERIFY(dir_.isValid());
-    QFile::remove(dir_.filePath(QStringLiteral("settings.cfg")));
-    QVERIFY(QDir::setCurrent(dir_.path()));
+    QDir(dir_.filePath(QStringLiteral("home"))).removeRecursively();
+    QDir(dir_.filePath(QStringLiteral("work"))).removeRecursively();
+    QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("work"))));
+    QVERIFY(QDir::setCurrent(dir_.filePath(QStringLiteral("work"))));
+}
+
+// What the window shows at start, and what it leaves in the two places, with an
+// old file in the working directory and the user's own file present or not.
+void TestServerConfig::start_with_files_data()
+{
+    QTest::addColumn<QByteArray>("old_file");  // null: none
+    QTest::addColumn<bool>("old_is_folder");   // a "settings.cfg" that cannot be read as a file
+    QTest::addColumn<QByteArray>("user");      // null: none
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QByteArray>("user_after");
+    const QByteArray old = hand_built(QStringLiteral("192.168.0.7"), 25501);
+    const QByteArray own = hand_built(QStringLiteral("relay.example.net"), 4000);
+    QTest::newRow("old file only: carried over")
+        << old << false << QByteArray() << QStringLiteral("192.168.0.7") << 25501 << old;
+    QTest::newRow("old file with a tail: carried over as it is")
+        << old + "tail" << false << QByteArray() << QStringLiteral("192.168.0.7") << 25501 << old + "tail";
+    QTest::newRow("no old file: empty")
+        << QByteArray() << false << QByteArray() << QString() << 0 << QByteArray("");
+    QTest::newRow("empty old file: not carried over")
+        << QByteArray("") << false << QByteArray() << QString() << 0 << QByteArray("");
+    QTest::newRow("old file cut short: not carried over")
+        << old.left(old.size() - 1) << false << QByteArray() << QString() << 0 << QByteArray("");
+    QTest::newRow("old file unreadable: not carried over")
+        << QByteArray() << true << QByteArray() << QString() << 0 << QByteArray("");
+    QTest::newRow("user's file wins over an old one")
+        << old << false << own << QStringLiteral("relay.example.net") << 4000 << own;
+    QTest::newRow("user's file alone")
+        << QByteArray() << false << own << QStringLiteral("relay.example.net") << 4000 << own;
+}
+
+void TestServerConfig::start_with_files()
+{
+    QFETCH(QByteArray, old_file);
+    QFETCH(bool, old_is_folder);
+    QFETCH(QByteArray, user);
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QFETCH(QByteArray, user_after);
+    if (!old_file.isNull())
+        write_bytes(kOldFile, old_file);
+    if (old_is_folder)
+        QVERIFY(QDir().mkdir(kOldFile));
+    if (!user.isNull())
+        write_bytes(user_file(), user);
+
+    connection_window w;
+    QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->text(), address);
+    QCOMPARE(w.findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->value(), port);
+    QVERIFY(QFileInfo(user_file()).isFile());
+    QCOMPARE(file_bytes(user_file()), user_after);
+    // The old place is left exactly as it was.
+    QCOMPARE(QFileInfo(kOldFile).isDir(), old_is_folder);
+    if (old_file.isNull())
+        QVERIFY(old_is_folder || !QFileInfo::exists(kOldFile));
+    else
+        QCOMPARE(file_bytes(kOldFile), old_file);
+    // No leftovers beside the user's file.
+    QCOMPARE(QDir(QFileInfo(user_file()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("settings.cfg")});
+}
+
+// Once carried over, the old file is not read again, whatever becomes of it.
+void TestServerConfig::migrated_once()
+{
+    const QByteArray old = hand_built(QStringLiteral("192.168.0.7"), 25501);
+    write_bytes(kOldFile, old);
+    { connection_window first; }
+    write_bytes(kOldFile, hand_built(QStringLiteral("10.0.0.1"), 1));
+    connection_window second;
+    QCOMPARE(second.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->text(), QStringLiteral("192.168.0.7"));
+    QCOMPARE(second.findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->value(), 25501);
+    QCOMPARE(file_bytes(user_file()), old);
 }
 
 void TestServerConfig::bytes_data()
@@ -132,8 +233,9 @@ void TestServerConfig::short_input()
 void TestServerConfig::first_run_creates_empty_file()
 {
     connection_window w;
-    QVERIFY(QFile::exists(QStringLiteral("settings.cfg")));
-    QCOMPARE(QFileInfo(QStringLiteral("settings.cfg")).size(), 0);
+    QVERIFY(QFile::exists(user_file()));
+    QCOMPARE(QFileInfo(user_file()).size(), 0);
+    QVERIFY(!QFile::exists(kOldFile));
     QVERIFY(w.findChild<QRadioButton *>(QStringLiteral("radioButton_usb_connect"))->isChecked());
     QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->text(), QString());
     QCOMPARE(w.findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->value(), 0);
@@ -143,7 +245,7 @@ void TestServerConfig::first_run_creates_empty_file()
 void TestServerConfig::usb_leaves_file_alone()
 {
     const QByteArray stored = hand_built(QStringLiteral("192.168.0.7"), 25501);
-    write_bytes(QStringLiteral("settings.cfg"), stored);
+    write_bytes(user_file(), stored);
     connection_window w;
     QSignalSpy usb(&w, &connection_window::start_connection);
     QSignalSpy relay(&w, &connection_window::sendServerParameters);
@@ -153,7 +255,7 @@ void TestServerConfig::usb_leaves_file_alone()
     QCOMPARE(usb.at(0).at(0).value<TDeviceToConnect>().via_relay, quint8(0));
     QCOMPARE(relay.count(), 0);
     QVERIFY(!w.isVisible());
-    QCOMPARE(file_bytes(QStringLiteral("settings.cfg")), stored);
+    QCOMPARE(file_bytes(user_file()), stored);
 }
 
 void TestServerConfig::tcp_saves_and_next_run_reads()
@@ -170,7 +272,8 @@ void TestServerConfig::tcp_saves_and_next_run_reads()
         QCOMPARE(addr.address, QStringLiteral("10.20.30.40"));
         QCOMPARE(addr.port, quint16(31337));
     }
-    QCOMPARE(file_bytes(QStringLiteral("settings.cfg")), hand_built(QStringLiteral("10.20.30.40"), 31337));
+    QCOMPARE(file_bytes(user_file()), hand_built(QStringLiteral("10.20.30.40"), 31337));
+    QVERIFY(!QFile::exists(kOldFile));
     connection_window next;
     QCOMPARE(next.findChild<QLineEdit *>(QStringLiteral("lineEdit_address"))->text(), QStringLiteral("10.20.30.40"));
     QCOMPARE(next.findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->value(), 31337);
@@ -178,7 +281,7 @@ void TestServerConfig::tcp_saves_and_next_run_reads()
 
 void TestServerConfig::shorter_address_over_longer()
 {
-    write_bytes(QStringLiteral("settings.cfg"), hand_built(QStringLiteral("a-very-long-relay-host.example.org"), 1111));
+    write_bytes(user_file(), hand_built(QStringLiteral("a-very-long-relay-host.example.org"), 1111));
     {
         connection_window w;
         w.findChild<QRadioButton *>(QStringLiteral("radioButton_tcp_connect"))->click();
@@ -186,7 +289,7 @@ void TestServerConfig::shorter_address_over_longer()
         w.findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->setValue(2222);
         w.findChild<QCommandLinkButton *>(QStringLiteral("commandLinkButton_connect"))->click();
     }
-    const TServerConfig c = read_server_config_file(QStringLiteral("settings.cfg"));
+    const TServerConfig c = read_server_config_file(user_file());
     QCOMPARE(c.address, QStringLiteral("1.2.3.4"));
     QCOMPARE(c.port, quint16(2222));
 }
@@ -230,7 +333,7 @@ void TestServerConfig::cancel_changes_nothing()
 {
     QFETCH(bool, escape);
     const QByteArray stored = hand_built(QStringLiteral("192.168.0.7"), 25501);
-    write_bytes(QStringLiteral("settings.cfg"), stored);
+    write_bytes(user_file(), stored);
     connection_window w;
     QSignalSpy usb(&w, &connection_window::start_connection);
     QSignalSpy relay(&w, &connection_window::sendServerParameters);
@@ -252,7 +355,7 @@ void TestServerConfig::cancel_changes_nothing()
     QVERIFY(!w.isVisible());
     QCOMPARE(usb.count(), 0);
     QCOMPARE(relay.count(), 0);
-    QCOMPARE(file_bytes(QStringLiteral("settings.cfg")), stored);
+    QCOMPARE(file_bytes(user_file()), stored);
     w.show();
     QVERIFY(w.findChild<QRadioButton *>(QStringLiteral("radioButton_usb_connect"))->isChecked());
     QVERIFY(!address->isEnabled());
@@ -291,7 +394,7 @@ void TestServerConfig::enter_connects()
     QCOMPARE(addr.address, QStringLiteral("10.20.30.40"));
     QCOMPARE(addr.port, quint16(31337));
     QVERIFY(!w.isVisible());
-    QCOMPARE(file_bytes(QStringLiteral("settings.cfg")), hand_built(QStringLiteral("10.20.30.40"), 31337));
+    QCOMPARE(file_bytes(user_file()), hand_built(QStringLiteral("10.20.30.40"), 31337));
 }
 
 QTEST_MAIN(TestServerConfig)
