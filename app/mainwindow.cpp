@@ -24,7 +24,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->PexoLogo->setPixmap(QPixmap(QStringLiteral(":/icons/Pexo_logo.png")));
     ui->LanguageCombo->addItem(QStringLiteral("Russian"), 0);
     ui->LanguageCombo->addItem(QStringLiteral("English"), 1);
-    translator.load(QStringLiteral(":/QtLanguage_en.qm"));
+    // Compiled in; were it missing, "English" would silently stay Russian.
+    if (!translator.load(QStringLiteral(":/QtLanguage_en.qm")))
+        qWarning("The English catalogue :/QtLanguage_en.qm is missing");
     install_qt_translation();
 
     ui->LabelButton->hide();
