@@ -5,11 +5,11 @@
 #include "connection_window.h"
 #include "engine_thread.h"
 #include "pexo_config.h"
+#include "qt_compat.h"
 #include "usb_handler.h"
 
 #include <QLabel>
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QMetaType>
 #include <QProgressBar>
 #include <QSettings>
@@ -24,7 +24,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->PexoLogo->setPixmap(QPixmap(QStringLiteral(":/icons/Pexo_logo.png")));
     ui->LanguageCombo->addItem(QStringLiteral("Russian"), 0);
     ui->LanguageCombo->addItem(QStringLiteral("English"), 1);
-    load_catalogue(&translator, QCoreApplication::applicationDirPath());
+    // Were it missing, "English" would silently stay Russian.
+    if (!load_catalogue(&translator, QCoreApplication::applicationDirPath()))
+        qWarning("The English catalogue QtLanguage_en.qm is missing");
     install_qt_translation();
 
     ui->LabelButton->hide();
@@ -163,7 +165,7 @@ void MainWindow::install_qt_translation()
     // Debian keeps Qt's catalogues where Qt says; the Windows deployment puts
     // them beside the program.
     const QString exe_dir = QCoreApplication::applicationDirPath();
-    const QStringList dirs = {QLibraryInfo::location(QLibraryInfo::TranslationsPath),
+    const QStringList dirs = {qt_translations_dir(),
                               exe_dir + QStringLiteral("/translations"), exe_dir};
     for (const QString &dir : dirs) {
         if (qt_translator.load(QStringLiteral("qtbase_ru"), dir)) {

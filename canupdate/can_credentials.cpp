@@ -6,7 +6,7 @@
 
 #ifdef PEXO_HAVE_KEYCHAIN
 #include <QEventLoop>
-#include <qt5keychain/keychain.h>
+#include PEXO_KEYCHAIN_HEADER // qt5keychain/ or qt6keychain/
 #endif
 
 namespace {

@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         PacketSplitter splitter;
         int at = 0;
         while (at < stream.size()) {
-            const int n = qMin(1 + quint8(stream.at(at)) % 64, stream.size() - at);
+            const int n = qMin<qsizetype>(1 + quint8(stream.at(at)) % 64, stream.size() - at);
             splitter.append(stream.mid(at, n));
             at += n;
             drain(splitter, pieces);

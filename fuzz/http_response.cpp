@@ -29,7 +29,7 @@ public:
     {
         if (arrived_ >= stream_.size())
             return false;
-        arrived_ += qMin(1 + quint8(stream_.at(arrived_)) % 64, stream_.size() - arrived_);
+        arrived_ += qMin<qsizetype>(1 + quint8(stream_.at(arrived_)) % 64, stream_.size() - arrived_);
         return true;
     }
 

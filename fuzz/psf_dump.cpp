@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (const auto &f : fields)
                 FUZZ_CHECK(f.second != QStringLiteral("(missing)"));
         } else {
-            FUZZ_CHECK(fields.size() == 1 && fields.at(0).second.size() == qMax(0, 3 * r.data.size() - 1));
+            FUZZ_CHECK(fields.size() == 1 && fields.at(0).second.size() == qMax<qsizetype>(0, 3 * r.data.size() - 1));
         }
         for (const auto &f : fields) {
             FUZZ_CHECK(at < lines.size() && lines.at(at) == name + QLatin1Char(' ') + f.first + QStringLiteral(" = ") + f.second);

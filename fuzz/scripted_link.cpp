@@ -48,8 +48,8 @@ bool ScriptedLink::next_reply(ReplyMode *mode, QByteArray *bytes)
     const auto at = [this](int i) { return i < script_.size() ? quint8(script_.at(i)) : 0; };
     *mode = ReplyMode(at(pos_) % 5);
     const int size = at(pos_ + 1) | at(pos_ + 2) << 8;
-    pos_ = qMin(script_.size(), pos_ + 3);
-    const int take = qMin(size, script_.size() - pos_);
+    pos_ = qMin<qsizetype>(script_.size(), pos_ + 3);
+    const int take = qMin<qsizetype>(size, script_.size() - pos_);
     *bytes = script_.mid(pos_, take);
     pos_ += take;
     return true;

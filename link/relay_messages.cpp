@@ -33,7 +33,7 @@ QString field_text(const char *field, int size)
 void copy_field(char *field, int size, const QByteArray &text)
 {
     std::memset(field, 0, size_t(size));
-    std::memcpy(field, text.constData(), size_t(qMin(size, text.size())));
+    std::memcpy(field, text.constData(), size_t(qMin<qsizetype>(size, text.size())));
 }
 
 } // namespace

@@ -1,19 +1,96 @@
 #include "text_codec.h"
 
-#include <QTextCodec>
+#include <array>
 
-static QTextCodec *cp1251()
+namespace {
+
+// Bytes 0x80..0xff; 0x98 is unassigned in the code page and stands for U+0098.
+constexpr std::array<char16_t, 128> kHigh = {
+    0x0402, 0x0403, 0x201a, 0x0453, 0x201e, 0x2026, 0x2020, 0x2021,
+    0x20ac, 0x2030, 0x0409, 0x2039, 0x040a, 0x040c, 0x040b, 0x040f,
+    0x0452, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203a, 0x045a, 0x045c, 0x045b, 0x045f,
+    0x00a0, 0x040e, 0x045e, 0x0408, 0x00a4, 0x0490, 0x00a6, 0x00a7,
+    0x0401, 0x00a9, 0x0404, 0x00ab, 0x00ac, 0x00ad, 0x00ae, 0x0407,
+    0x00b0, 0x00b1, 0x0406, 0x0456, 0x0491, 0x00b5, 0x00b6, 0x00b7,
+    0x0451, 0x2116, 0x0454, 0x00bb, 0x0458, 0x0405, 0x0455, 0x0457,
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041a, 0x041b, 0x041c, 0x041d, 0x041e, 0x041f,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042a, 0x042b, 0x042c, 0x042d, 0x042e, 0x042f,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043a, 0x043b, 0x043c, 0x043d, 0x043e, 0x043f,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044a, 0x044b, 0x044c, 0x044d, 0x044e, 0x044f,
+};
+
+// Unicode's default-ignorable code points that the code page lacks: they are
+// invisible, so they are left out rather than shown as '?'.
+struct Range {
+    char32_t first, last;
+};
+constexpr Range kIgnorable[] = {
+    {0x034f, 0x034f}, {0x061c, 0x061c}, {0x115f, 0x1160}, {0x17b4, 0x17b5},
+    {0x180b, 0x180f}, {0x200b, 0x200f}, {0x202a, 0x202e}, {0x2060, 0x206f},
+    {0x3164, 0x3164}, {0xfe00, 0xfe0f}, {0xfeff, 0xfeff}, {0xffa0, 0xffa0},
+    {0xfff0, 0xfff8}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0000, 0xe0fff},
+};
+
+bool ignorable(char32_t cp)
 {
-    static QTextCodec *const codec = QTextCodec::codecForName("Windows-1251");
-    return codec;
+    for (const Range &r : kIgnorable) {
+        if (cp >= r.first && cp <= r.last)
+            return true;
+    }
+    return false;
 }
+
+// The byte for a code point, or -1 when the code page has none.
+int byte_for(char32_t cp)
+{
+    if (cp < 0x80)
+        return int(cp);
+    if (cp >= 0x0410 && cp <= 0x044f) // А..я, the common case
+        return int(cp - 0x0410 + 0xc0);
+    for (int i = 0; i < 0x40; ++i) {
+        if (kHigh[size_t(i)] == cp)
+            return 0x80 + i;
+    }
+    return -1;
+}
+
+} // namespace
 
 QString decode_cp1251(const QByteArray &bytes)
 {
-    return cp1251()->toUnicode(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = QChar(b < 0x80 ? char16_t(b) : kHigh[b - 0x80]);
+    }
+    return text;
 }
 
 QByteArray encode_cp1251(const QString &text)
 {
-    return cp1251()->fromUnicode(text);
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        char32_t cp = c.unicode();
+        if (c.isHighSurrogate()) {
+            if (i + 1 == n)
+                break; // an unfinished pair at the end
+            if (text.at(i + 1).isLowSurrogate())
+                cp = QChar::surrogateToUcs4(c, text.at(++i));
+        }
+        const int b = byte_for(cp);
+        if (b >= 0)
+            bytes.append(char(b));
+        else if (!ignorable(cp))
+            bytes.append('?');
+    }
+    return bytes;
 }

@@ -61,7 +61,7 @@ void check_edit_widget::Get_data()
 {
     const qint64 value = stored_value();
     if (spin) {
-        const int shown = int(qBound<qint64>(spin->minimum(), value, spin->maximum()));
+        const int shown = int(qBound(qint64(spin->minimum()), value, qint64(spin->maximum())));
         spin->setValue(shown);
         // The field holds what is shown, also when the clamped value was shown
         // already and so no change was signalled.

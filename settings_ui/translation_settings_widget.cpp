@@ -52,7 +52,7 @@ void settle_field(const TCheckEditParams &p)
     if (!width || (!p.has_check && !p.has_spin) || !p.storage.holds(width))
         return;
     const qint64 stored = p.storage.read_uint(width);
-    const qint64 clamped = qBound<qint64>(p.minimum, stored, p.maximum);
+    const qint64 clamped = qBound(qint64(p.minimum), qint64(stored), qint64(p.maximum));
     qint64 settled = stored;
     if (p.has_check)
         settled = stored == 0 ? 0 : (p.has_spin ? clamped : 1);

@@ -18,6 +18,7 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #define isatty _isatty
+#define fileno _fileno
 #else
 #include <unistd.h>
 #endif
@@ -136,7 +137,7 @@ public:
     void show_progress_line(const QString &line)
     {
         if (tty_) {
-            const int width = qMax(line.size(), progress_width_);
+            const int width = qMax(int(line.size()), progress_width_);
             err() << '\r' << line.leftJustified(width);
             progress_width_ = line.size();
             progress_shown_ = true;

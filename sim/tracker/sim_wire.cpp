@@ -71,7 +71,7 @@ void SimWire::send(const QByteArray &bytes, const SimFaults &faults, Then then)
             pieces.append({start + wire_ns(at + group.size()), group});
         }
     } else if (faults.has(SimFault::Fragments) && bytes.size() > 1) {
-        const int n = qBound(2, faults.fragment_count, qMax(2, bytes.size()));
+        const int n = qBound(2, faults.fragment_count, qMax(2, int(bytes.size())));
         // The first cut falls inside the header so that even the length is split.
         int at = 0;
         for (int k = 0; k < n; ++k) {

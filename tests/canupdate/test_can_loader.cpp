@@ -7,7 +7,6 @@
 
 #include <QCryptographicHash>
 #include <QTest>
-#include <QTextCodec>
 
 #include <limits>
 #include <memory>
@@ -106,12 +105,6 @@ private slots:
         QVERIFY(text.endsWith(QStringLiteral("Процент обновления ПО CAN процессора: %1\n").arg(shown)));
         QVERIFY(text.contains(QStringLiteral("\nВерсия процессора: X03-1a-05\nДата прошивки: 31.07.19\n")));
         QVERIFY(!text.contains(QStringLiteral("Текущий")));
-    }
-
-    void initTestCase()
-    {
-        // The login goes out in the system's 8-bit encoding; fix it for the test.
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     }
 
     void init()

@@ -9,6 +9,7 @@
 #include "param_dictionary.h"
 #include "server_settings_widget.h"
 #include "settings_pages.h"
+#include "text_codec.h"
 #include "translation_settings_widget.h"
 
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTranslator>
-#include <QTextCodec>
 #include <QTreeView>
 #include <QtTest>
 
@@ -192,7 +192,7 @@ void TestNetworkPage::sim_card_lines()
         line_edit_widget *w = p.sim_line(1, QString::fromUtf8(l.label));
         QVERIFY2(w, l.label);
         type_into(w->editor(), l.typed);
-        const QByteArray encoded = QTextCodec::codecForName("Windows-1251")->fromUnicode(l.typed).left(l.length);
+        const QByteArray encoded = encode_cp1251(l.typed).left(l.length);
         const QByteArray record = p.data.setting(l.id, 1);
         QCOMPARE(record.mid(l.offset, l.length), encoded + QByteArray(l.length - encoded.size(), '\0'));
         QCOMPARE(record.at(l.offset + l.length), '\0');

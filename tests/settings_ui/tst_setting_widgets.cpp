@@ -93,7 +93,7 @@ void TestSettingWidgets::text_shown()
     QFETCH(QByteArray, stored);
     QFETCH(QString, shown);
     QByteArray record(62, '\0');
-    record.replace(0, qMin(stored.size(), 62), stored.left(62));
+    record.replace(0, qMin<qsizetype>(stored.size(), 62), stored.left(62));
     QVERIFY(data.set_setting(kSim, 0, record));
     line_edit_widget w(TLineEditParams{QStringLiteral("APN:"), SettingField(&data, kSim, 0, 0), 31, {}, {}, {},
                                        TLineEditParams::Text});

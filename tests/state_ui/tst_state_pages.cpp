@@ -365,7 +365,7 @@ void tst_state_pages::values_from_the_store()
     qToLittleEndian(radius, zone.data() + 8);
     QVERIFY(f.data.set_setting(3301, 2, zone));
     const QVariant v = p.model()->data(at(p.model(), path, 1));
-    QCOMPARE(v.type() == QVariant::DateTime ? v.toDateTime().toString(Qt::ISODate) : v.toString(), shown);
+    QCOMPARE(v.userType() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODate) : v.toString(), shown);
 }
 
 void tst_state_pages::no_data_while_disconnected_data()
