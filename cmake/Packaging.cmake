@@ -87,7 +87,7 @@ include(CPack)
 # Builds the package from this build tree and checks what is in it.
 if(NOT PEXO_SANITIZE)
   add_test(NAME debian_package
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/package/check_package.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/package/check_package.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${PEXO_QT})
   # lintian alone takes a minute or more.
   set_tests_properties(debian_package PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 900)
 endif()

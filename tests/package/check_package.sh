@@ -3,10 +3,11 @@
 # into its own staging folder; nothing is compiled) and checks what an installer
 # gets: the files, the udev rule, the desktop entry, the manual pages, the
 # computed dependencies, programs that start, and lintian's verdict.
-# Usage: check_package.sh BUILD_DIR SOURCE_DIR   (exit 77: tools missing, skipped)
+# Usage: check_package.sh BUILD_DIR SOURCE_DIR [QT_MAJOR]   (exit 77: tools missing, skipped)
 set -uo pipefail
 build=$1
 src=$2
+qt=${3:-5}
 
 missing=()
 for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate groff; do
@@ -80,7 +81,7 @@ done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libqt5widgets5 libqt5serialport5 libqt5network5 libc6; do
+for lib in "libqt${qt}widgets${qt}" "libqt${qt}serialport${qt}" "libqt${qt}network${qt}" libc6; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib"
 done
 
