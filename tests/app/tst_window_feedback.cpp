@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -93,7 +94,15 @@ private slots:
     void refused_firmware_is_reported()
     {
         Rig rig({36});
+        // The co-processor's information is read after connecting; the fault
+        // below is for the firmware, so that read must be over first.
+        QueuedSpy done(rig.window->engine(), &usb_handler::operation_done);
         QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::any_of(done.begin(), done.end(), [](const QList<QVariant> &args) {
+                return args.at(0).toInt() == usb_handler::OP_CAN_INFO;
+            });
+        }, kWait));
         const QString path = dir_.filePath(QStringLiteral("refused.pbf"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
