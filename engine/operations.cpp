@@ -94,14 +94,13 @@ void usb_handler::read_identity()
     emit operation_done(OP_IDENTITY, group_result(read_state_group(kGroupIdentity)));
 }
 
-void usb_handler::download_settings()
+int usb_handler::download_setting_records(QByteArray &records)
 {
-    status(QT_TRANSLATE_NOOP("usb_handler", "Загрузка настроек"));
-    QByteArray records;
     int r = download_file("BASE", records);
     if (r == RESULT_DONE) {
         // A file without every record the pages show is no download: the
-        // values it lacks would pass for the device's own, and be uploaded.
+        // values it lacks would pass for the device's own, be uploaded, or be
+        // kept as a backup.
         const QList<QPair<quint16, quint16>> missing = data_->missing_setting_records(records);
         if (!missing.isEmpty()) {
             qCDebug(lcEngine) << "Settings not received" << missing.size() << "first" << missing.first().first
@@ -109,6 +108,14 @@ void usb_handler::download_settings()
             r = RESULT_FAILED;
         }
     }
+    return r;
+}
+
+void usb_handler::download_settings()
+{
+    status(QT_TRANSLATE_NOOP("usb_handler", "Загрузка настроек"));
+    QByteArray records;
+    const int r = download_setting_records(records);
     if (r == RESULT_DONE) {
         const TApplyReport report = data_->apply_setting_records(records);
         for (const QString &line : report.log)
@@ -149,17 +156,7 @@ void usb_handler::read_settings_copy()
 {
     status(QT_TRANSLATE_NOOP("usb_handler", "Чтение настроек устройства"));
     QByteArray records;
-    int r = download_file("BASE", records);
-    // As complete as a download must be: a backup or a read-back that lacks
-    // records would pass for the device's whole settings.
-    if (r == RESULT_DONE) {
-        const QList<QPair<quint16, quint16>> missing = data_->missing_setting_records(records);
-        if (!missing.isEmpty()) {
-            qCDebug(lcEngine) << "Settings not received" << missing.size() << "first" << missing.first().first
-                              << missing.first().second;
-            r = RESULT_FAILED;
-        }
-    }
+    const int r = download_setting_records(records);
     if (r == RESULT_DONE) {
         emit bar_percentage(0);
         status(QT_TRANSLATE_NOOP("usb_handler", "Настройки устройства прочитаны"));

@@ -234,6 +234,8 @@ private:
     void download_settings();
     void upload_settings();
     void read_settings_copy();
+    // "BASE" downloaded and checked to hold every record the device type needs.
+    int download_setting_records(QByteArray &records);
     void set_learning(quint16 mode_id, bool on, quint16 list_id, int count);
     void start_add_keys();
     void stop_add_keys();
