@@ -204,21 +204,24 @@ void DeviceData::clear_settings_image()
 QByteArray DeviceData::build_settings_blob() const
 {
     QByteArray records;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (int index = 0; index < kMaxSettingIndexes; ++index) {
-            const TSettingAt at = ::setting_at(caps_, quint16(index));
-            if (at.kind == SettingAtKind::End)
-                break;
-            if (at.kind == SettingAtKind::Skip)
-                continue;
-            const auto &a = area(at.span.area);
-            append_setting_record(records, at.id, at.sub,
-                                  reinterpret_cast<const char *>(a.data()) + at.span.offset,
-                                  at.span.size);
-        }
-    }
+    each_used_setting([&](const TSettingAt &at) {
+        const auto &a = area(at.span.area);
+        append_setting_record(records, at.id, at.sub, reinterpret_cast<const char *>(a.data()) + at.span.offset,
+                              at.span.size);
+    });
     return sign_settings_records(records);
+}
+
+void DeviceData::each_used_setting(const std::function<void(const TSettingAt &)> &fn) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int index = 0; index < kMaxSettingIndexes; ++index) {
+        const TSettingAt at = ::setting_at(caps_, quint16(index));
+        if (at.kind == SettingAtKind::End)
+            break;
+        if (at.kind != SettingAtKind::Skip)
+            fn(at);
+    }
 }
 
 TApplyReport DeviceData::apply_setting_records(const QByteArray &records)
@@ -248,18 +251,10 @@ QList<QPair<quint16, quint16>> DeviceData::missing_setting_records(const QByteAr
     const auto key = [](quint16 id, quint16 sub) { return quint32(id) << 16 | sub; };
     QList<QPair<quint16, quint16>> needed;
     QHash<quint32, int> sizes;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (int index = 0; index < kMaxSettingIndexes; ++index) {
-            const TSettingAt at = ::setting_at(caps_, quint16(index));
-            if (at.kind == SettingAtKind::End)
-                break;
-            if (at.kind == SettingAtKind::Skip)
-                continue;
-            needed << qMakePair(at.id, at.sub);
-            sizes.insert(key(at.id, at.sub), at.span.size);
-        }
-    }
+    each_used_setting([&](const TSettingAt &at) {
+        needed << qMakePair(at.id, at.sub);
+        sizes.insert(key(at.id, at.sub), at.span.size);
+    });
     QSet<quint32> arrived;
     for_each_setting_record(records, nullptr, [&](quint16 id, quint16 sub, const QByteArray &data) {
         const auto it = sizes.constFind(key(id, sub));

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -72,6 +73,8 @@ public:
     QList<QPair<quint16, quint16>> missing_setting_records(const QByteArray &records) const;
 
 private:
+    // Every record the connected type uses, in catalogue order, under the lock.
+    void each_used_setting(const std::function<void(const TSettingAt &)> &fn) const;
     std::vector<quint8> &area(SpanArea a);
     const std::vector<quint8> &area(SpanArea a) const;
 
