@@ -749,8 +749,10 @@ void TestEngine::restart_ends_connection()
     QVERIFY(rig.connect_device());
     // Both in one pass: the restart (step 17) ends the connection before the
     // photo (step 20), which waits for the next connection.
-    rig.engine->on_take_photo();
-    rig.engine->on_reset_device();
+    // Asked from the worker's own thread so that no pass can start between them.
+    QMetaObject::invokeMethod(
+        rig.engine, [&] { rig.engine->on_take_photo(); rig.engine->on_reset_device(); },
+        Qt::BlockingQueuedConnection);
     QVERIFY(QTest::qWaitFor([&] { return !rig.rec->disconnects.isEmpty(); }, kWait));
     QCOMPARE(rig.rec->disconnects, QList<bool>{false});
     QVERIFY(rig.rec->statuses.contains(
