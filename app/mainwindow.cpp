@@ -4,6 +4,9 @@
 #include "can_credentials.h"
 #include "connection_window.h"
 #include "engine_thread.h"
+#include "param_dictionary.h"
+#include "recording_translator.h"
+#include "settings_search.h"
 #include "pexo_config.h"
 #include "usb_handler.h"
 
@@ -12,6 +15,8 @@
 #include <QLibraryInfo>
 #include <QMetaType>
 #include <QProgressBar>
+#include <QShortcut>
+#include <QVBoxLayout>
 #include <QSettings>
 #include <QTimer>
 
@@ -19,13 +24,20 @@ const char MainWindow::kVersion[] = "1.19";
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
+    // Before the form: its texts are noted in both languages too.
+    translator.load(QStringLiteral(":/QtLanguage_en.qm"));
+    texts_ = new RecordingTranslator(&translator, this);
+    const TParamInfo *params = param_table();
+    for (int i = 0; i < kParamCount; ++i)
+        texts_->note(QString::fromUtf8(params[i].name_ru), QString::fromUtf8(params[i].name_en));
+    QApplication::installTranslator(texts_);
     ui->setupUi(this);
     set_title();
     ui->PexoLogo->setPixmap(QPixmap(QStringLiteral(":/icons/Pexo_logo.png")));
     ui->LanguageCombo->addItem(QStringLiteral("Russian"), 0);
     ui->LanguageCombo->addItem(QStringLiteral("English"), 1);
-    translator.load(QStringLiteral(":/QtLanguage_en.qm"));
     install_qt_translation();
+    setup_settings_search();
 
     ui->LabelButton->hide();
     ui->PrinterSettingsBtn->hide();
@@ -177,3 +189,31 @@ QString MainWindow::state_status() const
         return QCoreApplication::translate("usb_handler", "Устройство подключено");
     return connection_serial > 0 ? tr("Устройство отключено") : tr("Соединение не установлено");
 }
+
+void MainWindow::setup_settings_search()
+{
+    search_box_ = new SettingsSearchBox(
+        ui->sysSettingsTabs, [this](const QString &text) { return texts_->other_language(text); },
+        ui->sysSettingsPage);
+    ui->gridLayout_3->removeWidget(ui->sysSettingsTabs);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(search_box_);
+    column->addWidget(ui->sysSettingsTabs);
+    ui->gridLayout_3->addLayout(column, 0, 0);
+    connect(search_box_, &SettingsSearchBox::about_to_jump, this, [this] {
+        if (ui->stackedWidget->currentIndex() != 1) {
+            ui->SystemSettings->setChecked(true);
+            on_SystemSettings_clicked();
+        }
+    });
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (ui->stackedWidget->currentIndex() != 1) {
+            ui->SystemSettings->setChecked(true);
+            on_SystemSettings_clicked();
+        }
+        search_box_->start();
+    });
+}
+

@@ -23,6 +23,8 @@
 #include <memory>
 
 class EngineThread;
+class RecordingTranslator;
+class SettingsSearchBox;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -51,6 +53,8 @@ public:
     DeviceData &device_data() { return data_; }
     usb_handler *engine() const { return engine_; }
     connection_window *connection() const { return connect_window_; }
+    // The search field above the settings pages.
+    SettingsSearchBox *settings_search() const { return search_box_; }
 
     // Where the CAN-LOG update service is, and where the service password is
     // kept (by default the build's service and the system keychain).
@@ -137,6 +141,12 @@ private:
 
     Ui::MainWindow *ui;
     QTranslator translator;
+    // Installed for the application: English when chosen, and a note of every
+    // text in both languages for the settings search.
+    RecordingTranslator *texts_ = nullptr;
+    SettingsSearchBox *search_box_ = nullptr;
+    void setup_settings_search();
+
     DeviceData data_;
     QProgressBar *progress_bar = nullptr;
     usb_handler *engine_ = nullptr;

@@ -2,7 +2,9 @@
 // navigation buttons and the language switch.
 #include "mainwindow.h"
 #include "nrf_beacons_settings_widget.h"
+#include "recording_translator.h"
 #include "settings_pages.h"
+#include "settings_search.h"
 #include "ui_mainwindow.h"
 
 #include "connection_window.h"
@@ -122,6 +124,7 @@ StatePageContext MainWindow::page_context() const
 
 void MainWindow::discard_pages()
 {
+    search_box_->invalidate();
     remember_sections();
     if (model_owner)
         model_owner->deleteLater();
@@ -292,10 +295,11 @@ void MainWindow::change_language()
     activity_label->clear();  // a routine text in the old language says nothing new
     discard_pages();
     language = quint8(ui->LanguageCombo->currentData().toInt());
-    if (language == 1)
-        QApplication::installTranslator(&translator);
-    else
-        QApplication::removeTranslator(&translator);
+    // Removed and installed again, so that every widget hears of the change.
+    QApplication::removeTranslator(texts_);
+    texts_->set_english(language == 1);
+    QApplication::installTranslator(texts_);
+    search_box_->retranslate();
     install_qt_translation();
     ui->retranslateUi(this);
     retranslate_label_printing();
