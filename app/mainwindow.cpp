@@ -7,6 +7,10 @@
 #include "param_dictionary.h"
 #include "recording_translator.h"
 #include "settings_search.h"
+#include "check_edit_widget.h"
+#include "combo_widget.h"
+#include "line_edit_widget.h"
+#include "translation_settings_widget.h"
 #include "pexo_config.h"
 #include "usb_handler.h"
 
@@ -15,6 +19,9 @@
 #include <QLibraryInfo>
 #include <QMetaType>
 #include <QProgressBar>
+#include <QCheckBox>
+#include <QPainter>
+#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QSettings>
@@ -38,6 +45,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->LanguageCombo->addItem(QStringLiteral("English"), 1);
     install_qt_translation();
     setup_settings_search();
+    setup_change_marks();
 
     ui->LabelButton->hide();
     ui->PrinterSettingsBtn->hide();
@@ -217,3 +225,129 @@ void MainWindow::setup_settings_search()
     });
 }
 
+void MainWindow::setup_change_marks()
+{
+    auto *changes = new QPushButton(tr("Изменения…"), ui->sysSettingsPage);
+    changes->setObjectName(QStringLiteral("Changes"));
+    changes->setToolTip(tr("Что изменено после загрузки настроек, и сравнение с файлом настроек"));
+    ui->horizontalLayout_3->insertWidget(1, changes);
+    connect(changes, &QPushButton::clicked, this, &MainWindow::show_changes);
+    edit_watcher_ = new EditWatcher(ui->sysSettingsTabs, [this] { refresh_change_marks(); }, this);
+    // After the widgets have shown (and settled) what was read.
+    connect(this, &MainWindow::update_set_views, this, &MainWindow::schedule_change_marks, Qt::QueuedConnection);
+}
+
+void MainWindow::schedule_change_marks()
+{
+    if (marks_scheduled_)
+        return;
+    marks_scheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        marks_scheduled_ = false;
+        refresh_change_marks();
+    }, Qt::QueuedConnection);
+}
+
+void MainWindow::set_baseline()
+{
+    baseline_ = image_records(data_);
+    has_baseline_ = true;
+    refresh_change_marks();
+}
+
+namespace {
+
+// The text that names a setting widget on its page.
+QWidget *name_of(QWidget *w, const SettingField &field)
+{
+    if (auto *table = qobject_cast<TranslationSettingsWidget *>(w->parentWidget()))
+        return table->name_label(field.sub());
+    if (auto *l = qobject_cast<line_edit_widget *>(w))
+        return l->label();
+    if (auto *c = qobject_cast<combo_widget *>(w))
+        return c->label();
+    if (auto *c = qobject_cast<check_edit_widget *>(w)) {
+        if (c->label())
+            return c->label();
+        return c->check_box();
+    }
+    return nullptr;
+}
+
+void set_bold(QWidget *w, bool bold)
+{
+    QFont f = w->font();
+    if (f.bold() == bold)
+        return;
+    f.setBold(bold);
+    w->setFont(f);
+}
+
+QIcon changed_tab_icon()
+{
+    QPixmap dot(10, 10);
+    dot.fill(Qt::transparent);
+    QPainter p(&dot);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 120, 0));
+    p.drawEllipse(QRectF(1, 1, 8, 8));
+    return QIcon(dot);
+}
+
+} // namespace
+
+void MainWindow::refresh_change_marks()
+{
+    const SettingRecords now = has_baseline_ ? image_records(data_) : SettingRecords();
+    const bool differs = has_baseline_ && now != baseline_;
+    QSet<QWidget *> names;
+    if (differs) {
+        for (QWidget *w : SettingsIndex::setting_widgets(ui->sysSettingsTabs)) {
+            SettingField field;
+            int width = 0;
+            QString label, tooltip;
+            if (!SettingsIndex::describe(w, &field, &width, &label, &tooltip) || width <= 0)
+                continue;
+            const SettingKey key(field.id(), field.sub());
+            const auto was = baseline_.constFind(key);
+            const auto is = now.constFind(key);
+            if (was == baseline_.constEnd() || is == now.constEnd())
+                continue;
+            if (was->mid(field.offset(), width) != is->mid(field.offset(), width))
+                if (QWidget *name = name_of(w, field))
+                    names.insert(name);
+        }
+    }
+    for (const QPointer<QWidget> &old : qAsConst(marked_))
+        if (old && !names.contains(old))
+            set_bold(old, false);
+    marked_.clear();
+    for (QWidget *name : qAsConst(names)) {
+        set_bold(name, true);
+        marked_ << name;
+    }
+
+    QSet<QString> pages;
+    if (differs) {
+        const SettingsIndex &index = search_box_->index();
+        for (const SettingChange &c : diff_settings(baseline_, now, index, false))
+            if (c.entry >= 0)
+                pages << index.entries().at(c.entry).pages.value(0);
+    }
+    if (changed_icon_.isNull())
+        changed_icon_ = changed_tab_icon();
+    QTabWidget *tabs = ui->sysSettingsTabs;
+    for (int i = 0; i < tabs->count(); ++i) {
+        const bool changed = pages.contains(tabs->tabText(i));
+        tabs->setTabIcon(i, changed ? changed_icon_ : QIcon());
+        tabs->widget(i)->setProperty("settings_changed", changed);
+    }
+}
+
+void MainWindow::show_changes()
+{
+    auto *dialog = new ChangesDialog(&data_, settings_baseline(), search_box_, language == 1, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}

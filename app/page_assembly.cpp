@@ -231,6 +231,7 @@ void MainWindow::assemble_pages(int device_type)
     }
     set_device_widgets_enabled();
     restore_sections();
+    schedule_change_marks();
 }
 
 void MainWindow::if_dev_type_received()
@@ -238,6 +239,9 @@ void MainWindow::if_dev_type_received()
     can_info_known = false;
     data_.set_can_program_state(TCan_program_state());
     discard_pages();
+    // The image is not this device's until its settings are read.
+    baseline_.clear();
+    has_baseline_ = false;
     assemble_pages(data_.device_type());
     if (data_.caps().has_can)
         engine_->can_info_req = true;
