@@ -227,14 +227,21 @@ void MainWindow::setup_settings_search()
 
 void MainWindow::setup_change_marks()
 {
-    auto *changes = new QPushButton(tr("Изменения…"), ui->sysSettingsPage);
+    auto *changes = new QPushButton(ui->sysSettingsPage);
     changes->setObjectName(QStringLiteral("Changes"));
-    changes->setToolTip(tr("Что изменено после загрузки настроек, и сравнение с файлом настроек"));
+    changes_button_ = changes;
+    retranslate_changes();
     ui->horizontalLayout_3->insertWidget(1, changes);
     connect(changes, &QPushButton::clicked, this, &MainWindow::show_changes);
     edit_watcher_ = new EditWatcher(ui->sysSettingsTabs, [this] { refresh_change_marks(); }, this);
     // After the widgets have shown (and settled) what was read.
     connect(this, &MainWindow::update_set_views, this, &MainWindow::schedule_change_marks, Qt::QueuedConnection);
+}
+
+void MainWindow::retranslate_changes()
+{
+    changes_button_->setText(tr("Изменения…"));
+    changes_button_->setToolTip(tr("Что изменено после загрузки настроек, и сравнение с файлом настроек"));
 }
 
 void MainWindow::schedule_change_marks()

@@ -31,6 +31,7 @@ class SettingsSearchBox;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 class Secret_store;
 class connection_window;
@@ -161,6 +162,8 @@ private:
     QList<QPointer<QWidget>> marked_;
     QIcon changed_icon_;  // the dot on a tab with changed fields
     EditWatcher *edit_watcher_ = nullptr;
+    QPushButton *changes_button_ = nullptr;
+    void retranslate_changes();
 public:
     // Marks the changed fields and tabs now.
     void refresh_change_marks();

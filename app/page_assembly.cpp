@@ -304,6 +304,7 @@ void MainWindow::change_language()
     texts_->set_english(language == 1);
     QApplication::installTranslator(texts_);
     search_box_->retranslate();
+    retranslate_changes();
     install_qt_translation();
     ui->retranslateUi(this);
     retranslate_label_printing();

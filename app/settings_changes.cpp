@@ -130,10 +130,20 @@ QVector<SettingChange> diff_settings(const SettingRecords &before, const Setting
             if (was->mid(field.offset, field.width) == it->mid(field.offset, field.width))
                 continue;
             const bool secret = secret_field(field.name);
-            const QString hidden = QStringLiteral("••••••");
-            add(id, sub, field.offset, field.width, QString::fromLatin1(field.name),
-                secret ? hidden : decode_field(field, *was, english),
-                secret ? hidden : decode_field(field, *it, english));
+            auto shown = [&](const QByteArray &record) {
+                if (secret)
+                    return QStringLiteral("••••••");
+                // On and off in the window's language; the rest as the layouts decode it.
+                const bool set = record.at(field.offset) != 0;
+                if (field.kind == FieldKind::Flag)
+                    return set ? QCoreApplication::translate("ChangesDialog", "вкл")
+                               : QCoreApplication::translate("ChangesDialog", "выкл");
+                if (field.kind == FieldKind::PinUse)
+                    return quint8(record.at(field.offset)) > 1 ? QCoreApplication::translate("ChangesDialog", "да")
+                                                               : QCoreApplication::translate("ChangesDialog", "нет");
+                return decode_field(field, record, english);
+            };
+            add(id, sub, field.offset, field.width, QString::fromLatin1(field.name), shown(*was), shown(*it));
         }
     }
     return changes;

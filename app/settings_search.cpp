@@ -140,6 +140,9 @@ public:
     {
         setObjectName(QStringLiteral("search_highlight"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Over the field, never hiding it: the pages' style sheets paint widgets white.
+        setAttribute(Qt::WA_NoSystemBackground);
+        setStyleSheet(QStringLiteral("background: transparent;"));
         setGeometry(target->rect());
         auto *fade = new QVariantAnimation(this);
         fade->setStartValue(255);
@@ -253,8 +256,10 @@ void SettingsIndex::build(QTabWidget *tabs, const OtherLanguage &other)
                     }
                 }
             }
-            if (e.section.isEmpty())
-                e.section = group_title(w);
+            // Repeated groups (servers, SIM cards) are told apart by their title.
+            const QString group = group_title(w);
+            if (!group.isEmpty() && group != e.section)
+                e.section = e.section.isEmpty() ? group : e.section + QStringLiteral(" › ") + group;
             if (e.label.isEmpty())
                 e.label = plain(tooltip).section(QLatin1Char('\n'), 0, 0);
             if (e.label.isEmpty())
@@ -263,6 +268,7 @@ void SettingsIndex::build(QTabWidget *tabs, const OtherLanguage &other)
             add_texts(texts, e.label, other);
             for (const QString &name : qAsConst(names))
                 add_texts(texts, name, other);
+            e.label_end = folded(texts.join(QLatin1Char('\n'))).size();
             add_texts(texts, tooltip, other);
             e.haystack = folded(texts.join(QLatin1Char('\n')));
             entries_ << e;
@@ -291,6 +297,7 @@ void SettingsIndex::build(QTabWidget *tabs, const OtherLanguage &other)
                     texts << row.name;
                     if (info)
                         texts << QString::fromUtf8(info->name_ru) << QString::fromUtf8(info->name_en);
+                    e.label_end = folded(texts.join(QLatin1Char('\n'))).size();
                     add_texts(texts, p.tooltip, other);
                     e.haystack = folded(texts.join(QLatin1Char('\n')));
                     e.field = p.storage;
@@ -309,17 +316,25 @@ QVector<int> SettingsIndex::find(const QString &text, int limit) const
     const QStringList words = folded(text).split(spaces, Qt::SkipEmptyParts);
     if (words.isEmpty())
         return hits;
+    QVector<int> by_tooltip;
     for (int i = 0; i < entries_.size() && (limit < 0 || hits.size() < limit); ++i) {
-        const QString &h = entries_[i].haystack;
-        bool all = true;
-        for (const QString &w : words)
-            if (!h.contains(w)) {
+        const SettingsSearchEntry &e = entries_[i];
+        bool all = true, in_label = true;
+        for (const QString &w : words) {
+            const int at = e.haystack.indexOf(w);
+            if (at < 0) {
                 all = false;
                 break;
             }
-        if (all)
+            in_label = in_label && at < e.label_end;
+        }
+        if (all && in_label)
             hits << i;
+        else if (all)
+            by_tooltip << i;
     }
+    for (int i = 0; i < by_tooltip.size() && (limit < 0 || hits.size() < limit); ++i)
+        hits << by_tooltip[i];
     return hits;
 }
 

@@ -26,6 +26,7 @@ struct SettingsSearchEntry {
     QString section;                             // the tree section or group it sits in
     QString label;                               // as shown
     QString haystack;                            // label and tooltip in both languages, lower case
+    int label_end = 0;                           // where the label's part of it ends
     SettingField field;
     int width = 0;
 };
@@ -42,8 +43,9 @@ public:
     void clear() { entries_.clear(); }
     bool empty() const { return entries_.isEmpty(); }
 
-    // Entries whose texts hold every word of `text` (case-insensitive), in
-    // page order; at most `limit` when limit >= 0.
+    // Entries whose texts hold every word of `text` (case-insensitive): those
+    // whose name holds them first, then those whose tooltip completes it, each
+    // in page order; at most `limit` when limit >= 0.
     QVector<int> find(const QString &text, int limit = -1) const;
     const QVector<SettingsSearchEntry> &entries() const { return entries_; }
 

@@ -30,6 +30,22 @@
 <context>
     <name>ChangesDialog</name>
     <message>
+        <source>вкл</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>выкл</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>да</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>no</translation>
+    </message>
+    <message>
         <source>Изменения</source>
         <translation>Changes</translation>
     </message>

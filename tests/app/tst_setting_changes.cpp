@@ -166,8 +166,8 @@ void TestSettingChanges::changes_listed_with_values()
     QTreeWidget *list = dialog->list();
     QTreeWidgetItem *stops = change_named(list, kFilterStops);
     QVERIFY(stops);
-    QCOMPARE(stops->text(1), QStringLiteral("off"));
-    QCOMPARE(stops->text(2), QStringLiteral("on"));
+    QCOMPARE(stops->text(1), QStringLiteral("выкл"));
+    QCOMPARE(stops->text(2), QStringLiteral("вкл"));
     QVERIFY(stops->parent()->text(0).startsWith(settings_tabs(w)->tabText(
         settings_tabs(w)->indexOf(w->findChild<QWidget *>(QStringLiteral("Track"))))));
     QTreeWidgetItem *hdop = change_named(list, kHdop);
@@ -218,8 +218,8 @@ void TestSettingChanges::compared_with_a_file()
     QCOMPARE(hdop->text(2), QStringLiteral("5"));
     QTreeWidgetItem *stops = change_named(list, kFilterStops);
     QVERIFY(stops);
-    QCOMPARE(stops->text(1), QStringLiteral("on"));
-    QCOMPARE(stops->text(2), QStringLiteral("off"));
+    QCOMPARE(stops->text(1), QStringLiteral("вкл"));
+    QCOMPARE(stops->text(2), QStringLiteral("выкл"));
     // The device PIN differs, and is not shown.
     QTreeWidgetItem *pin = change_named(list, QStringLiteral("Пин-код доступа к устройству:"));
     QVERIFY(pin);
