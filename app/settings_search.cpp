@@ -228,6 +228,14 @@ void SettingsIndex::build(QTabWidget *tabs, const OtherLanguage &other)
                 in_table = in_table || qobject_cast<TranslationSettingsWidget *>(p);
             if (in_table)
                 continue;  // the table's rows are indexed from its description below
+            // Widgets of pages just rebuilt wait for deletion: a tab removed, a
+            // tree's old index widgets. They are no setting of the pages shown.
+            bool stale = false;
+            for (QWidget *c = w; c && c != tabs && !stale; c = c->parentWidget())
+                if (QTabWidget *t = tabs_of_page(c))
+                    stale = t->indexOf(c) < 0;
+            if (stale)
+                continue;
             e.label = plain(e.label);
             e.widget = w;
             e.pages = page_path(w, tabs);
@@ -241,7 +249,9 @@ void SettingsIndex::build(QTabWidget *tabs, const OtherLanguage &other)
                         map_index_widgets(view, QModelIndex(), *found);
                 }
                 const QModelIndex index = found->value(index_widget);
-                if (index.isValid() && index.parent().isValid())
+                if (!index.isValid())
+                    continue;
+                if (index.parent().isValid())
                     e.section = cell_text(view, index.parent().sibling(index.parent().row(), 0));
                 if (index.isValid() && index.column() > 0) {
                     // A row named in its first cell ("Геозона 1:", a scenario's number),

@@ -106,6 +106,9 @@ void TestSettingsSearch::finds_and_opens()
         if (shown[i].startsWith(label))
             row = i;
     QVERIFY2(row >= 0, qPrintable(shown.join(QLatin1Char('|'))));
+    // Only the pages shown: none of those the language switch replaced.
+    if (language == 1)
+        QVERIFY(!shown.join(QLatin1Char('|')).contains(QStringLiteral("Записывать трек по времени")));
     QWidget *page_widget = window->findChild<QWidget *>(page);
     QVERIFY(page_widget);
     // Each hit names its page.
