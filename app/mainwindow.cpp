@@ -138,6 +138,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
 MainWindow::~MainWindow()
 {
+    // Out of the application before the catalogue it reads goes with the members:
+    // other threads (sockets' error texts) may be translating right now.
+    QApplication::removeTranslator(texts_);
+    delete texts_;
+    texts_ = nullptr;
     // Nothing of ours reaches the engine once it starts stopping.
     state_timer->stop();
     can_info_timer->stop();
