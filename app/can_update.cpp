@@ -276,6 +276,10 @@ void MainWindow::if_can_upd_fail()
 void MainWindow::on_operation_done(int operation, int result)
 {
     transfer_done(operation, result);
+    // What was read or written is what the device now holds: changes count from it.
+    if (result == usb_handler::RESULT_DONE
+        && (operation == usb_handler::OP_SETTINGS_DOWNLOAD || operation == usb_handler::OP_SETTINGS_UPLOAD))
+        set_baseline();
     if (result != usb_handler::RESULT_DONE
         || (operation != usb_handler::OP_SETTINGS_DOWNLOAD && operation != usb_handler::OP_SETTINGS_UPLOAD))
         return;

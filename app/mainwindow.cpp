@@ -4,6 +4,13 @@
 #include "can_credentials.h"
 #include "connection_window.h"
 #include "engine_thread.h"
+#include "param_dictionary.h"
+#include "recording_translator.h"
+#include "settings_search.h"
+#include "check_edit_widget.h"
+#include "combo_widget.h"
+#include "line_edit_widget.h"
+#include "translation_settings_widget.h"
 #include "pexo_config.h"
 #include "qt_compat.h"
 #include "usb_handler.h"
@@ -12,6 +19,11 @@
 #include <QApplication>
 #include <QMetaType>
 #include <QProgressBar>
+#include <QCheckBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
 #include <QSettings>
 #include <QTimer>
 
@@ -19,15 +31,23 @@ const char MainWindow::kVersion[] = "1.19";
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
+    // Before the form: its texts are noted in both languages too.
+    // Were it missing, "English" would silently stay Russian.
+    if (!load_catalogue(&translator, QCoreApplication::applicationDirPath()))
+        qWarning("The English catalogue QtLanguage_en.qm is missing");
+    texts_ = new RecordingTranslator(&translator, this);
+    const TParamInfo *params = param_table();
+    for (int i = 0; i < kParamCount; ++i)
+        texts_->note(QString::fromUtf8(params[i].name_ru), QString::fromUtf8(params[i].name_en));
+    QApplication::installTranslator(texts_);
     ui->setupUi(this);
     set_title();
     ui->PexoLogo->setPixmap(QPixmap(QStringLiteral(":/icons/Pexo_logo.png")));
     ui->LanguageCombo->addItem(QStringLiteral("Russian"), 0);
     ui->LanguageCombo->addItem(QStringLiteral("English"), 1);
-    // Were it missing, "English" would silently stay Russian.
-    if (!load_catalogue(&translator, QCoreApplication::applicationDirPath()))
-        qWarning("The English catalogue QtLanguage_en.qm is missing");
     install_qt_translation();
+    setup_settings_search();
+    setup_change_marks();
 
     ui->LabelButton->hide();
     ui->PrinterSettingsBtn->hide();
@@ -120,6 +140,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
 MainWindow::~MainWindow()
 {
+    // Out of the application before the catalogue it reads goes with the members:
+    // other threads (sockets' error texts) may be translating right now.
+    QApplication::removeTranslator(texts_);
+    delete texts_;
+    texts_ = nullptr;
     // Nothing of ours reaches the engine once it starts stopping.
     state_timer->stop();
     can_info_timer->stop();
@@ -187,4 +212,165 @@ QString MainWindow::state_status() const
     if (device_online)
         return QCoreApplication::translate("usb_handler", "Устройство подключено");
     return connection_serial > 0 ? tr("Устройство отключено") : tr("Соединение не установлено");
+}
+
+void MainWindow::setup_settings_search()
+{
+    search_box_ = new SettingsSearchBox(
+        ui->sysSettingsTabs, [this](const QString &text) { return texts_->other_language(text); },
+        ui->sysSettingsPage);
+    ui->gridLayout_3->removeWidget(ui->sysSettingsTabs);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(search_box_);
+    column->addWidget(ui->sysSettingsTabs);
+    ui->gridLayout_3->addLayout(column, 0, 0);
+    connect(search_box_, &SettingsSearchBox::about_to_jump, this, [this] {
+        if (ui->stackedWidget->currentIndex() != 1) {
+            ui->SystemSettings->setChecked(true);
+            on_SystemSettings_clicked();
+        }
+    });
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (ui->stackedWidget->currentIndex() != 1) {
+            ui->SystemSettings->setChecked(true);
+            on_SystemSettings_clicked();
+        }
+        search_box_->start();
+    });
+}
+
+void MainWindow::setup_change_marks()
+{
+    auto *changes = new QPushButton(ui->sysSettingsPage);
+    changes->setObjectName(QStringLiteral("Changes"));
+    changes_button_ = changes;
+    retranslate_changes();
+    ui->horizontalLayout_3->insertWidget(1, changes);
+    connect(changes, &QPushButton::clicked, this, &MainWindow::show_changes);
+    edit_watcher_ = new EditWatcher(ui->sysSettingsTabs, [this] { refresh_change_marks(); }, this);
+    // After the widgets have shown (and settled) what was read.
+    connect(this, &MainWindow::update_set_views, this, &MainWindow::schedule_change_marks, Qt::QueuedConnection);
+}
+
+void MainWindow::retranslate_changes()
+{
+    changes_button_->setText(tr("Изменения…"));
+    changes_button_->setToolTip(tr("Что изменено после загрузки настроек, и сравнение с файлом настроек"));
+}
+
+void MainWindow::schedule_change_marks()
+{
+    if (marks_scheduled_)
+        return;
+    marks_scheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        marks_scheduled_ = false;
+        refresh_change_marks();
+    }, Qt::QueuedConnection);
+}
+
+void MainWindow::set_baseline()
+{
+    baseline_ = image_records(data_);
+    has_baseline_ = true;
+    refresh_change_marks();
+}
+
+namespace {
+
+// The text that names a setting widget on its page.
+QWidget *name_of(QWidget *w, const SettingField &field)
+{
+    if (auto *table = qobject_cast<TranslationSettingsWidget *>(w->parentWidget()))
+        return table->name_label(field.sub());
+    if (auto *l = qobject_cast<line_edit_widget *>(w))
+        return l->label();
+    if (auto *c = qobject_cast<combo_widget *>(w))
+        return c->label();
+    if (auto *c = qobject_cast<check_edit_widget *>(w)) {
+        if (c->label())
+            return c->label();
+        return c->check_box();
+    }
+    return nullptr;
+}
+
+void set_bold(QWidget *w, bool bold)
+{
+    QFont f = w->font();
+    if (f.bold() == bold)
+        return;
+    f.setBold(bold);
+    w->setFont(f);
+}
+
+QIcon changed_tab_icon()
+{
+    QPixmap dot(10, 10);
+    dot.fill(Qt::transparent);
+    QPainter p(&dot);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(230, 120, 0));
+    p.drawEllipse(QRectF(1, 1, 8, 8));
+    return QIcon(dot);
+}
+
+} // namespace
+
+void MainWindow::refresh_change_marks()
+{
+    const SettingRecords now = has_baseline_ ? image_records(data_) : SettingRecords();
+    const bool differs = has_baseline_ && now != baseline_;
+    QSet<QWidget *> names;
+    if (differs) {
+        for (QWidget *w : SettingsIndex::setting_widgets(ui->sysSettingsTabs)) {
+            SettingField field;
+            int width = 0;
+            QString label, tooltip;
+            if (!SettingsIndex::describe(w, &field, &width, &label, &tooltip) || width <= 0)
+                continue;
+            const SettingKey key(field.id(), field.sub());
+            const auto was = baseline_.constFind(key);
+            const auto is = now.constFind(key);
+            if (was == baseline_.constEnd() || is == now.constEnd())
+                continue;
+            if (was->mid(field.offset(), width) != is->mid(field.offset(), width))
+                if (QWidget *name = name_of(w, field))
+                    names.insert(name);
+        }
+    }
+    for (const QPointer<QWidget> &old : qAsConst(marked_))
+        if (old && !names.contains(old))
+            set_bold(old, false);
+    marked_.clear();
+    for (QWidget *name : qAsConst(names)) {
+        set_bold(name, true);
+        marked_ << name;
+    }
+
+    QSet<QString> pages;
+    if (differs) {
+        const SettingsIndex &index = search_box_->index();
+        for (const SettingChange &c : diff_settings(baseline_, now, index, false))
+            if (c.entry >= 0)
+                pages << index.entries().at(c.entry).pages.value(0);
+    }
+    if (changed_icon_.isNull())
+        changed_icon_ = changed_tab_icon();
+    QTabWidget *tabs = ui->sysSettingsTabs;
+    for (int i = 0; i < tabs->count(); ++i) {
+        const bool changed = pages.contains(tabs->tabText(i));
+        tabs->setTabIcon(i, changed ? changed_icon_ : QIcon());
+        tabs->widget(i)->setProperty("settings_changed", changed);
+    }
+}
+
+void MainWindow::show_changes()
+{
+    auto *dialog = new ChangesDialog(&data_, settings_baseline(), search_box_, language == 1, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }

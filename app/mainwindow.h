@@ -8,8 +8,10 @@
 #include "device_data.h"
 #include "label_printer.h"
 #include "relay_messages.h"
+#include "settings_changes.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
@@ -23,9 +25,13 @@
 #include <memory>
 
 class EngineThread;
+class EditWatcher;
+class RecordingTranslator;
+class SettingsSearchBox;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 class Secret_store;
 class connection_window;
@@ -56,6 +62,8 @@ public:
     DeviceData &device_data() { return data_; }
     usb_handler *engine() const { return engine_; }
     connection_window *connection() const { return connect_window_; }
+    // The search field above the settings pages.
+    SettingsSearchBox *settings_search() const { return search_box_; }
 
     // Where the CAN-LOG update service is, and where the service password is
     // kept (by default the build's service and the system keychain).
@@ -142,6 +150,34 @@ private:
 
     Ui::MainWindow *ui;
     QTranslator translator;
+    // Installed for the application: English when chosen, and a note of every
+    // text in both languages for the settings search.
+    RecordingTranslator *texts_ = nullptr;
+    SettingsSearchBox *search_box_ = nullptr;
+    void setup_settings_search();
+
+    // What the user changed since the settings were last read, loaded or
+    // written: fields in bold, their tabs with a dot.
+    void setup_change_marks();
+    void set_baseline();
+    void schedule_change_marks();
+    SettingRecords baseline_;
+    bool has_baseline_ = false;
+    bool marks_scheduled_ = false;
+    QList<QPointer<QWidget>> marked_;
+    QIcon changed_icon_;  // the dot on a tab with changed fields
+    EditWatcher *edit_watcher_ = nullptr;
+    QPushButton *changes_button_ = nullptr;
+    void retranslate_changes();
+public:
+    // Marks the changed fields and tabs now.
+    void refresh_change_marks();
+    // The settings as last read, loaded or written; null before any.
+    const SettingRecords *settings_baseline() const { return has_baseline_ ? &baseline_ : nullptr; }
+public slots:
+    // "Изменения…": the list of changed fields, and the comparison with a file.
+    void show_changes();
+private:
     DeviceData data_;
     QProgressBar *progress_bar = nullptr;
     usb_handler *engine_ = nullptr;

@@ -2,7 +2,9 @@
 // navigation buttons and the language switch.
 #include "mainwindow.h"
 #include "nrf_beacons_settings_widget.h"
+#include "recording_translator.h"
 #include "settings_pages.h"
+#include "settings_search.h"
 #include "ui_mainwindow.h"
 
 #include "connection_window.h"
@@ -122,6 +124,7 @@ StatePageContext MainWindow::page_context() const
 
 void MainWindow::discard_pages()
 {
+    search_box_->invalidate();
     remember_sections();
     if (model_owner)
         model_owner->deleteLater();
@@ -228,6 +231,7 @@ void MainWindow::assemble_pages(int device_type)
     }
     set_device_widgets_enabled();
     restore_sections();
+    schedule_change_marks();
 }
 
 void MainWindow::if_dev_type_received()
@@ -235,6 +239,9 @@ void MainWindow::if_dev_type_received()
     can_info_known = false;
     data_.set_can_program_state(TCan_program_state());
     discard_pages();
+    // The image is not this device's until its settings are read.
+    baseline_.clear();
+    has_baseline_ = false;
     assemble_pages(data_.device_type());
     if (data_.caps().has_can)
         engine_->can_info_req = true;
@@ -292,10 +299,12 @@ void MainWindow::change_language()
     activity_label->clear();  // a routine text in the old language says nothing new
     discard_pages();
     language = quint8(ui->LanguageCombo->currentData().toInt());
-    if (language == 1)
-        QApplication::installTranslator(&translator);
-    else
-        QApplication::removeTranslator(&translator);
+    // Removed and installed again, so that every widget hears of the change.
+    QApplication::removeTranslator(texts_);
+    texts_->set_english(language == 1);
+    QApplication::installTranslator(texts_);
+    search_box_->retranslate();
+    retranslate_changes();
     install_qt_translation();
     ui->retranslateUi(this);
     retranslate_label_printing();

@@ -450,4 +450,6 @@ void MainWindow::on_SettingsFromFile_clicked()
     for (const QString &line : qAsConst(report.log))
         qDebug().noquote() << line;
     emit update_set_views();
+    // After the pages have settled what they show: changes count from here.
+    QMetaObject::invokeMethod(this, [this] { set_baseline(); }, Qt::QueuedConnection);
 }

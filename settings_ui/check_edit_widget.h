@@ -35,6 +35,11 @@ public:
     QCheckBox *check_box() const { return check; }
     QSpinBox *spin_box() const { return spin; }
     QLabel *label() const { return label_; }
+    // What the widget edits and how it is named, for finding and marking it.
+    const SettingField &field() const { return params.storage; }
+    int field_width() const { return params.value_type == 4 ? 4 : setting_value_width(params.value_type); }
+    const QString &label_text() const { return params.label; }
+    const QString &tooltip_text() const { return params.tooltip; }
 
 public slots:
     void Get_data();

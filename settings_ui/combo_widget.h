@@ -29,6 +29,11 @@ public:
 
     QComboBox *combo_box() const { return combo; }
     QLabel *label() const { return label_; }
+    // What the widget edits and how it is named, for finding and marking it.
+    const SettingField &field() const { return params.storage; }
+    int field_width() const { return width(); }
+    const QString &label_text() const { return params.label; }
+    const QString &tooltip_text() const { return params.tooltip; }
 
 public slots:
     void Get_data();

@@ -34,6 +34,11 @@ public:
     void set_editable(bool editable);
     QLineEdit *editor() const { return edit; }
     QLabel *label() const { return label_; }
+    // What the widget edits and how it is named, for finding and marking it.
+    const SettingField &field() const { return params.storage; }
+    int field_width() const { return params.length; }
+    const QString &label_text() const { return params.label; }
+    const QString &tooltip_text() const { return params.tooltip; }
 
     // The decimal text of a float that reads back as exactly the same float.
     static QString float_text(float value);

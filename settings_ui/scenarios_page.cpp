@@ -212,20 +212,24 @@ public slots:
         }
     }
 
+public slots:
+    // Every row now, seen or not: what a search over the page's fields needs.
+    void build_all()
+    {
+        if (!alive || view->model() != model)
+            return;
+        size_rows();
+        for (int k = 0; k < ctx.caps.scenario_count; ++k)
+            build_row(k);
+    }
+
     void build_visible()
     {
         if (!alive || view->model() != model || !view->isVisible())
             return;
-        if (!built[0]) {
-            // The first row sets the height and widths of all.
-            build_row(0);
-            const QSize condition = view->indexWidget(model->index(1, 1))->sizeHint();
-            const QSize actions = view->indexWidget(model->index(1, 2))->sizeHint();
-            const int height = qMax(condition.height(), actions.height());
-            for (int k = 0; k < ctx.caps.scenario_count; ++k) {
-                model->item(k + 1, 1)->setSizeHint(QSize(condition.width(), height));
-                model->item(k + 1, 2)->setSizeHint(QSize(actions.width(), height));
-            }
+        if (!columns_sized) {
+            columns_sized = true;
+            size_rows();
             view->resizeColumnToContents(1);
             view->resizeColumnToContents(2);
             view->doItemsLayout();
@@ -250,6 +254,21 @@ protected:
     }
 
 private:
+    void size_rows()
+    {
+        if (built[0])
+            return;
+        // The first row sets the height and widths of all.
+        build_row(0);
+        const QSize condition = view->indexWidget(model->index(1, 1))->sizeHint();
+        const QSize actions = view->indexWidget(model->index(1, 2))->sizeHint();
+        const int height = qMax(condition.height(), actions.height());
+        for (int k = 0; k < ctx.caps.scenario_count; ++k) {
+            model->item(k + 1, 1)->setSizeHint(QSize(condition.width(), height));
+            model->item(k + 1, 2)->setSizeHint(QSize(actions.width(), height));
+        }
+    }
+
     void build_row(int k)
     {
         if (k < 0 || k >= int(built.size()) || built[k])
@@ -274,6 +293,7 @@ private:
     QStandardItemModel *sensors = nullptr;
     QSet<quint16> offered;
     std::vector<bool> built;
+    bool columns_sized = false;
 };
 
 } // namespace

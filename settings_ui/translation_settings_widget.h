@@ -39,6 +39,8 @@ public:
     };
     // Group headings and parameter rows in the order shown; a heading has id 0.
     const QVector<Row> &rows() const { return rows_; }
+    // The heading of column 0 (names) to 3.
+    QString heading(int column) const { return column >= 0 && column < 4 ? headings[column] : QString(); }
 
     // The grid exists (the widget has been shown).
     bool rows_built() const { return grid != nullptr; }

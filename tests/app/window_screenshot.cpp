@@ -6,7 +6,10 @@
 #include "mainwindow.h"
 
 #include "connection_window.h"
+#include "check_edit_widget.h"
 #include "pexo_config.h"
+#include "settings_changes.h"
+#include "settings_search.h"
 #include "select_device_dialog.h"
 #include "usb_handler.h"
 
@@ -14,6 +17,7 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDir>
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -146,6 +150,45 @@ int main(int argc, char *argv[])
             tabs->setCurrentIndex(i);
             ok = save(w, out.filePath(QStringLiteral("settings-%1-%2.png").arg(lang ? "en" : "ru").arg(i))) && ok;
         }
+    }
+
+    // The search and the changes view, in both languages: the search typed in
+    // the other language than the window's; two fields changed once, seen in both.
+    SettingsSearchBox *search = w.settings_search();
+    for (int lang : {0, 1}) {
+        language->setCurrentIndex(lang);
+        const char *tag = lang ? "en" : "ru";
+        QTest::keySequence(&w, QKeySequence::Find);
+        search->field()->clear();
+        for (const QChar c : lang ? QStringLiteral("трек") : QStringLiteral("server"))
+            QTest::sendKeyEvent(QTest::Click, search->field(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::qWait(300);
+        ok = save_picture(with_title(&w), out.filePath(QStringLiteral("search-%1.png").arg(tag))) && ok;
+        QTest::keyClick(search->field(), Qt::Key_Down);
+        QTest::keyClick(search->field(), Qt::Key_Return);
+        QTest::qWait(250);  // while the found field is framed
+        ok = save_picture(with_title(&w), out.filePath(QStringLiteral("search-jump-%1.png").arg(tag))) && ok;
+        QTest::qWait(1600);
+
+        for (check_edit_widget *c : w.findChildren<check_edit_widget *>())
+            if (lang == 0 && (c->label_text() == QCoreApplication::translate("MainWindow", "Фильтровать трек при остановках")
+                || c->label_text() == QCoreApplication::translate("MainWindow", "Запоминать последние координаты"))) {
+                if (c->check_box())
+                    QTest::mouseClick(c->check_box(), Qt::LeftButton);
+            }
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
+        tabs->setCurrentWidget(w.findChild<QWidget *>(QStringLiteral("Track")));
+        QTest::qWait(300);
+        ok = save_picture(with_title(&w), out.filePath(QStringLiteral("changes-marks-%1.png").arg(tag))) && ok;
+        w.findChild<QPushButton *>(QStringLiteral("Changes"))->click();
+        QTest::qWait(300);
+        if (auto *dialog = w.findChild<ChangesDialog *>()) {
+            ok = save_picture(with_title(dialog), out.filePath(QStringLiteral("changes-%1.png").arg(tag))) && ok;
+            dialog->close();
+        } else {
+            ok = false;
+        }
+        QTest::qWait(100);
     }
     return ok && list_saved ? 0 : 1;
 }

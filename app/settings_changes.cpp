@@ -1,0 +1,278 @@
+#include "settings_changes.h"
+
+#include "device_data.h"
+#include "record_layouts.h"
+#include "settings_blob.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A settings file is a few kilobytes; anything far larger is no settings file.
+constexpr qint64 kMaxSettingsFile = 1 << 20;
+
+// Secrets are never shown, only that they differ.
+bool secret_field(const char *name)
+{
+    const QByteArray n(name);
+    return n == "password" || n == "pin" || n == "device_pin";
+}
+
+} // namespace
+
+SettingRecords image_records(const DeviceData &data)
+{
+    SettingRecords records;
+    const QByteArray blob = data.build_settings_blob();
+    bool truncated = false;
+    for_each_setting_record(blob.mid(kSettingsHeaderSize), &truncated,
+                            [&](quint16 id, quint16 sub, const QByteArray &bytes) { records.insert({id, sub}, bytes); });
+    return records;
+}
+
+SettingsFileRecords read_settings_file_records(const QString &path, const DeviceData &data)
+{
+    SettingsFileRecords out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "Error file opening" << file.errorString();
+        return out;
+    }
+    out.result = SettingsFileRecords::Broken;
+    if (file.size() > kMaxSettingsFile) {
+        out.reason = QStringLiteral("%1 bytes, far more than any settings file").arg(file.size());
+        return out;
+    }
+    const QByteArray blob = file.read(kMaxSettingsFile + 1);
+    if (blob.size() > kMaxSettingsFile) {
+        out.reason = QStringLiteral("more than %1 bytes").arg(kMaxSettingsFile);
+        return out;
+    }
+    if (!verify_settings_blob(blob, &out.reason))
+        return out;
+    const QByteArray records = blob.mid(kSettingsHeaderSize);
+    int rejected = 0;
+    bool truncated = false;
+    for_each_setting_record(records, &truncated, [&](quint16 id, quint16 sub, const QByteArray &bytes) {
+        if (data.find_setting(id, sub).size == bytes.size())
+            out.records.insert({id, sub}, bytes);
+        else
+            ++rejected;
+    });
+    // Records this device type lacks, or lacks in the file: written for another type.
+    if (rejected > 0 || !data.missing_setting_records(records).isEmpty()) {
+        out.result = SettingsFileRecords::OtherType;
+        out.records.clear();
+        return out;
+    }
+    out.result = SettingsFileRecords::Ok;
+    return out;
+}
+
+QVector<SettingChange> diff_settings(const SettingRecords &before, const SettingRecords &after,
+                                     const SettingsIndex &index, bool english)
+{
+    QVector<SettingChange> changes;
+    QHash<SettingKey, QVector<int>> shown;  // the widgets of each record
+    const QVector<SettingsSearchEntry> &entries = index.entries();
+    for (int i = 0; i < entries.size(); ++i)
+        shown[{entries[i].field.id(), entries[i].field.sub()}] << i;
+
+    auto add = [&](quint16 id, quint16 sub, int offset, int width, const QString &field, const QString &was,
+                   const QString &now) {
+        SettingChange c;
+        c.id = id;
+        c.sub = sub;
+        c.field = field;
+        c.before = was;
+        c.after = now;
+        for (int i : shown.value({id, sub})) {
+            const SettingsSearchEntry &e = entries[i];
+            if (e.field.offset() < offset + width && offset < e.field.offset() + qMax(1, e.width)) {
+                c.entry = i;
+                c.page = SettingsIndex::page_text(e);
+                c.label = e.label;
+                c.widget = e.widget;
+                break;
+            }
+        }
+        if (c.entry < 0)
+            c.label = QStringLiteral("%1 / %2 / %3").arg(id).arg(sub).arg(field);
+        changes << c;
+    };
+
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        const auto was = before.constFind(it.key());
+        if (was == before.constEnd() || *was == *it)
+            continue;
+        const quint16 id = it.key().first, sub = it.key().second;
+        const TRecordLayout *layout = record_layout(id);
+        if (!layout || layout->size != it->size() || was->size() != it->size()) {
+            add(id, sub, 0, it->size(), QStringLiteral("bytes"), QString::fromLatin1(was->toHex(' ')),
+                QString::fromLatin1(it->toHex(' ')));
+            continue;
+        }
+        for (int f = 0; f < layout->field_count; ++f) {
+            const TRecordField &field = layout->fields[f];
+            if (was->mid(field.offset, field.width) == it->mid(field.offset, field.width))
+                continue;
+            const bool secret = secret_field(field.name);
+            auto shown = [&](const QByteArray &record) {
+                if (secret)
+                    return QStringLiteral("••••••");
+                // On and off in the window's language; the rest as the layouts decode it.
+                const bool set = record.at(field.offset) != 0;
+                if (field.kind == FieldKind::Flag)
+                    return set ? QCoreApplication::translate("ChangesDialog", "вкл")
+                               : QCoreApplication::translate("ChangesDialog", "выкл");
+                if (field.kind == FieldKind::PinUse)
+                    return quint8(record.at(field.offset)) > 1 ? QCoreApplication::translate("ChangesDialog", "да")
+                                                               : QCoreApplication::translate("ChangesDialog", "нет");
+                return decode_field(field, record, english);
+            };
+            add(id, sub, field.offset, field.width, QString::fromLatin1(field.name), shown(*was), shown(*it));
+        }
+    }
+    return changes;
+}
+
+ChangesDialog::ChangesDialog(DeviceData *data, const SettingRecords *baseline, SettingsSearchBox *search,
+                             bool english, QWidget *parent)
+    : QDialog(parent), data_(data), baseline_(baseline), search_(search), english_(english)
+{
+    setObjectName(QStringLiteral("changes_dialog"));
+    setWindowTitle(tr("Изменения"));
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("changes_summary"));
+    summary_->setWordWrap(true);
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("changes_list"));
+    list_->setColumnCount(3);
+    list_->setRootIsDecorated(true);
+    list_->setAlternatingRowColors(true);
+    list_->header()->setStretchLastSection(true);
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *compare = buttons->addButton(tr("Сравнить с файлом…"), QDialogButtonBox::ActionRole);
+    compare->setObjectName(QStringLiteral("compare_with_file"));
+    QPushButton *close = buttons->addButton(tr("Закрыть"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("close"));
+    connect(compare, &QPushButton::clicked, this, &ChangesDialog::choose_file);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(summary_);
+    layout->addWidget(list_);
+    layout->addWidget(buttons);
+    resize(820, 480);
+    show_baseline();
+}
+
+void ChangesDialog::show_baseline()
+{
+    if (!baseline_) {
+        fill({}, tr("Было"), tr("Стало"));
+        summary_->setText(tr("Настройки ещё не загружены с устройства или из файла: сравнивать не с чем."));
+        return;
+    }
+    const QVector<SettingChange> changes = diff_settings(*baseline_, image_records(*data_), search_->index(), english_);
+    fill(changes, tr("Было"), tr("Стало"));
+    summary_->setText(changes.isEmpty() ? tr("Изменений нет.")
+                                        : tr("Изменённых полей: %1").arg(changes.size()));
+}
+
+void ChangesDialog::choose_file()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Выберите файл настроек"), QString(),
+                                                      tr("Файлы настроек (*.psf)"));
+    if (!path.isEmpty())
+        compare_with_file(path);
+}
+
+bool ChangesDialog::compare_with_file(const QString &path)
+{
+    const SettingsFileRecords file = read_settings_file_records(path, *data_);
+    QString problem;
+    switch (file.result) {
+    case SettingsFileRecords::Ok:
+        break;
+    case SettingsFileRecords::CannotOpen:
+        problem = tr("Не удается открыть файл");
+        break;
+    case SettingsFileRecords::Broken:
+        qDebug().noquote() << "Settings file not comparable:" << file.reason;
+        problem = tr("Файл повреждён или не является файлом настроек.");
+        break;
+    case SettingsFileRecords::OtherType:
+        problem = tr("Файл настроек записан для другого типа устройства: сравнение невозможно.");
+        break;
+    }
+    if (!problem.isEmpty()) {
+        QMessageBox::critical(this, tr("Ошибка"), problem);
+        return false;
+    }
+    const QVector<SettingChange> changes =
+        diff_settings(file.records, image_records(*data_), search_->index(), english_);
+    fill(changes, tr("В файле"), tr("Сейчас"));
+    const QString name = QFileInfo(path).fileName();
+    summary_->setText(changes.isEmpty() ? tr("Сравнение с файлом %1: различий нет.").arg(name)
+                                        : tr("Сравнение с файлом %1: различных полей: %2").arg(name).arg(changes.size()));
+    return true;
+}
+
+void ChangesDialog::fill(const QVector<SettingChange> &changes, const QString &before_title,
+                         const QString &after_title)
+{
+    list_->clear();
+    list_->setHeaderLabels({tr("Настройка"), before_title, after_title});
+    QMap<QString, QTreeWidgetItem *> pages;
+    QList<QTreeWidgetItem *> order;
+    for (const SettingChange &c : changes) {
+        const QString page = c.page.isEmpty() ? tr("Поля, которых нет на страницах") : c.page;
+        QTreeWidgetItem *&group = pages[page];
+        if (!group) {
+            group = new QTreeWidgetItem({page});
+            QFont bold = group->font(0);
+            bold.setBold(true);
+            group->setFont(0, bold);
+            order << group;
+        }
+        auto *item = new QTreeWidgetItem(group, {c.label, c.before, c.after});
+        item->setToolTip(0, QStringLiteral("%1 / %2 / %3").arg(c.id).arg(c.sub).arg(c.field));
+    }
+    list_->addTopLevelItems(order);
+    list_->expandAll();
+    list_->resizeColumnToContents(0);
+    list_->resizeColumnToContents(1);
+}
+
+EditWatcher::EditWatcher(QWidget *root, std::function<void()> changed, QObject *parent)
+    : QObject(parent), root_(root), changed_(std::move(changed))
+{
+    qApp->installEventFilter(this);
+}
+
+bool EditWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type t = event->type();
+    if ((t == QEvent::KeyRelease || t == QEvent::MouseButtonRelease || t == QEvent::Wheel) && !pending_ && root_
+        && watched->isWidgetType() && root_->isAncestorOf(static_cast<QWidget *>(watched))) {
+        pending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            pending_ = false;
+            changed_();
+        }, Qt::QueuedConnection);
+    }
+    return false;
+}

@@ -1,0 +1,94 @@
+// What the user changed: the settings as they were after the last download,
+// file load or upload (the baseline) against the image now, field by field and
+// decoded; the same against any settings file; and the view that lists them.
+#pragma once
+
+#include "settings_search.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class DeviceData;
+class QLabel;
+class QTreeWidget;
+
+using SettingKey = QPair<quint16, quint16>;  // id, sub-id
+using SettingRecords = QMap<SettingKey, QByteArray>;
+
+// Every record the image sends for the connected device type, as one snapshot.
+SettingRecords image_records(const DeviceData &data);
+
+// A settings file read for comparing: checked as a whole, never applied.
+struct SettingsFileRecords {
+    enum Result { Ok, CannotOpen, Broken, OtherType };
+    Result result = CannotOpen;
+    QString reason;  // for Broken: why, in one line
+    SettingRecords records;
+};
+SettingsFileRecords read_settings_file_records(const QString &path, const DeviceData &data);
+
+struct SettingChange {
+    quint16 id = 0;
+    quint16 sub = 0;
+    QString field;        // the record field's name
+    QString before, after;
+    QString page;         // "" when no widget shows the field
+    QString label;        // the widget's label, or "id / sub-id / field"
+    QPointer<QWidget> widget;
+    int entry = -1;       // its search entry, when it has one
+};
+
+// Field by field, in record order; `index` names the fields that have widgets.
+QVector<SettingChange> diff_settings(const SettingRecords &before, const SettingRecords &after,
+                                     const SettingsIndex &index, bool english);
+
+// The list of changes, by page; it can compare with a settings file instead.
+class ChangesDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // `baseline` is null when there is nothing to compare with yet.
+    ChangesDialog(DeviceData *data, const SettingRecords *baseline, SettingsSearchBox *search, bool english,
+                  QWidget *parent = nullptr);
+
+    QTreeWidget *list() const { return list_; }
+    // Shows the differences from the file; false (and a message) when it cannot.
+    bool compare_with_file(const QString &path);
+    void show_baseline();
+
+public slots:
+    void choose_file();
+
+private:
+    void fill(const QVector<SettingChange> &changes, const QString &before_title, const QString &after_title);
+
+    DeviceData *data_;
+    const SettingRecords *baseline_;
+    SettingsSearchBox *search_;
+    bool english_;
+    QLabel *summary_;
+    QTreeWidget *list_;
+};
+
+// Calls `changed` (once, from the event loop) after any key, click or wheel
+// over the widgets under `root`: every edit a user makes is one of those.
+class EditWatcher : public QObject
+{
+public:
+    EditWatcher(QWidget *root, std::function<void()> changed, QObject *parent);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> root_;
+    std::function<void()> changed_;
+    bool pending_ = false;
+};
