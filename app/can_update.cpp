@@ -275,6 +275,8 @@ void MainWindow::if_can_upd_fail()
 // What the tracker runs is what it sent or what it accepted.
 void MainWindow::on_operation_done(int operation, int result)
 {
+    if (upload_guard_step(operation, result))
+        return;
     transfer_done(operation, result);
     if (result != usb_handler::RESULT_DONE
         || (operation != usb_handler::OP_SETTINGS_DOWNLOAD && operation != usb_handler::OP_SETTINGS_UPLOAD))
