@@ -7,6 +7,7 @@
 #include "device_data.h"
 #include "settings_file.h"
 #include "sim_tracker.h"
+#include "usb_handler.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -200,6 +201,36 @@ private slots:
         QVERIFY2(seen.backup_text.contains(note), qPrintable(seen.backup_text));
         QCOMPARE(rig.window->device_data().build_settings_blob(), image);
         rig.set_language(0);
+    }
+
+    // The device falls silent once the upload is accepted: the upload is not
+    // reported as verified, and the user is told the read-back got no answer.
+    void read_back_without_answer()
+    {
+        Rig rig({36});
+        QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+        QVERIFY(rig.download_settings());
+        change_image(rig.window.get());
+        // In the engine's thread, before the window hears of the upload's end.
+        QObject::connect(rig.window->engine(), &usb_handler::operation_done, rig.window->engine(),
+                         [&](int operation, int result) {
+                             if (operation == usb_handler::OP_SETTINGS_UPLOAD && result == usb_handler::RESULT_DONE)
+                                 set_fault(rig.host, SimFault::Silence, true);
+                         },
+                         Qt::DirectConnection);
+        QStringList boxes;
+        for (int i = 0; i < 2; ++i)
+            rig.script.add([&boxes](QWidget *w) {
+                if (auto *box = qobject_cast<QMessageBox *>(w))
+                    boxes << box->text();
+                ModalScript::close_later(w);
+            });
+        const QString no_answer = QStringLiteral("Настройки переданы, но прочитать их обратно не удалось: "
+                                                 "устройство не ответило");
+        rig.find<QCommandLinkButton>("UploadSettings")->click();
+        QVERIFY2(QTest::qWaitFor([&] { return boxes.contains(no_answer); }, 3 * kWait), qPrintable(boxes.join('|')));
+        QCOMPARE(uploads_applied(rig.host), 1);
+        QVERIFY(rig.status() != QStringLiteral("Настройки переданы и проверены"));
     }
 
     // A backup that cannot be saved asks first: "No" sends nothing, "Yes"
