@@ -275,6 +275,8 @@ void MainWindow::if_can_upd_fail()
 // What the tracker runs is what it sent or what it accepted.
 void MainWindow::on_operation_done(int operation, int result)
 {
+    if (upload_guard_step(operation, result))
+        return;
     transfer_done(operation, result);
     // What was read or written is what the device now holds: changes count from it.
     if (result == usb_handler::RESULT_DONE

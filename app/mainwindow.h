@@ -38,6 +38,7 @@ class connection_window;
 class NRFBeaconsStateWidget;
 class usb_handler;
 struct StatePageContext;
+struct TSettingDifference;
 
 namespace Ui {
 class MainWindow;
@@ -245,4 +246,23 @@ private:
     std::function<QString()> status_text;  // the status bar's text, in the language of the moment
     bool pin_tried = false;  // the user has entered a PIN for this connection
     QHash<QString, QHash<QString, bool>> section_states;  // view, row path: expanded
+
+    // --- The settings upload's backup and read-back (upload_guard.cpp) ---
+private slots:
+    void if_settings_copy(QByteArray records);
+private:
+    void start_guarded_upload();
+    void read_backup_copy();
+    void start_checked_upload();
+    // True when the finished operation was a step of the guarded upload that
+    // the usual ending must not see.
+    bool upload_guard_step(int operation, int result);
+    void show_upload_differences(const QList<TSettingDifference> &diffs);
+    enum class UploadStep { Idle, Identity, Backup, Upload, ReadBack };
+    UploadStep upload_step = UploadStep::Idle;
+    int identity_tries = 0;
+    QByteArray upload_sent;     // the records the upload sent
+    QByteArray settings_copy_;  // the device's settings last read aside
+    QString upload_backup;      // where the device's settings before the upload were kept
+    // --- end of the guarded upload ---
 };

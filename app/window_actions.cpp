@@ -363,9 +363,7 @@ void MainWindow::on_UploadSettings_clicked()
     }
     if (transfer_operation >= 0)
         return;
-    begin_transfer(usb_handler::OP_SETTINGS_UPLOAD, QT_TR_NOOP("Передача настроек"));
-    emit upload_settings();
-    engine_->irq = true;
+    start_guarded_upload();
 }
 
 void MainWindow::on_DownloadSettings_clicked()

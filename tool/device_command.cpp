@@ -6,17 +6,15 @@
 #include "device_requests.h"
 #include "device_session.h"
 #include "param_dictionary.h"
+#include "settings_backup.h"
 #include "settings_blob.h"
 #include "settings_compare.h"
 #include "settings_file.h"
 #include "state_value.h"
 #include "text_codec.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -27,12 +25,6 @@ using namespace device_tool;
 namespace {
 
 constexpr quint16 kParamImei = 5;  // in the identity group
-
-QByteArray read_all_of(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 const char kUsage[] =
     "usage: pexo-tool device [--usb [--port NAME] | --relay HOST:PORT --device ID] [--pin PIN] [--lang ru|en]\n"
@@ -309,18 +301,15 @@ bool back_up_settings(Session &s, int *status)
     const int id = s.run_connected(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
     QString imei;
     if (id == usb_handler::RESULT_DONE || id == usb_handler::RESULT_FAILED) {
-        if (s.received().contains(kParamImei)) {
-            const QByteArray raw = s.data().param_value(kParamImei);
-            const int nul = raw.indexOf('\0');
-            imei = QString::fromLatin1(nul < 0 ? raw : raw.left(nul));
-        }
+        if (s.received().contains(kParamImei))
+            imei = backup_imei(s.data().param_value(kParamImei));
     } else {
         err() << "pexo-tool: backup failed: the device's IMEI could not be read; nothing was uploaded\n";
         *status = result_status(id, QStringLiteral("identity read"));
         return false;
     }
-    // The IMEI names a folder: a device's bytes must not lead the path elsewhere.
-    if (!QRegularExpression(QStringLiteral("^[0-9A-Za-z]{1,32}$")).match(imei).hasMatch()) {
+    // Checked before the read, so that an unusable IMEI costs no transfer.
+    if (!usable_backup_imei(imei)) {
         *status = fail(QStringLiteral("backup failed: the device's IMEI did not arrive or is unusable as a folder "
                                       "name; nothing was uploaded"),
                        EXIT_FAILED);
@@ -333,25 +322,18 @@ bool back_up_settings(Session &s, int *status)
         *status = result_status(r, QStringLiteral("settings read"));
         return false;
     }
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const QString folder = QDir(base).filePath(QStringLiteral("backups/") + imei);
-    if (base.isEmpty() || !QDir().mkpath(folder)) {
-        *status = fail(QStringLiteral("backup failed: cannot create %1; nothing was uploaded").arg(folder), EXIT_FAILED);
+    const TSettingsBackup b = save_settings_backup(imei, records);
+    if (b.error == BackupError::NoFolder) {
+        *status = fail(QStringLiteral("backup failed: cannot create %1; nothing was uploaded").arg(b.path), EXIT_FAILED);
         return false;
     }
-    // Two uploads within a second keep both backups: the first holds the older settings.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = QDir(folder).filePath(stamp + QStringLiteral(".psf"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(QStringLiteral("%1-%2.psf").arg(stamp).arg(n));
-    const QByteArray blob = sign_settings_records(records);
-    QString error;
-    if (!save_settings_file(path, blob, &error) || read_all_of(path) != blob) {
+    if (b.error != BackupError::None) {
         *status = fail(QStringLiteral("backup failed: cannot write %1: %2; nothing was uploaded")
-                           .arg(path, error.isEmpty() ? QStringLiteral("not read back as written") : error),
+                           .arg(b.path, b.detail.isEmpty() ? QStringLiteral("not read back as written") : b.detail),
                        EXIT_FAILED);
         return false;
     }
+    const QString &path = b.path;
     err() << "backup: " << QDir::toNativeSeparators(path) << '\n';
     err().flush();
     return true;

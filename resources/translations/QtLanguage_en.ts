@@ -604,6 +604,86 @@
         <source>Журнал сохранён в файл %1</source>
         <translation>Log saved to %1</translation>
     </message>
+    <message>
+        <source>Резервная копия настроек</source>
+        <translation>Settings backup</translation>
+    </message>
+    <message>
+        <source>Сохранение резервной копии настроек устройства</source>
+        <translation>Saving a backup of the device's settings</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить резервную копию настроек устройства. Передать настройки без резервной копии?</source>
+        <translation>The device's settings could not be backed up. Upload the settings without a backup?</translation>
+    </message>
+    <message>
+        <source>Настройки не переданы</source>
+        <translation>Settings not uploaded</translation>
+    </message>
+    <message>
+        <source>Проверка настроек</source>
+        <translation>Verifying settings</translation>
+    </message>
+    <message>
+        <source>Настройки переданы, проверка отменена</source>
+        <translation>Settings uploaded, verification cancelled</translation>
+    </message>
+    <message>
+        <source>Настройки переданы, но не проверены</source>
+        <translation>Settings uploaded but not verified</translation>
+    </message>
+    <message>
+        <source>Настройки переданы, но прочитать их обратно не удалось: устройство не ответило</source>
+        <translation>Settings uploaded, but they could not be read back: the device did not answer</translation>
+    </message>
+    <message>
+        <source>Настройки переданы и проверены</source>
+        <translation>Settings uploaded and verified</translation>
+    </message>
+    <message>
+        <source>Настройки переданы, но устройство хранит их иначе</source>
+        <translation>Settings uploaded, but the device holds them differently</translation>
+    </message>
+    <message>
+        <source>Настройки отличаются</source>
+        <translation>Settings differ</translation>
+    </message>
+    <message>
+        <source>Настройки, прочитанные из устройства после передачи, отличаются от переданных:</source>
+        <translation>The settings read back from the device after the upload differ from those sent:</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Подзапись</source>
+        <translation>Sub-record</translation>
+    </message>
+    <message>
+        <source>Поле</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>Передано</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>Прочитано</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Резервная копия настроек устройства перед передачей не сохранена.</source>
+        <translation>No backup of the device's settings was saved before the upload.</translation>
+    </message>
+    <message>
+        <source>Настройки устройства перед передачей сохранены в резервной копии:
+%1
+Её можно открыть как любой файл настроек.</source>
+        <translation>The device's settings before the upload were saved in a backup:
+%1
+It can be opened like any settings file.</translation>
+    </message>
 </context>
 <context>
     <name>connection_window</name>

@@ -21,8 +21,10 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -179,10 +181,20 @@ inline QStringList tab_titles(QTabWidget *tabs)
     return t;
 }
 
+// The user's data directory (where uploads keep their backups), in a folder
+// of the test's own rather than the real home.
+inline QString test_data_home()
+{
+    static QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    return home.path();
+}
+
 // Trackers behind a relay, and the window.
 struct Rig {
     explicit Rig(const QList<int> &types, const QByteArray &description = "simulated")
     {
+        test_data_home();
         for (int type : types)
             host.add_tracker(type, type == 37 ? kImei37 : kImei36, description);
         port = host.start_relay();

@@ -1,7 +1,8 @@
 // Drives the real window against a running pexo-sim and saves what it shows:
 // the device list, then the window connected through the relay to the list's
-// last tracker, in Russian and in English. Used by
-// scripts/screenshot; not a test.
+// last tracker, in Russian and in English; last, an upload's read-back
+// dialog, which shows differences when pexo-sim runs with --fault alter-upload.
+// Used by scripts/screenshot; not a test.
 // Usage: pexo-window-screenshot RELAY_PORT OUTPUT_DIR
 #include "mainwindow.h"
 
@@ -189,6 +190,30 @@ int main(int argc, char *argv[])
             ok = false;
         }
         QTest::qWait(100);
+    }
+
+    // The upload, read back: its differences dialog in both languages.
+    QString dialog_name;
+    QTimer differences;
+    QObject::connect(&differences, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != QLatin1String("upload_differences") || d->property("saved").toBool())
+            return;
+        d->setProperty("saved", true);
+        QTest::qWait(200);
+        save_picture(with_title(d), out.filePath(dialog_name));
+        QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+    });
+    differences.start(20);
+    auto *upload = w.findChild<QCommandLinkButton *>(QStringLiteral("UploadSettings"));
+    for (int lang : {1, 0}) {
+        language->setCurrentIndex(lang);
+        dialog_name = QStringLiteral("upload-differences-%1.png").arg(lang ? "en" : "ru");
+        upload->click();
+        if (!QTest::qWaitFor([&] { return upload->isEnabled() && !QApplication::activeModalWidget(); }, 15000))
+            std::fprintf(stderr, "the upload did not end\n");
+        QTest::qWait(500);
+        ok = save(w, out.filePath(QStringLiteral("upload-%1.png").arg(lang ? "en" : "ru"))) && ok;
     }
     return ok && list_saved ? 0 : 1;
 }

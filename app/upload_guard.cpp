@@ -1,0 +1,198 @@
+// The settings upload, guarded: the device's settings are read aside and kept
+// as a backup first, and read back after the upload to show that the device
+// holds what was sent. The image the pages show is left alone throughout.
+#include "mainwindow.h"
+
+#include "settings_backup.h"
+#include "settings_blob.h"
+#include "settings_compare.h"
+#include "usb_handler.h"
+
+#include <QDialog>
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+constexpr quint16 kImeiParam = 5;
+} // namespace
+
+void MainWindow::if_settings_copy(QByteArray records)
+{
+    settings_copy_ = records;
+}
+
+void MainWindow::start_guarded_upload()
+{
+    upload_backup.clear();
+    settings_copy_.clear();
+    begin_transfer(usb_handler::OP_SETTINGS_READ_COPY, QT_TR_NOOP("Резервная копия настроек"));
+    show_result(tr("Сохранение резервной копии настроек устройства"));
+    if (usable_backup_imei(backup_imei(data_.param_value(kImeiParam)))) {
+        read_backup_copy();
+        return;
+    }
+    // The IMEI names the backup's folder. The read at connecting may have been
+    // cut short by a page switch; a cut left over from before must not stop this one.
+    upload_step = UploadStep::Identity;
+    identity_tries = 0;
+    engine_->reset_irq();
+    engine_->on_get_imei_command();
+}
+
+void MainWindow::read_backup_copy()
+{
+    upload_step = UploadStep::Backup;
+    engine_->on_read_settings_copy();
+    engine_->irq = true;
+}
+
+void MainWindow::start_checked_upload()
+{
+    upload_step = UploadStep::Upload;
+    upload_sent = data_.build_settings_blob().mid(kSettingsHeaderSize);
+    begin_transfer(usb_handler::OP_SETTINGS_UPLOAD, QT_TR_NOOP("Передача настроек"));
+    emit upload_settings();
+    engine_->irq = true;
+}
+
+bool MainWindow::upload_guard_step(int operation, int result)
+{
+    switch (upload_step) {
+    case UploadStep::Idle:
+        return false;
+    case UploadStep::Identity:
+        if (operation != usb_handler::OP_IDENTITY)
+            return false;
+        if (!device_online || transfer_operation != usb_handler::OP_SETTINGS_READ_COPY) {
+            upload_step = UploadStep::Idle;
+            return true;
+        }
+        if (result == usb_handler::RESULT_CANCELLED && !usable_backup_imei(backup_imei(data_.param_value(kImeiParam)))
+            && ++identity_tries < 3) {
+            engine_->reset_irq();
+            engine_->on_get_imei_command();
+            return true;
+        }
+        read_backup_copy();
+        return true;
+    case UploadStep::Backup: {
+        if (operation != usb_handler::OP_SETTINGS_READ_COPY)
+            return false;
+        // A cancelled read or a lost device ends it all as any transfer ends.
+        if (result == usb_handler::RESULT_CANCELLED || !device_online || operation != transfer_operation) {
+            upload_step = UploadStep::Idle;
+            return false;
+        }
+        if (result == usb_handler::RESULT_DONE) {
+            const TSettingsBackup b = save_settings_backup(backup_imei(data_.param_value(kImeiParam)), settings_copy_);
+            if (b.error == BackupError::None) {
+                upload_backup = b.path;
+                start_checked_upload();
+                return true;
+            }
+            qDebug() << "Settings backup failed" << int(b.error) << b.path << b.detail;
+        }
+        end_transfer();
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            this, tr("Подтверждение"),
+            tr("Не удалось сохранить резервную копию настроек устройства. Передать настройки без резервной копии?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes && device_online && transfer_operation < 0) {
+            start_checked_upload();
+        } else {
+            upload_step = UploadStep::Idle;
+            show_result(tr("Настройки не переданы"));
+        }
+        return true;
+    }
+    case UploadStep::Upload:
+        if (operation != usb_handler::OP_SETTINGS_UPLOAD)
+            return false;
+        if (result != usb_handler::RESULT_DONE || !device_online) {
+            upload_step = UploadStep::Idle;
+            return false;
+        }
+        // The rest of the window learns of the upload as ever; the read-back follows.
+        upload_step = UploadStep::ReadBack;
+        settings_copy_.clear();
+        begin_transfer(usb_handler::OP_SETTINGS_READ_COPY, QT_TR_NOOP("Проверка настроек"));
+        engine_->on_read_settings_copy();
+        return false;
+    case UploadStep::ReadBack:
+        if (operation != usb_handler::OP_SETTINGS_READ_COPY)
+            return false;
+        upload_step = UploadStep::Idle;
+        if (transfer_operation == operation)
+            end_transfer();
+        if (result == usb_handler::RESULT_CANCELLED) {
+            show_result(tr("Настройки переданы, проверка отменена"));
+            return true;
+        }
+        if (result != usb_handler::RESULT_DONE) {
+            show_result(tr("Настройки переданы, но не проверены"));
+            critical(tr("Ошибка"), tr("Настройки переданы, но прочитать их обратно не удалось: устройство не ответило"));
+            return true;
+        }
+        const QList<TSettingDifference> diffs = compare_setting_records(upload_sent, settings_copy_, language == 1);
+        if (diffs.isEmpty()) {
+            show_result(tr("Настройки переданы и проверены"));
+            return true;
+        }
+        show_result(tr("Настройки переданы, но устройство хранит их иначе"));
+        show_upload_differences(diffs);
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::show_upload_differences(const QList<TSettingDifference> &diffs)
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("upload_differences"));
+    dialog.setWindowTitle(tr("Настройки отличаются"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *intro = new QLabel(tr("Настройки, прочитанные из устройства после передачи, отличаются от переданных:"),
+                             &dialog);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto *table = new QTableWidget(diffs.size(), 5, &dialog);
+    table->setObjectName(QStringLiteral("differences"));
+    table->setHorizontalHeaderLabels({tr("Запись"), tr("Подзапись"), tr("Поле"), tr("Передано"), tr("Прочитано")});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int row = 0; row < diffs.size(); ++row) {
+        const TSettingDifference &d = diffs.at(row);
+        const QString cells[] = {QString::number(d.id), QString::number(d.sub), d.field, d.sent, d.read};
+        for (int column = 0; column < 5; ++column)
+            table->setItem(row, column, new QTableWidgetItem(cells[column]));
+    }
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table);
+
+    auto *backup = new QLabel(&dialog);
+    backup->setObjectName(QStringLiteral("backup"));
+    backup->setWordWrap(true);
+    backup->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    backup->setText(upload_backup.isEmpty()
+                        ? tr("Резервная копия настроек устройства перед передачей не сохранена.")
+                        : tr("Настройки устройства перед передачей сохранены в резервной копии:\n%1\n"
+                             "Её можно открыть как любой файл настроек.")
+                              .arg(QDir::toNativeSeparators(upload_backup)));
+    layout->addWidget(backup);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(640, 360);
+    dialog.exec();
+}

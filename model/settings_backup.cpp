@@ -1,0 +1,54 @@
+#include "settings_backup.h"
+
+#include "settings_blob.h"
+#include "settings_file.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+QString backup_imei(const QByteArray &raw)
+{
+    const int nul = raw.indexOf('\0');
+    return QString::fromLatin1(nul < 0 ? raw : raw.left(nul));
+}
+
+bool usable_backup_imei(const QString &imei)
+{
+    // The IMEI names a folder: a device's bytes must not lead the path elsewhere.
+    return QRegularExpression(QStringLiteral("^[0-9A-Za-z]{1,32}$")).match(imei).hasMatch();
+}
+
+TSettingsBackup save_settings_backup(const QString &base, const QString &imei, const QByteArray &records)
+{
+    TSettingsBackup b;
+    if (!usable_backup_imei(imei)) {
+        b.error = BackupError::BadImei;
+        return b;
+    }
+    const QString folder = QDir(base).filePath(QStringLiteral("backups/") + imei);
+    if (base.isEmpty() || !QDir().mkpath(folder)) {
+        b.error = BackupError::NoFolder;
+        b.path = folder;
+        return b;
+    }
+    // Two uploads within a second keep both backups: the first holds the older settings.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = QDir(folder).filePath(stamp + QStringLiteral(".psf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1-%2.psf").arg(stamp).arg(n));
+    b.path = path;
+    const QByteArray blob = sign_settings_records(records);
+    QFile back(path);
+    if (!save_settings_file(path, blob, &b.detail) || !back.open(QIODevice::ReadOnly) || back.readAll() != blob)
+        b.error = BackupError::WriteFailed;
+    return b;
+}
+
+TSettingsBackup save_settings_backup(const QString &imei, const QByteArray &records)
+{
+    return save_settings_backup(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), imei, records);
+}

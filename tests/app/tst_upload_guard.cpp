@@ -1,0 +1,285 @@
+// The window's settings upload keeps the device's settings as a backup first
+// and reads them back afterwards: the backup opens like any settings file, a
+// device that keeps something else is caught field by field, and a backup that
+// cannot be saved is not skipped without the user's word.
+#include "window_rig.h"
+
+#include "device_data.h"
+#include "settings_file.h"
+#include "sim_tracker.h"
+#include "usb_handler.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QTableWidget>
+
+namespace {
+
+QByteArray device_records(SimHost &host)
+{
+    QByteArray blob;
+    host.run([&] { blob = host.tracker(0)->data().build_settings_blob(); });
+    return blob.mid(24);
+}
+
+int uploads_applied(SimHost &host)
+{
+    int n = 0;
+    host.run([&] { n = host.tracker(0)->stats().settings_applied; });
+    return n;
+}
+
+void set_fault(SimHost &host, SimFault fault, bool on)
+{
+    host.run([&] {
+        SimFaults f = host.tracker(0)->faults();
+        f.set(fault, on);
+        host.tracker(0)->set_faults(f);
+    });
+}
+
+QString backup_folder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("backups/") + QString::fromLatin1(kImei36));
+}
+
+QStringList backups()
+{
+    QStringList found;
+    for (QDirIterator it(backup_folder(), {QStringLiteral("*.psf")}, QDir::Files); it.hasNext();)
+        found << it.next();
+    found.sort();
+    return found;
+}
+
+// The image's track interval changed, so that the upload changes the device.
+void change_image(MainWindow *w)
+{
+    DeviceData &data = w->device_data();
+    QByteArray track = data.setting(3101, 0);
+    QVERIFY(track.size() >= 2);
+    track[0] = char(quint8(track.at(0)) == 90 ? 91 : 90);
+    track[1] = 0;
+    QVERIFY(data.set_setting(3101, 0, track));
+}
+
+struct DifferencesSeen {
+    QString title, backup_text;
+    QStringList header;
+    QList<QStringList> rows;
+};
+
+ModalScript::Step read_differences(DifferencesSeen *seen)
+{
+    return [seen](QWidget *w) {
+        auto *d = qobject_cast<QDialog *>(w);
+        QVERIFY(d);
+        seen->title = d->windowTitle();
+        if (auto *table = d->findChild<QTableWidget *>(QStringLiteral("differences"))) {
+            for (int c = 0; c < table->columnCount(); ++c)
+                seen->header << table->horizontalHeaderItem(c)->text();
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QStringList row;
+                for (int c = 0; c < table->columnCount(); ++c)
+                    row << table->item(r, c)->text();
+                seen->rows << row;
+            }
+        }
+        if (auto *label = d->findChild<QLabel *>(QStringLiteral("backup")))
+            seen->backup_text = label->text();
+        QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+    };
+}
+
+ModalScript::Step answer(QMessageBox::StandardButton button, BoxSeen *seen)
+{
+    return [button, seen](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        QTimer::singleShot(0, box->button(button), &QAbstractButton::click);
+    };
+}
+
+} // namespace
+
+class TestUploadGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qInstallMessageHandler(collect_log);
+        test_data_home();
+    }
+    void init() { QDir(backup_folder()).removeRecursively(); }
+
+    // The device's settings before the upload are kept, byte for byte, as a
+    // settings file; the upload ends read back and found whole.
+    void backup_and_verified_upload()
+    {
+        Rig rig({36});
+        QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+        QVERIFY(rig.download_settings());
+        const QByteArray before = device_records(rig.host);
+        change_image(rig.window.get());
+        const QByteArray image = rig.window->device_data().build_settings_blob();
+        QVERIFY(before != image.mid(24));
+
+        rig.find<QCommandLinkButton>("UploadSettings")->click();
+        QVERIFY(QTest::qWaitFor([&] { return rig.status() == QStringLiteral("Настройки переданы и проверены"); },
+                                kWait));
+        QCOMPARE(uploads_applied(rig.host), 1);
+        QCOMPARE(device_records(rig.host), image.mid(24));
+        QVERIFY(rig.script.unexpected.isEmpty());
+
+        const QStringList files = backups();
+        QCOMPARE(files.size(), 1);
+        DeviceData backup;
+        backup.apply_device_type(36);
+        QString error;
+        QVERIFY2(load_settings_file(files.first(), backup, nullptr, &error), qPrintable(error));
+        QCOMPARE(backup.build_settings_blob().mid(24), before);
+        // The pages still show what was sent.
+        QCOMPARE(rig.window->device_data().build_settings_blob(), image);
+
+        // A second upload keeps a second backup, the first one untouched.
+        rig.find<QCommandLinkButton>("UploadSettings")->click();
+        QVERIFY(QTest::qWaitFor([&] { return uploads_applied(rig.host) == 2; }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return backups().size() == 2; }, kWait));
+        QVERIFY(backups().contains(files.first()));
+    }
+
+    // A device that keeps a byte other than sent: the dialog names the field
+    // with both values and where the backup is; the pages keep what was sent.
+    void read_back_differences_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("ru") << 0 << "Настройки отличаются" << "Настройки переданы, но устройство хранит их иначе"
+                            << "Её можно открыть как любой файл настроек.";
+        QTest::newRow("en") << 1 << "Settings differ" << "Settings uploaded, but the device holds them differently"
+                            << "It can be opened like any settings file.";
+    }
+    void read_back_differences()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, status);
+        QFETCH(QString, note);
+        Rig rig({36});
+        rig.set_language(language);
+        QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+        QVERIFY(rig.download_settings());
+        change_image(rig.window.get());
+        const QByteArray image = rig.window->device_data().build_settings_blob();
+        set_fault(rig.host, SimFault::UploadAltersByte, true);
+
+        DifferencesSeen seen;
+        rig.script.add(read_differences(&seen));
+        rig.find<QCommandLinkButton>("UploadSettings")->click();
+        QVERIFY2(QTest::qWaitFor([&] { return rig.script.done() && rig.status() == status; }, kWait),
+                 qPrintable(rig.status() + QLatin1Char(' ') + g_log.filter(QStringLiteral("backup")).join(QLatin1Char(','))));
+        QCOMPARE(seen.title, title);
+        QCOMPARE(seen.rows.size(), 1);
+        const QStringList &row = seen.rows.first();
+        QCOMPARE(row.size(), 5);
+        QCOMPARE(row.at(0), QStringLiteral("3101"));
+        QCOMPARE(row.at(1), QStringLiteral("0"));
+        QCOMPARE(row.at(2), QStringLiteral("every_s"));
+        const int sent = quint8(rig.window->device_data().setting(3101, 0).at(0));
+        QCOMPARE(row.at(3), QString::number(sent));
+        QCOMPARE(row.at(4), QString::number(sent + 1));
+        const QStringList files = backups();
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(seen.backup_text.contains(QDir::toNativeSeparators(files.first())), qPrintable(seen.backup_text));
+        QVERIFY2(seen.backup_text.contains(note), qPrintable(seen.backup_text));
+        QCOMPARE(rig.window->device_data().build_settings_blob(), image);
+        rig.set_language(0);
+    }
+
+    // The device falls silent once the upload is accepted: the upload is not
+    // reported as verified, and the user is told the read-back got no answer.
+    void read_back_without_answer()
+    {
+        Rig rig({36});
+        QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+        QVERIFY(rig.download_settings());
+        change_image(rig.window.get());
+        // In the engine's thread, before the window hears of the upload's end.
+        QObject::connect(rig.window->engine(), &usb_handler::operation_done, rig.window->engine(),
+                         [&](int operation, int result) {
+                             if (operation == usb_handler::OP_SETTINGS_UPLOAD && result == usb_handler::RESULT_DONE)
+                                 set_fault(rig.host, SimFault::Silence, true);
+                         },
+                         Qt::DirectConnection);
+        QStringList boxes;
+        for (int i = 0; i < 2; ++i)
+            rig.script.add([&boxes](QWidget *w) {
+                if (auto *box = qobject_cast<QMessageBox *>(w))
+                    boxes << box->text();
+                ModalScript::close_later(w);
+            });
+        const QString no_answer = QStringLiteral("Настройки переданы, но прочитать их обратно не удалось: "
+                                                 "устройство не ответило");
+        rig.find<QCommandLinkButton>("UploadSettings")->click();
+        QVERIFY2(QTest::qWaitFor([&] { return boxes.contains(no_answer); }, 3 * kWait), qPrintable(boxes.join('|')));
+        QCOMPARE(uploads_applied(rig.host), 1);
+        QVERIFY(rig.status() != QStringLiteral("Настройки переданы и проверены"));
+    }
+
+    // A backup that cannot be saved asks first: "No" sends nothing, "Yes"
+    // uploads without one.
+    void backup_failure_asks_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void backup_failure_asks()
+    {
+        QFETCH(bool, yes);
+        // A file where the backup folder belongs.
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(QDir().mkpath(base));
+        QDir(QDir(base).filePath(QStringLiteral("backups"))).removeRecursively();
+        QFile blocker(QDir(base).filePath(QStringLiteral("backups")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        Rig rig({36});
+        QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+        QVERIFY(rig.download_settings());
+        const QByteArray before = device_records(rig.host);
+        change_image(rig.window.get());
+
+        BoxSeen asked;
+        rig.script.add(answer(yes ? QMessageBox::Yes : QMessageBox::No, &asked));
+        rig.find<QCommandLinkButton>("UploadSettings")->click();
+        QVERIFY(QTest::qWaitFor([&] { return rig.script.done(); }, kWait));
+        QCOMPARE(asked.text, QStringLiteral("Не удалось сохранить резервную копию настроек устройства. "
+                                            "Передать настройки без резервной копии?"));
+        if (yes) {
+            QVERIFY(QTest::qWaitFor([&] { return rig.status() == QStringLiteral("Настройки переданы и проверены"); },
+                                    kWait));
+            QCOMPARE(uploads_applied(rig.host), 1);
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return rig.status() == QStringLiteral("Настройки не переданы"); }, kWait));
+            // The engine serves requests in turn: an upload asked for would be done by now.
+            QVERIFY(rig.find<QCommandLinkButton>("UploadSettings")->isEnabled());
+            QVERIFY(rig.download_settings());
+            QCOMPARE(uploads_applied(rig.host), 0);
+            QCOMPARE(device_records(rig.host), before);
+        }
+        QVERIFY(rig.script.unexpected.isEmpty());
+        QVERIFY(QFile::remove(blocker.fileName()));
+    }
+};
+
+QTEST_MAIN(TestUploadGuard)
+#include "tst_upload_guard.moc"
