@@ -148,6 +148,8 @@ private:
     void set_title();
     QString version_title() const;
     void critical(const QString &title, const QString &text);
+    // Loads a settings file into the pages; false (and said) when it cannot be.
+    bool open_settings_file(const QString &path);
 
     Ui::MainWindow *ui;
     QTranslator translator;

@@ -434,20 +434,26 @@ void MainWindow::on_SettingsToFile_clicked()
 
 void MainWindow::on_SettingsFromFile_clicked()
 {
-    firmware_file = QFileDialog::getOpenFileName(this, tr("Выберите файл настроек"), QString(),
-                                                 tr("Файлы настроек (*.psf)"));
-    if (firmware_file.isEmpty())
-        return;
+    const QString name = QFileDialog::getOpenFileName(this, tr("Выберите файл настроек"), QString(),
+                                                      tr("Файлы настроек (*.psf)"));
+    if (!name.isEmpty())
+        open_settings_file(name);
+}
+
+bool MainWindow::open_settings_file(const QString &path)
+{
+    firmware_file = path;
     TApplyReport report;
     QString error;
     if (!load_settings_file(firmware_file, data_, &report, &error)) {
         qDebug() << "Error file opening" << error;
         critical(tr("Ошибка"), tr("Не удается открыть файл"));
-        return;
+        return false;
     }
     for (const QString &line : qAsConst(report.log))
         qDebug().noquote() << line;
     emit update_set_views();
     // After the pages have settled what they show: changes count from here.
     QMetaObject::invokeMethod(this, [this] { set_baseline(); }, Qt::QueuedConnection);
+    return true;
 }
