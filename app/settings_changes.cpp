@@ -3,6 +3,7 @@
 #include "device_data.h"
 #include "record_layouts.h"
 #include "settings_blob.h"
+#include "settings_compare.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -23,13 +24,6 @@ namespace {
 
 // A settings file is a few kilobytes; anything far larger is no settings file.
 constexpr qint64 kMaxSettingsFile = 1 << 20;
-
-// Secrets are never shown, only that they differ.
-bool secret_field(const char *name)
-{
-    const QByteArray n(name);
-    return n == "password" || n == "pin" || n == "device_pin";
-}
 
 } // namespace
 
@@ -82,8 +76,7 @@ SettingsFileRecords read_settings_file_records(const QString &path, const Device
     return out;
 }
 
-QVector<SettingChange> diff_settings(const SettingRecords &before, const SettingRecords &after,
-                                     const SettingsIndex &index, bool english)
+QVector<SettingChange> place_differences(const QList<TSettingDifference> &diffs, const SettingsIndex &index)
 {
     QVector<SettingChange> changes;
     QHash<SettingKey, QVector<int>> shown;  // the widgets of each record
@@ -91,17 +84,29 @@ QVector<SettingChange> diff_settings(const SettingRecords &before, const Setting
     for (int i = 0; i < entries.size(); ++i)
         shown[{entries[i].field.id(), entries[i].field.sub()}] << i;
 
-    auto add = [&](quint16 id, quint16 sub, int offset, int width, const QString &field, const QString &was,
-                   const QString &now) {
+    for (const TSettingDifference &d : diffs) {
+        const TRecordField *field = d.layout_field;
+        // Secrets, and on and off, in the window's terms; the rest as the layouts decode it.
+        auto value = [&](const QString &decoded) {
+            if (field && is_secret_field(*field))
+                return QStringLiteral("••••••");
+            if (field && field->kind == FieldKind::Flag)
+                return decoded == QLatin1String("on") ? QCoreApplication::translate("ChangesDialog", "вкл")
+                                                      : QCoreApplication::translate("ChangesDialog", "выкл");
+            if (field && field->kind == FieldKind::PinUse)
+                return decoded == QLatin1String("yes") ? QCoreApplication::translate("ChangesDialog", "да")
+                                                       : QCoreApplication::translate("ChangesDialog", "нет");
+            return decoded;
+        };
         SettingChange c;
-        c.id = id;
-        c.sub = sub;
-        c.field = field;
-        c.before = was;
-        c.after = now;
-        for (int i : shown.value({id, sub})) {
+        c.id = d.id;
+        c.sub = d.sub;
+        c.field = d.field;
+        c.before = value(d.sent);
+        c.after = value(d.read);
+        for (int i : shown.value({d.id, d.sub})) {
             const SettingsSearchEntry &e = entries[i];
-            if (e.field.offset() < offset + width && offset < e.field.offset() + qMax(1, e.width)) {
+            if (e.field.offset() < d.offset + d.width && d.offset < e.field.offset() + qMax(1, e.width)) {
                 c.entry = i;
                 c.page = SettingsIndex::page_text(e);
                 c.label = e.label;
@@ -110,43 +115,22 @@ QVector<SettingChange> diff_settings(const SettingRecords &before, const Setting
             }
         }
         if (c.entry < 0)
-            c.label = QStringLiteral("%1 / %2 / %3").arg(id).arg(sub).arg(field);
+            c.label = QStringLiteral("%1 / %2 / %3").arg(d.id).arg(d.sub).arg(d.field);
         changes << c;
-    };
-
-    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
-        const auto was = before.constFind(it.key());
-        if (was == before.constEnd() || *was == *it)
-            continue;
-        const quint16 id = it.key().first, sub = it.key().second;
-        const TRecordLayout *layout = record_layout(id);
-        if (!layout || layout->size != it->size() || was->size() != it->size()) {
-            add(id, sub, 0, it->size(), QStringLiteral("bytes"), QString::fromLatin1(was->toHex(' ')),
-                QString::fromLatin1(it->toHex(' ')));
-            continue;
-        }
-        for (int f = 0; f < layout->field_count; ++f) {
-            const TRecordField &field = layout->fields[f];
-            if (was->mid(field.offset, field.width) == it->mid(field.offset, field.width))
-                continue;
-            const bool secret = secret_field(field.name);
-            auto shown = [&](const QByteArray &record) {
-                if (secret)
-                    return QStringLiteral("••••••");
-                // On and off in the window's language; the rest as the layouts decode it.
-                const bool set = record.at(field.offset) != 0;
-                if (field.kind == FieldKind::Flag)
-                    return set ? QCoreApplication::translate("ChangesDialog", "вкл")
-                               : QCoreApplication::translate("ChangesDialog", "выкл");
-                if (field.kind == FieldKind::PinUse)
-                    return quint8(record.at(field.offset)) > 1 ? QCoreApplication::translate("ChangesDialog", "да")
-                                                               : QCoreApplication::translate("ChangesDialog", "нет");
-                return decode_field(field, record, english);
-            };
-            add(id, sub, field.offset, field.width, QString::fromLatin1(field.name), shown(*was), shown(*it));
-        }
     }
     return changes;
+}
+
+QVector<SettingChange> diff_settings(const SettingRecords &before, const SettingRecords &after,
+                                     const SettingsIndex &index, bool english)
+{
+    QList<TSettingDifference> diffs;
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        const auto was = before.constFind(it.key());
+        if (was != before.constEnd())
+            diffs += compare_setting_record(it.key().first, it.key().second, *was, *it, english);
+    }
+    return place_differences(diffs, index);
 }
 
 ChangesDialog::ChangesDialog(DeviceData *data, const SettingRecords *baseline, SettingsSearchBox *search,

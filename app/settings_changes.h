@@ -17,6 +17,7 @@
 class DeviceData;
 class QLabel;
 class QTreeWidget;
+struct TSettingDifference;
 
 using SettingKey = QPair<quint16, quint16>;  // id, sub-id
 using SettingRecords = QMap<SettingKey, QByteArray>;
@@ -44,6 +45,9 @@ struct SettingChange {
     int entry = -1;       // its search entry, when it has one
 };
 
+// Differences found by the model, named by the widgets that show them (`index`)
+// and with secrets, on and off in the window's terms.
+QVector<SettingChange> place_differences(const QList<TSettingDifference> &diffs, const SettingsIndex &index);
 // Field by field, in record order; `index` names the fields that have widgets.
 QVector<SettingChange> diff_settings(const SettingRecords &before, const SettingRecords &after,
                                      const SettingsIndex &index, bool english);

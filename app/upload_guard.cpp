@@ -4,6 +4,8 @@
 #include "mainwindow.h"
 
 #include "settings_backup.h"
+#include "settings_changes.h"
+#include "settings_search.h"
 #include "settings_blob.h"
 #include "settings_compare.h"
 #include "usb_handler.h"
@@ -163,20 +165,30 @@ void MainWindow::show_upload_differences(const QList<TSettingDifference> &diffs)
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
-    auto *table = new QTableWidget(diffs.size(), 5, &dialog);
+    // Named as the pages name them, and by record, sub-id and field as the device knows them.
+    const QVector<SettingChange> places = place_differences(diffs, search_box_->index());
+    auto *table = new QTableWidget(places.size(), 6, &dialog);
     table->setObjectName(QStringLiteral("differences"));
-    table->setHorizontalHeaderLabels({tr("Запись"), tr("Подзапись"), tr("Поле"), tr("Передано"), tr("Прочитано")});
+    table->setHorizontalHeaderLabels(
+        {tr("Настройка"), tr("Запись"), tr("Подзапись"), tr("Поле"), tr("Передано"), tr("Прочитано")});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int row = 0; row < diffs.size(); ++row) {
-        const TSettingDifference &d = diffs.at(row);
-        const QString cells[] = {QString::number(d.id), QString::number(d.sub), d.field, d.sent, d.read};
-        for (int column = 0; column < 5; ++column)
-            table->setItem(row, column, new QTableWidgetItem(cells[column]));
+    table->setWordWrap(false);
+    for (int row = 0; row < places.size(); ++row) {
+        const SettingChange &c = places.at(row);
+        const QString setting = c.entry < 0 ? tr("Поле, которого нет на страницах") : c.label;
+        const QString cells[] = {setting, QString::number(c.id), QString::number(c.sub), c.field, c.before, c.after};
+        for (int column = 0; column < 6; ++column) {
+            auto *item = new QTableWidgetItem(cells[column]);
+            item->setToolTip(column == 0 && !c.page.isEmpty() ? c.page + QStringLiteral(": ") + c.label
+                                                              : cells[column]);
+            table->setItem(row, column, item);
+        }
     }
     table->resizeColumnsToContents();
     table->resizeRowsToContents();
-    table->horizontalHeader()->setStretchLastSection(true);
+    // The setting's name takes what is left; the values keep their width.
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     layout->addWidget(table);
 
     auto *backup = new QLabel(&dialog);
@@ -193,6 +205,6 @@ void MainWindow::show_upload_differences(const QList<TSettingDifference> &diffs)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    dialog.resize(640, 360);
+    dialog.resize(900, 380);
     dialog.exec();
 }

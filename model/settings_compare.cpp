@@ -34,12 +34,6 @@ Run records_of(const QByteArray &records)
     return run;
 }
 
-bool is_secret(const TRecordField &field)
-{
-    const QByteArray name(field.name);
-    return name == "password" || name == "pin" || name == "device_pin";
-}
-
 // Values come from a device or a file: control characters would reach a
 // terminal or a dialog as they are.
 QString one_line(const QString &text)
@@ -60,19 +54,30 @@ QString hex(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex(' '));
 }
 
-void compare_record(quint16 id, quint16 sub, const QByteArray &sent, const QByteArray &read, bool english,
-                    QList<TSettingDifference> *out)
+} // namespace
+
+bool is_secret_field(const TRecordField &field)
 {
+    const QByteArray name(field.name);
+    return name == "password" || name == "pin" || name == "device_pin";
+}
+
+QList<TSettingDifference> compare_setting_record(quint16 id, quint16 sub, const QByteArray &sent,
+                                                 const QByteArray &read, bool english)
+{
+    QList<TSettingDifference> out;
+    const int whole = qMax(sent.size(), read.size());
     if (sent == read)
-        return;
+        return out;
     if (sent.size() != read.size()) {
-        out->append({id, sub, QStringLiteral("size"), QString::number(sent.size()), QString::number(read.size())});
-        return;
+        out.append({id, sub, QStringLiteral("size"), QString::number(sent.size()), QString::number(read.size()),
+                    0, whole});
+        return out;
     }
     const TRecordLayout *layout = record_layout(id);
     if (!layout || layout->size != sent.size()) {
-        out->append({id, sub, QStringLiteral("bytes"), hex(sent), hex(read)});
-        return;
+        out.append({id, sub, QStringLiteral("bytes"), hex(sent), hex(read), 0, whole});
+        return out;
     }
     QByteArray covered(sent.size(), '\0');
     for (int i = 0; i < layout->field_count; ++i) {
@@ -83,22 +88,21 @@ void compare_record(quint16 id, quint16 sub, const QByteArray &sent, const QByte
         if (sent.mid(f.offset, f.width) == read.mid(f.offset, f.width))
             continue;
         const QString name = QString::fromLatin1(f.name);
-        if (is_secret(f))
-            out->append({id, sub, name, QStringLiteral("(hidden)"), QStringLiteral("(hidden)")});
+        if (is_secret_field(f))
+            out.append({id, sub, name, QStringLiteral("(hidden)"), QStringLiteral("(hidden)"), f.offset, f.width, &f});
         else
-            out->append({id, sub, name, one_line(decode_field(f, sent, english)),
-                         one_line(decode_field(f, read, english))});
+            out.append({id, sub, name, one_line(decode_field(f, sent, english)),
+                        one_line(decode_field(f, read, english)), f.offset, f.width, &f});
     }
     // Bytes no field names still count.
     for (int i = 0; i < sent.size(); ++i) {
         if (!covered.at(i) && sent.at(i) != read.at(i)) {
-            out->append({id, sub, QStringLiteral("bytes"), hex(sent), hex(read)});
-            return;
+            out.append({id, sub, QStringLiteral("bytes"), hex(sent), hex(read), 0, whole});
+            break;
         }
     }
+    return out;
 }
-
-} // namespace
 
 QList<TSettingDifference> compare_setting_records(const QByteArray &sent, const QByteArray &read, bool english)
 {
@@ -110,10 +114,10 @@ QList<TSettingDifference> compare_setting_records(const QByteArray &sent, const 
         const QByteArray mine = s.data.value(k);
         if (!r.data.contains(k)) {
             out.append({id, sub, QStringLiteral("record"), QStringLiteral("%1 bytes").arg(mine.size()),
-                        QStringLiteral("missing")});
+                        QStringLiteral("missing"), 0, int(mine.size())});
             continue;
         }
-        compare_record(id, sub, mine, r.data.value(k), english, &out);
+        out += compare_setting_record(id, sub, mine, r.data.value(k), english);
     }
     return out;
 }

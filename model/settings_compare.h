@@ -7,6 +7,7 @@
 #include <QString>
 
 class DeviceData;
+struct TRecordField;
 
 struct TSettingDifference {
     quint16 id = 0;
@@ -14,6 +15,10 @@ struct TSettingDifference {
     QString field;  // the layout's field name; "bytes" without a layout, "record" or "size" for whole records
     QString sent;   // decoded values, one line each; secrets are never shown
     QString read;
+    // Where the difference lies in the record, to find the widget that shows it.
+    int offset = 0;
+    int width = 0;
+    const TRecordField *layout_field = nullptr;  // null for "bytes", "record" and "size"
     bool operator==(const TSettingDifference &o) const
     {
         return id == o.id && sub == o.sub && field == o.field && sent == o.sent && read == o.read;
@@ -26,6 +31,11 @@ struct TSettingDifference {
 // A record sent more than once counts with its last copy, as the device keeps it.
 QList<TSettingDifference> compare_setting_records(const QByteArray &sent, const QByteArray &read,
                                                   bool english = true);
+// The differences within one record, in field order; none when the two are equal.
+QList<TSettingDifference> compare_setting_record(quint16 id, quint16 sub, const QByteArray &sent,
+                                                 const QByteArray &read, bool english = true);
+// A secret field: its values are never shown, only that they differ.
+bool is_secret_field(const TRecordField &field);
 // The same for two images, each with its own device type's records.
 QList<TSettingDifference> compare_settings_images(const DeviceData &sent, const DeviceData &read,
                                                   bool english = true);

@@ -673,6 +673,14 @@
         <translation>Read</translation>
     </message>
     <message>
+        <source>Настройка</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>Поле, которого нет на страницах</source>
+        <translation>A field no page shows</translation>
+    </message>
+    <message>
         <source>Резервная копия настроек устройства перед передачей не сохранена.</source>
         <translation>No backup of the device's settings was saved before the upload.</translation>
     </message>

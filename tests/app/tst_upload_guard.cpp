@@ -161,10 +161,11 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("setting");
         QTest::newRow("ru") << 0 << "Настройки отличаются" << "Настройки переданы, но устройство хранит их иначе"
-                            << "Её можно открыть как любой файл настроек.";
+                            << "Её можно открыть как любой файл настроек." << "Записывать трек по времени";
         QTest::newRow("en") << 1 << "Settings differ" << "Settings uploaded, but the device holds them differently"
-                            << "It can be opened like any settings file.";
+                            << "It can be opened like any settings file." << "Record the track by time";
     }
     void read_back_differences()
     {
@@ -172,6 +173,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, status);
         QFETCH(QString, note);
+        QFETCH(QString, setting);
         Rig rig({36});
         rig.set_language(language);
         QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
@@ -188,13 +190,14 @@ private slots:
         QCOMPARE(seen.title, title);
         QCOMPARE(seen.rows.size(), 1);
         const QStringList &row = seen.rows.first();
-        QCOMPARE(row.size(), 5);
-        QCOMPARE(row.at(0), QStringLiteral("3101"));
-        QCOMPARE(row.at(1), QStringLiteral("0"));
-        QCOMPARE(row.at(2), QStringLiteral("every_s"));
+        QCOMPARE(row.size(), 6);
+        QVERIFY2(row.at(0).startsWith(setting), qPrintable(row.at(0)));  // as its page names it
+        QCOMPARE(row.at(1), QStringLiteral("3101"));
+        QCOMPARE(row.at(2), QStringLiteral("0"));
+        QCOMPARE(row.at(3), QStringLiteral("every_s"));
         const int sent = quint8(rig.window->device_data().setting(3101, 0).at(0));
-        QCOMPARE(row.at(3), QString::number(sent));
-        QCOMPARE(row.at(4), QString::number(sent + 1));
+        QCOMPARE(row.at(4), QString::number(sent));
+        QCOMPARE(row.at(5), QString::number(sent + 1));
         const QStringList files = backups();
         QCOMPARE(files.size(), 1);
         QVERIFY2(seen.backup_text.contains(QDir::toNativeSeparators(files.first())), qPrintable(seen.backup_text));
