@@ -358,19 +358,25 @@ QString SettingsIndex::page_text(const SettingsSearchEntry &e)
 
 namespace {
 
-// Brings `w` into view in every tab, tree and scroll area around it.
-void scroll_into_view(QWidget *w)
+// Makes current every tab and stacked page that holds `w`, outermost first:
+// an inner page is only laid out once the outer one shows.
+void open_pages_around(QWidget *w)
 {
     QList<QWidget *> chain;
     for (QWidget *c = w; c; c = c->parentWidget())
         chain.prepend(c);
-    // Outermost first: an inner page is only laid out once the outer one shows.
     for (QWidget *c : qAsConst(chain)) {
         if (QTabWidget *t = tabs_of_page(c))
             t->setCurrentWidget(c);
         else if (auto *stack = qobject_cast<QStackedWidget *>(c->parentWidget()))
             stack->setCurrentWidget(c);
     }
+}
+
+// Brings `w` into view in every tab, tree and scroll area around it.
+void scroll_into_view(QWidget *w)
+{
+    open_pages_around(w);
     QWidget *index_widget = nullptr;
     if (QTreeView *view = tree_of(w, &index_widget)) {
         const QModelIndex index = index_of_widget(view, index_widget);
@@ -404,15 +410,7 @@ QWidget *SettingsIndex::reveal(const SettingsSearchEntry &e)
     QWidget *w = e.widget;
     if (e.table) {
         // The table's page first: its rows are laid out once it shows.
-        QList<QWidget *> chain;
-        for (QWidget *c = e.table; c; c = c->parentWidget())
-            chain.prepend(c);
-        for (QWidget *c : qAsConst(chain)) {
-            if (QTabWidget *t = tabs_of_page(c))
-                t->setCurrentWidget(c);
-            else if (auto *stack = qobject_cast<QStackedWidget *>(c->parentWidget()))
-                stack->setCurrentWidget(c);
-        }
+        open_pages_around(e.table);
         e.table->show_row(e.row_id);
         w = e.table->cell(e.row_id, e.column);
     }
