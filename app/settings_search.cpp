@@ -424,7 +424,8 @@ void SettingsIndex::flash(QWidget *w)
 {
     if (!w)
         return;
-    for (FlashFrame *old : w->findChildren<FlashFrame *>(QString(), Qt::FindDirectChildrenOnly))
+    // By name: without a meta-object of its own a FlashFrame would match every child widget.
+    for (QWidget *old : w->findChildren<QWidget *>(QStringLiteral("search_highlight"), Qt::FindDirectChildrenOnly))
         delete old;
     new FlashFrame(w);
 }

@@ -81,6 +81,7 @@ void TestSettingsSearch::finds_and_opens_data()
     QTest::newRow("track, ru in en") << 1 << "записывать трек по времени" << "Record the track by time, s:"
                                      << "Track";
     QTest::newRow("hdop, en in en") << 1 << "hdop" << "Filter the track by HDOP:" << "Track";
+    QTest::newRow("second hit, ru in en") << 1 << "трек" << "Record the track by distance, m:" << "Track";
     QTest::newRow("pin, ru in en") << 1 << "пин-код доступа" << "Device access PIN:" << "Security";
     QTest::newRow("transmission row, ru in en") << 1 << "внутренний датчик температуры" << "Internal temperature ("
                                                 << "tab";
@@ -93,6 +94,8 @@ void TestSettingsSearch::finds_and_opens()
     QFETCH(QString, label);
     QFETCH(QString, page);
     window->findChild<QComboBox *>(QStringLiteral("LanguageCombo"))->setCurrentIndex(language);
+    // The pages of the other language go now, not in the middle of the jump.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // From the state page: the jump opens the settings page itself.
     // From the state page: Ctrl+F opens the settings page, the jump the tab.
     window->findChild<QCommandLinkButton *>(QStringLiteral("SystemState"))->click();
@@ -117,6 +120,9 @@ void TestSettingsSearch::finds_and_opens()
     QVERIFY(box()->hits()->isVisible());
     for (int i = 0; i < row; ++i)
         QTest::keyClick(box()->field(), Qt::Key_Down);
+    QList<QPointer<QWidget>> before;
+    for (QWidget *w : page_widget->findChildren<QWidget *>())
+        before << w;
     QSignalSpy jumped(box(), &SettingsSearchBox::jumped);
     QTest::keyClick(box()->field(), Qt::Key_Return);
     QCOMPARE(jumped.count(), 1);
@@ -132,7 +138,11 @@ void TestSettingsSearch::finds_and_opens()
     QTRY_VERIFY(target->findChild<QWidget *>(QStringLiteral("search_highlight")));
     QTRY_VERIFY_WITH_TIMEOUT(!target->findChild<QWidget *>(QStringLiteral("search_highlight")), 5000);
     QVERIFY(!box()->hits()->isVisible());
+    // The jump takes nothing away: the field's label, box and editor stay.
+    for (const QPointer<QWidget> &w : before)
+        QVERIFY(w);
 }
+
 
 void TestSettingsSearch::hits_span_pages_and_need_every_word()
 {
