@@ -48,6 +48,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     install_qt_translation();
     setup_settings_search();
     setup_change_marks();
+    setup_offline_settings();
 
     ui->LabelButton->hide();
     ui->PrinterSettingsBtn->hide();
@@ -168,6 +169,8 @@ void MainWindow::set_title()
 {
     if (device_online && !device_title.isEmpty())
         setWindowTitle(version_title() + QStringLiteral(" - ") + device_title);
+    else if (!device_online && offline_type_ != 0)
+        setWindowTitle(offline_title());
     else
         setWindowTitle(version_title());
 }

@@ -267,4 +267,30 @@ private:
     QByteArray settings_copy_;  // the device's settings last read aside
     QString upload_backup;      // where the device's settings before the upload were kept
     // --- end of the guarded upload ---
+
+    // --- Settings prepared without a device (offline_settings.cpp) ---
+public:
+    // The device type whose settings are prepared without a device; 0 while none.
+    quint8 offline_device_type() const { return offline_type_; }
+public slots:
+    // "Новые настройки для типа…": fresh settings of a chosen type.
+    void new_offline_settings();
+private:
+    void setup_offline_settings();
+    void retranslate_offline_settings();
+    // Offered only while no device is connected.
+    void update_offline_offer();
+    // The pages of this type over a fresh image, with no device.
+    void start_offline_settings(quint8 code);
+    void end_offline_settings();
+    // Loads a file with no device: its type is told from its records.
+    bool open_offline_settings_file(const QString &path);
+    // Which of these types (with a note after each name); 0 when cancelled.
+    quint8 ask_device_type(const QString &question, const QVector<quint8> &types,
+                           const QStringList &notes = QStringList());
+    QString offline_title() const;
+    static QString device_type_name(int code);
+    QPushButton *new_settings_button_ = nullptr;
+    quint8 offline_type_ = 0;
+    // --- end of settings without a device ---
 };

@@ -314,7 +314,8 @@ void MainWindow::change_language()
     // Before the pages are rebuilt: the CAN tables name their rows in the
     // engine's language.
     engine_->set_current_language(language);
-    assemble_pages(data_.device_type());
+    retranslate_offline_settings();
+    assemble_pages(offline_type_ != 0 ? offline_type_ : data_.device_type());
     ui->ConnectToDevice->setText(device_online ? tr("Отключиться") : tr("Соединиться"));
     ui->statusBar->showMessage(status_text());
 }

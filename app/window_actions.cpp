@@ -62,6 +62,7 @@ void MainWindow::set_device_widgets_enabled()
         if (w->property(kNeedsDeviceProperty).toBool())
             w->setEnabled(ready);
     ui->GetLOG->setEnabled(ready);
+    update_offline_offer();
     for (QWidget *w : {static_cast<QWidget *>(ui->DownloadSettings), static_cast<QWidget *>(ui->UploadSettings),
                        static_cast<QWidget *>(ui->UpdateFirmware), static_cast<QWidget *>(ui->SettingsFromFile)})
         w->setEnabled(transfer_operation < 0);
@@ -134,6 +135,7 @@ void MainWindow::if_Device_connected()
     ui->ConnectToDevice->setText(tr("Отключиться"));
     device_online = 1;
     ++connection_serial;
+    end_offline_settings();
     pin_tried = false;
     if (!device_title.isEmpty())
         setWindowTitle(version_title() + QStringLiteral(" - ") + device_title);
@@ -443,6 +445,8 @@ void MainWindow::on_SettingsFromFile_clicked()
 bool MainWindow::open_settings_file(const QString &path)
 {
     firmware_file = path;
+    if (!device_online)
+        return open_offline_settings_file(path);
     TApplyReport report;
     QString error;
     if (!load_settings_file(firmware_file, data_, &report, &error)) {

@@ -1,7 +1,8 @@
 // A settings file (*.psf) as the window loads it: the records that fit the
 // device type are written into the image, a file saved from that image loads
 // back to the same image, and the signature check takes any bytes. The device
-// type comes from the first byte (a real file's signature).
+// type comes from the first byte (a real file's signature). The types the
+// records are told to fit take every record, and a saved file fits its type.
 #include "fuzz_check.h"
 #include "shadow_image.h"
 
@@ -9,8 +10,11 @@
 #include "device_data.h"
 #include "settings_blob.h"
 #include "settings_file.h"
+#include "settings_type_match.h"
 
 #include <QBuffer>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (verified)
         FUZZ_CHECK(!expected.truncated);
 
+    const QByteArray records = bytes.mid(kSettingsHeaderSize);
+    const QVector<TTypeFit> fits = matching_device_types(records);
+    for (int i = 0; i < fits.size(); ++i) {
+        FUZZ_CHECK(i == 0 || fits[i - 1].missing <= fits[i].missing);
+        DeviceData fitting;
+        FUZZ_CHECK(fitting.apply_device_type(fits[i].code));
+        const TApplyReport r = load(bytes, fitting);
+        FUZZ_CHECK(r.rejected == 0 && !r.truncated && r.applied > 0);
+        FUZZ_CHECK(fitting.missing_setting_records(records).size() == fits[i].missing);
+    }
+
     const TApplyReport report = load(bytes, image);
     FUZZ_CHECK(report.applied == expected.fitting);
     FUZZ_CHECK(report.applied + report.rejected == expected.walked);
@@ -66,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray file = save(blob);
     FUZZ_CHECK(file == blob);
     FUZZ_CHECK(verify_settings_blob(file, &reason));
+    const QVector<TTypeFit> saved_fits = matching_device_types(file.mid(kSettingsHeaderSize));
+    FUZZ_CHECK(std::any_of(saved_fits.cbegin(), saved_fits.cend(),
+                           [&](const TTypeFit &f) { return f.code == type && f.missing == 0; }));
     DeviceData reloaded;
     FUZZ_CHECK(reloaded.apply_device_type(type));
     reloaded.set_device_type(type);

@@ -215,13 +215,7 @@ QByteArray DeviceData::build_settings_blob() const
 void DeviceData::each_used_setting(const std::function<void(const TSettingAt &)> &fn) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (int index = 0; index < kMaxSettingIndexes; ++index) {
-        const TSettingAt at = ::setting_at(caps_, quint16(index));
-        if (at.kind == SettingAtKind::End)
-            break;
-        if (at.kind != SettingAtKind::Skip)
-            fn(at);
-    }
+    ::each_used_setting(caps_, fn);
 }
 
 TApplyReport DeviceData::apply_setting_records(const QByteArray &records)

@@ -278,3 +278,14 @@ bool parameter_applicable(const TDeviceCaps &caps, quint16 id)
     if ((id >= 1650 && id <= 1657) || (id >= 1670 && id <= 1672)) return true;
     return false;
 }
+
+void each_used_setting(const TDeviceCaps &caps, const std::function<void(const TSettingAt &)> &fn)
+{
+    for (int index = 0; index < kMaxSettingIndexes; ++index) {
+        const TSettingAt at = setting_at(caps, quint16(index));
+        if (at.kind == SettingAtKind::End)
+            break;
+        if (at.kind != SettingAtKind::Skip)
+            fn(at);
+    }
+}

@@ -7,6 +7,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 // When a fixed record is sent (serialised); other records are always sent.
 enum class SendWhen : quint8 {
     Always,
@@ -86,3 +88,5 @@ int settings_image_size();
 TSettingSpan find_setting(const TDeviceCaps &caps, quint16 id, quint16 sub);
 TSettingAt setting_at(const TDeviceCaps &caps, quint16 index);
 bool parameter_applicable(const TDeviceCaps &caps, quint16 id);
+// Every record the capabilities use (skips left out), in serialisation order.
+void each_used_setting(const TDeviceCaps &caps, const std::function<void(const TSettingAt &)> &fn);

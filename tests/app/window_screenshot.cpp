@@ -1,7 +1,8 @@
 // Drives the real window against a running pexo-sim and saves what it shows:
 // the device list, then the window connected through the relay to the list's
 // last tracker, in Russian and in English; last, an upload's read-back
-// dialog, which shows differences when pexo-sim runs with --fault alter-upload.
+// dialog, which shows differences when pexo-sim runs with --fault alter-upload;
+// then, disconnected, the question for new settings and the pages of type 45.
 // Used by scripts/screenshot; not a test.
 // Usage: pexo-window-screenshot RELAY_PORT OUTPUT_DIR
 #include "mainwindow.h"
@@ -214,6 +215,41 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "the upload did not end\n");
         QTest::qWait(500);
         ok = save(w, out.filePath(QStringLiteral("upload-%1.png").arg(lang ? "en" : "ru"))) && ok;
+    }
+
+    // Without the device: the type question and the fresh pages of type 45,
+    // in both languages.
+    pin_answer.stop();
+    differences.stop();
+    w.findChild<QCommandLinkButton *>(QStringLiteral("ConnectToDevice"))->click();
+    if (!QTest::qWaitFor([&] { return !download->isVisible(); }, 15000))
+        std::fprintf(stderr, "the window did not disconnect\n");
+    QString question_name;
+    QTimer type_answer;
+    QObject::connect(&type_answer, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!d || d->objectName() != QLatin1String("device_type_question") || d->property("answered").toBool())
+            return;
+        d->setProperty("answered", true);
+        const QStringList items = d->comboBoxItems();
+        d->setTextValue(items.value(items.size() - 1));
+        QTest::qWait(200);
+        ok = save_picture(with_title(d), out.filePath(question_name)) && ok;
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    type_answer.start(20);
+    auto *new_settings = w.findChild<QPushButton *>(QStringLiteral("NewSettings"));
+    for (int lang : {0, 1}) {
+        language->setCurrentIndex(lang);
+        const char *tag = lang ? "en" : "ru";
+        question_name = QStringLiteral("offline-question-%1.png").arg(tag);
+        w.findChild<QCommandLinkButton *>(QStringLiteral("SystemSettings"))->click();
+        new_settings->click();
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
+        tabs->setCurrentIndex(0);
+        ok = save(w, out.filePath(QStringLiteral("offline-%1.png").arg(tag))) && ok;
+        tabs->setCurrentIndex(tabs->count() - 1);
+        ok = save(w, out.filePath(QStringLiteral("offline-%1-last-tab.png").arg(tag))) && ok;
     }
     return ok && list_saved ? 0 : 1;
 }

@@ -1,0 +1,178 @@
+// Settings prepared at the desk, without a device: fresh settings of a chosen
+// device type, or a settings file whose type is told from its records. The
+// pages are those of that type, as if such a device were connected.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "settings_blob.h"
+#include "settings_type_match.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// A settings file is a few kilobytes; anything far larger is no settings file.
+constexpr qint64 kMaxSettingsFile = 1 << 20;
+
+} // namespace
+
+QString MainWindow::device_type_name(int code)
+{
+    // The code base knows no product names for the type codes.
+    return tr("Тип %1").arg(code);
+}
+
+void MainWindow::setup_offline_settings()
+{
+    new_settings_button_ = new QPushButton(ui->sysSettingsPage);
+    new_settings_button_->setObjectName(QStringLiteral("NewSettings"));
+    retranslate_offline_settings();
+    ui->horizontalLayout_3->insertWidget(ui->horizontalLayout_3->indexOf(ui->SettingsFromFile), new_settings_button_);
+    connect(new_settings_button_, &QPushButton::clicked, this, &MainWindow::new_offline_settings);
+}
+
+void MainWindow::retranslate_offline_settings()
+{
+    new_settings_button_->setText(tr("Новые настройки для типа…"));
+    new_settings_button_->setToolTip(
+        tr("Подготовить настройки для устройства выбранного типа без подключения и сохранить их в файл"));
+}
+
+void MainWindow::update_offline_offer()
+{
+    // While a device is connected its own type rules.
+    new_settings_button_->setVisible(!device_online);
+    new_settings_button_->setEnabled(transfer_operation < 0);
+}
+
+QString MainWindow::offline_title() const
+{
+    return version_title() + QStringLiteral(" - ")
+           + tr("устройство не подключено, настройки для: %1").arg(device_type_name(offline_type_));
+}
+
+quint8 MainWindow::ask_device_type(const QString &question, const QVector<quint8> &types, const QStringList &notes)
+{
+    QStringList items;
+    for (int i = 0; i < types.size(); ++i)
+        items << device_type_name(types.at(i)) + notes.value(i);
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("device_type_question"));
+    dialog.setWindowTitle(tr("Тип устройства"));
+    dialog.setLabelText(question);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    const int chosen = items.indexOf(dialog.textValue());
+    return chosen < 0 ? 0 : types.at(chosen);
+}
+
+void MainWindow::new_offline_settings()
+{
+    if (device_online || transfer_operation >= 0)
+        return;
+    QVector<quint8> types;
+    for (const quint8 code : kDeviceTypes)
+        types << code;
+    const quint8 code = ask_device_type(tr("Для какого типа устройства подготовить настройки?"), types);
+    // The question is modal, but a device may have connected meanwhile.
+    if (code == 0 || device_online)
+        return;
+    start_offline_settings(code);
+    emit update_set_views();
+    // After the pages have settled what they show: changes count from here.
+    QMetaObject::invokeMethod(this, [this] { set_baseline(); }, Qt::QueuedConnection);
+    show_status([this] { return tr("Новые настройки для: %1").arg(device_type_name(offline_type_)); });
+}
+
+void MainWindow::start_offline_settings(quint8 code)
+{
+    can_info_known = false;
+    data_.set_can_program_state(TCan_program_state());
+    discard_pages();
+    baseline_.clear();
+    has_baseline_ = false;
+    // A fresh image is all zero, as the window has it before any read (the
+    // tracker's own defaults are known only to the tracker); the pages then
+    // bring fields with a lower limit up to it, as after any read. The few
+    // records kept in the state store are zeroed too, so nothing of a device
+    // seen earlier goes into the new settings.
+    data_.apply_device_type(code);
+    data_.clear_settings_image();
+    for (const TRecordShape &r : catalogue_shapes(data_.caps()))
+        data_.set_setting(r.id, r.sub, QByteArray(r.size, '\0'));
+    offline_type_ = code;
+    assemble_pages(code);
+    set_title();
+}
+
+void MainWindow::end_offline_settings()
+{
+    if (offline_type_ == 0)
+        return;
+    offline_type_ = 0;
+    set_title();
+}
+
+bool MainWindow::open_offline_settings_file(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "Error file opening" << file.errorString();
+        critical(tr("Ошибка"), tr("Не удается открыть файл"));
+        return false;
+    }
+    QByteArray blob = file.read(kMaxSettingsFile + 1);
+    if (blob.size() > kMaxSettingsFile)
+        blob.clear();  // far larger than any settings file: of no type
+    const QByteArray records = blob.mid(kSettingsHeaderSize);
+    const QVector<TTypeFit> fits = matching_device_types(records);
+    const QString name = QFileInfo(path).fileName();
+    if (fits.isEmpty()) {
+        critical(tr("Ошибка"), tr("Файл «%1» не подходит ни к одному типу устройств: в нём есть настройки, которых "
+                                  "нет ни у одного типа, или он обрезан. Настройки не загружены.")
+                                   .arg(name));
+        return false;
+    }
+    // The exact fits when there are any; else every type that has all of the
+    // file's records, best first.
+    QVector<quint8> types;
+    QStringList notes;
+    for (const TTypeFit &f : fits)
+        if (f.missing == 0)
+            types << f.code;
+    const bool complete = !types.isEmpty();
+    if (!complete) {
+        for (const TTypeFit &f : fits) {
+            types << f.code;
+            notes << tr(" (нет настроек в файле: %1)").arg(f.missing);
+        }
+    }
+    quint8 code = types.size() == 1 && complete ? types.first() : 0;
+    if (code == 0) {
+        const QString question =
+            complete ? tr("Файл «%1» подходит к нескольким типам устройств. Для какого типа загрузить настройки?")
+                           .arg(name)
+                     : tr("В файле «%1» есть не все настройки ни одного типа устройств; недостающие останутся "
+                          "нулевыми. Для какого типа загрузить настройки?")
+                           .arg(name);
+        code = ask_device_type(question, types, notes);
+        if (code == 0 || device_online)
+            return false;
+    }
+    start_offline_settings(code);
+    const TApplyReport report = data_.apply_setting_records(records);
+    for (const QString &line : qAsConst(report.log))
+        qDebug().noquote() << line.trimmed();
+    emit update_set_views();
+    QMetaObject::invokeMethod(this, [this] { set_baseline(); }, Qt::QueuedConnection);
+    show_status([this, name] { return tr("Настройки для: %1 загружены из файла %2").arg(device_type_name(offline_type_), name); });
+    return true;
+}
