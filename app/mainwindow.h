@@ -294,6 +294,8 @@ private:
     // The save dialog and the file; false when cancelled or not written.
     bool save_settings_as();
     void keep_settings(const SettingRecords &records);
+    // A settings file loaded: kept as it is, and first of the recent files.
+    void settings_file_opened(const QString &path);
     void add_recent_file(const QString &path);
     void set_recent_files(const QStringList &paths);
     void fill_recent_menu();

@@ -471,8 +471,8 @@ bool MainWindow::open_settings_file(const QString &path)
     }
     for (const QString &line : qAsConst(report.log))
         qDebug().noquote() << line;
-    add_recent_file(path);
     emit update_set_views();
+    settings_file_opened(path);
     // After the pages have settled what they show: changes count from here.
     QMetaObject::invokeMethod(this, [this] { set_baseline(); }, Qt::QueuedConnection);
     return true;

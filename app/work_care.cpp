@@ -96,9 +96,25 @@ void MainWindow::keep_settings(const SettingRecords &records)
     has_kept_ = true;
 }
 
+void MainWindow::settings_file_opened(const QString &path)
+{
+    keep_settings(image_records(data_));
+    add_recent_file(path);
+}
+
 bool MainWindow::has_unsaved_changes() const
 {
-    return has_kept_ && image_records(data_) != kept_;
+    if (!has_kept_)
+        return false;
+    // The records in use follow the device's capabilities, which may change
+    // without any edit: only records known both then and now are compared.
+    const SettingRecords now = image_records(data_);
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto was = kept_.constFind(it.key());
+        if (was != kept_.cend() && *was != it.value())
+            return true;
+    }
+    return false;
 }
 
 bool MainWindow::ask_to_keep_changes()

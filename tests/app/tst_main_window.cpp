@@ -343,6 +343,8 @@ void TestMainWindow::settings_buttons_and_files()
     // A read-only file loads.
     QVERIFY(QFile::setPermissions(psf, QFile::ReadOwner | QFile::ReadUser));
     const int before = views.count();
+    // The PIN changed on the pages is neither sent nor saved: the window asks first.
+    rig.script.add(answer_unsaved(QMessageBox::Discard));
     rig.script.add(choose_file(psf));
     QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
     QCOMPARE(data.setting(3251, 0), device_pin);
