@@ -557,6 +557,8 @@ void TestMainWindow::settings_edited_through_the_pages()
     QCOMPARE(device_records(rig.host), expected.build_settings_blob().mid(24));
 
     // A fresh window reads them back from the tracker.
+    // Once the window knows the upload ended, the pages count as sent.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.find<QCommandLinkButton>("UploadSettings")->isEnabled(), kWait);
     rig.disconnect_device();
     rig.window.reset(new MainWindow);
     rig.window->show();
@@ -639,6 +641,8 @@ void TestMainWindow::scenario_typed_in_reaches_the_tracker()
     QVERIFY(expected.set_setting(4001, k, record));
     QCOMPARE(device_records(rig.host).toHex(), expected.build_settings_blob().mid(24).toHex());
 
+    // Once the window knows the upload ended, the pages count as sent.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.find<QCommandLinkButton>("UploadSettings")->isEnabled(), kWait);
     rig.disconnect_device();
     rig.window.reset(new MainWindow);
     rig.window->show();
@@ -722,6 +726,8 @@ void TestMainWindow::network_settings_through_the_pages()
     QVERIFY(expected.write_setting_part(expected.find_setting(3004, input), 1, QByteArray::fromHex("8403")));
     QCOMPARE(device_records(rig.host), expected.build_settings_blob().mid(24));
 
+    // Once the window knows the upload ended, the pages count as sent.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.find<QCommandLinkButton>("UploadSettings")->isEnabled(), kWait);
     rig.disconnect_device();
     rig.window.reset(new MainWindow);
     rig.window->show();
