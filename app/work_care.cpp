@@ -121,20 +121,25 @@ bool MainWindow::ask_to_keep_changes()
 {
     if (!has_unsaved_changes())
         return true;
+    // Buttons of our own: a language switch just before would give standard
+    // ones back their stock texts while the box is open.
     QMessageBox box(QMessageBox::Question, tr("Несохранённые изменения"),
                     tr("Настройки изменены, но не переданы в устройство и не сохранены в файл."),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+                    QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("unsaved_changes"));
     box.setInformativeText(tr("Сохранить изменения в файл настроек?"));
-    box.button(QMessageBox::Save)->setText(tr("Сохранить", "settings to a file"));
-    box.button(QMessageBox::Discard)->setText(tr("Не сохранять"));
-    box.button(QMessageBox::Cancel)->setText(tr("Отмена"));
-    box.setDefaultButton(QMessageBox::Save);
-    box.setEscapeButton(QMessageBox::Cancel);
+    QPushButton *save = box.addButton(tr("Сохранить", "settings to a file"), QMessageBox::AcceptRole);
+    save->setObjectName(QStringLiteral("save"));
+    QPushButton *discard = box.addButton(tr("Не сохранять"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("discard"));
+    QPushButton *cancel = box.addButton(tr("Отмена"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
     box.exec();
-    if (box.clickedButton() == box.button(QMessageBox::Discard))
+    if (box.clickedButton() == discard)
         return true;
-    if (box.clickedButton() == box.button(QMessageBox::Save))
+    if (box.clickedButton() == save)
         return save_settings_as();
     return false;
 }

@@ -162,8 +162,13 @@ inline ModalScript::Step answer_unsaved(QMessageBox::StandardButton answer, BoxS
             seen->title = box->windowTitle();
             seen->text = box->text();
         }
-        QVERIFY(box->button(answer));
-        QTimer::singleShot(0, box->button(answer), &QAbstractButton::click);
+        const char *name = answer == QMessageBox::Save ? "save" : answer == QMessageBox::Discard ? "discard" : "cancel";
+        auto *button = box->findChild<QPushButton *>(QLatin1String(name));
+        QVERIFY(button);
+        QCOMPARE(button->text(), answer == QMessageBox::Save      ? QStringLiteral("Сохранить")
+                                 : answer == QMessageBox::Discard ? QStringLiteral("Не сохранять")
+                                                                  : QStringLiteral("Отмена"));
+        QTimer::singleShot(0, button, &QAbstractButton::click);
     };
 }
 

@@ -207,7 +207,7 @@ int main(int argc, char *argv[])
         asked = true;
         QTest::qWait(200);
         ok = save_picture(with_title(box), out.filePath(question_name)) && ok;
-        QTimer::singleShot(0, box->button(QMessageBox::Cancel), &QAbstractButton::click);
+        QTimer::singleShot(0, box->findChild<QPushButton *>(QStringLiteral("cancel")), &QAbstractButton::click);
     });
     question.start(20);
     for (int lang : {0, 1}) {
