@@ -138,6 +138,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     QMetaObject::invokeMethod(engine_, "main_loop", Qt::QueuedConnection);
     emit start_update_state();
     engine_->current_state_group = 0;
+    setup_work_care();
 }
 
 MainWindow::~MainWindow()
@@ -279,6 +280,7 @@ void MainWindow::set_baseline()
 {
     baseline_ = image_records(data_);
     has_baseline_ = true;
+    keep_settings(baseline_);
     refresh_change_marks();
 }
 

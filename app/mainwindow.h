@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QTranslator>
 #include <QVector>
 
@@ -28,7 +29,10 @@ class EngineThread;
 class EditWatcher;
 class RecordingTranslator;
 class SettingsSearchBox;
+class QAction;
 class QCheckBox;
+class QCloseEvent;
+class QMenu;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -293,4 +297,40 @@ private:
     QPushButton *new_settings_button_ = nullptr;
     quint8 offline_type_ = 0;
     // --- end of settings without a device ---
+
+    // --- The user's work kept (work_care.cpp): a question before unsaved
+    // settings are lost, the recent settings files, and the window as it was
+    // left: size and place, language, and the tabs last shown ---
+public:
+    // True when the pages hold settings that were neither sent to the device
+    // nor saved to a file since they were last read, loaded, sent or saved.
+    bool has_unsaved_changes() const;
+    // The settings files last opened or saved, newest first.
+    QStringList recent_files() const;
+    static constexpr int kRecentFiles = 8;
+protected:
+    void closeEvent(QCloseEvent *event) override;
+private:
+    void setup_work_care();
+    void retranslate_work_care();
+    void restore_window();
+    void remember_window();
+    // Asks what to do with unsaved settings; false when the user stays.
+    bool ask_to_keep_changes();
+    // The save dialog and the file; false when cancelled or not written.
+    bool save_settings_as();
+    void keep_settings(const SettingRecords &records);
+    // A settings file loaded: kept as it is, and first of the recent files.
+    void settings_file_opened(const QString &path);
+    void add_recent_file(const QString &path);
+    void set_recent_files(const QStringList &paths);
+    void fill_recent_menu();
+    void open_recent_file(const QString &path);
+    SettingRecords kept_;
+    bool has_kept_ = false;
+    QMenu *file_menu_ = nullptr;
+    QMenu *recent_menu_ = nullptr;
+    QAction *open_action_ = nullptr;
+    QAction *save_action_ = nullptr;
+    // --- end of the user's work kept ---
 };

@@ -76,7 +76,7 @@ quint8 MainWindow::ask_device_type(const QString &question, const QVector<quint8
 
 void MainWindow::new_offline_settings()
 {
-    if (device_online || transfer_operation >= 0)
+    if (device_online || transfer_operation >= 0 || !ask_to_keep_changes())
         return;
     QVector<quint8> types;
     for (const quint8 code : kDeviceTypes)
@@ -172,6 +172,7 @@ bool MainWindow::open_offline_settings_file(const QString &path)
     for (const QString &line : qAsConst(report.log))
         qDebug().noquote() << line.trimmed();
     emit update_set_views();
+    settings_file_opened(path);
     QMetaObject::invokeMethod(this, [this] { set_baseline(); }, Qt::QueuedConnection);
     show_status([this, name] { return tr("Настройки для: %1 загружены из файла %2").arg(device_type_name(offline_type_), name); });
     return true;

@@ -238,11 +238,15 @@ void MainWindow::if_dev_type_received()
 {
     can_info_known = false;
     data_.set_can_program_state(TCan_program_state());
+    // The records kept follow the new type's, unless there is work to lose.
+    const bool kept = !has_unsaved_changes();
     discard_pages();
     // The image is not this device's until its settings are read.
     baseline_.clear();
     has_baseline_ = false;
     assemble_pages(data_.device_type());
+    if (kept)
+        keep_settings(image_records(data_));
     if (data_.caps().has_can)
         engine_->can_info_req = true;
 }

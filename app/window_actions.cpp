@@ -66,6 +66,10 @@ void MainWindow::set_device_widgets_enabled()
     for (QWidget *w : {static_cast<QWidget *>(ui->DownloadSettings), static_cast<QWidget *>(ui->UploadSettings),
                        static_cast<QWidget *>(ui->UpdateFirmware), static_cast<QWidget *>(ui->SettingsFromFile)})
         w->setEnabled(transfer_operation < 0);
+    if (open_action_) {
+        open_action_->setEnabled(transfer_operation < 0);
+        recent_menu_->setEnabled(transfer_operation < 0 && !recent_files().isEmpty());
+    }
 }
 
 // A transfer the user started: the bar names it, and nothing starts a second one.
@@ -318,10 +322,15 @@ void MainWindow::on_UpdateFirmware_clicked()
 void MainWindow::on_ConnectToDevice_clicked()
 {
     if (!device_online) {
+        // Settings prepared without a device give way to the device's own.
+        if (offline_type_ != 0 && !ask_to_keep_changes())
+            return;
         pin_tried = false;
         connect_window_->show();
         return;
     }
+    if (!ask_to_keep_changes() || !device_online)
+        return;
     emit Stop_device_connection();
     engine_->irq = true;
 }
@@ -370,7 +379,8 @@ void MainWindow::on_UploadSettings_clicked()
 
 void MainWindow::on_DownloadSettings_clicked()
 {
-    if (transfer_operation >= 0)
+    // What is read replaces what the pages show.
+    if (transfer_operation >= 0 || !ask_to_keep_changes() || !device_online || transfer_operation >= 0)
         return;
     begin_transfer(usb_handler::OP_SETTINGS_DOWNLOAD, QT_TR_NOOP("Загрузка настроек"));
     emit download_settings();
@@ -423,19 +433,31 @@ void MainWindow::on_SaveLOG_clicked()
 
 void MainWindow::on_SettingsToFile_clicked()
 {
+    save_settings_as();
+}
+
+bool MainWindow::save_settings_as()
+{
     const QString name = QFileDialog::getSaveFileName(this, tr("Укажите место сохранения"), QString(),
                                                       tr("Файлы настроек (*.psf)"));
     if (name.isEmpty())
-        return;
+        return false;
     QString error;
+    const SettingRecords records = image_records(data_);
     if (!save_settings_file(name, data_.build_settings_blob(), &error)) {
         qDebug() << "Error file opening" << error;
         critical(tr("Ошибка"), tr("Не удается открыть файл"));
+        return false;
     }
+    keep_settings(records);
+    add_recent_file(name);
+    return true;
 }
 
 void MainWindow::on_SettingsFromFile_clicked()
 {
+    if (!ask_to_keep_changes())
+        return;
     const QString name = QFileDialog::getOpenFileName(this, tr("Выберите файл настроек"), QString(),
                                                       tr("Файлы настроек (*.psf)"));
     if (!name.isEmpty())
@@ -457,6 +479,7 @@ bool MainWindow::open_settings_file(const QString &path)
     for (const QString &line : qAsConst(report.log))
         qDebug().noquote() << line;
     emit update_set_views();
+    settings_file_opened(path);
     // After the pages have settled what they show: changes count from here.
     QMetaObject::invokeMethod(this, [this] { set_baseline(); }, Qt::QueuedConnection);
     return true;

@@ -343,6 +343,8 @@ void TestMainWindow::settings_buttons_and_files()
     // A read-only file loads.
     QVERIFY(QFile::setPermissions(psf, QFile::ReadOwner | QFile::ReadUser));
     const int before = views.count();
+    // The PIN changed on the pages is neither sent nor saved: the window asks first.
+    rig.script.add(answer_unsaved(QMessageBox::Discard));
     rig.script.add(choose_file(psf));
     QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
     QCOMPARE(data.setting(3251, 0), device_pin);
@@ -555,6 +557,8 @@ void TestMainWindow::settings_edited_through_the_pages()
     QCOMPARE(device_records(rig.host), expected.build_settings_blob().mid(24));
 
     // A fresh window reads them back from the tracker.
+    // Once the window knows the upload ended, the pages count as sent.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.find<QCommandLinkButton>("UploadSettings")->isEnabled(), kWait);
     rig.disconnect_device();
     rig.window.reset(new MainWindow);
     rig.window->show();
@@ -637,6 +641,8 @@ void TestMainWindow::scenario_typed_in_reaches_the_tracker()
     QVERIFY(expected.set_setting(4001, k, record));
     QCOMPARE(device_records(rig.host).toHex(), expected.build_settings_blob().mid(24).toHex());
 
+    // Once the window knows the upload ended, the pages count as sent.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.find<QCommandLinkButton>("UploadSettings")->isEnabled(), kWait);
     rig.disconnect_device();
     rig.window.reset(new MainWindow);
     rig.window->show();
@@ -720,6 +726,8 @@ void TestMainWindow::network_settings_through_the_pages()
     QVERIFY(expected.write_setting_part(expected.find_setting(3004, input), 1, QByteArray::fromHex("8403")));
     QCOMPARE(device_records(rig.host), expected.build_settings_blob().mid(24));
 
+    // Once the window knows the upload ended, the pages count as sent.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.find<QCommandLinkButton>("UploadSettings")->isEnabled(), kWait);
     rig.disconnect_device();
     rig.window.reset(new MainWindow);
     rig.window->show();

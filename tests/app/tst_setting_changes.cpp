@@ -67,8 +67,11 @@ QString known_file(MainWindow *w, const QString &path)
     return path;
 }
 
-void load(Rig &rig, const QString &path)
+// `unsaved`: the pages hold changes, which the window offers to save first.
+void load(Rig &rig, const QString &path, bool unsaved = false)
 {
+    if (unsaved)
+        rig.script.add(answer_unsaved(QMessageBox::Discard));
     rig.script.add(choose_file(path));
     QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
     QVERIFY(rig.script.done());
@@ -119,7 +122,8 @@ void TestSettingChanges::marks_follow_edits()
     if (clear == QLatin1String("download") || clear == QLatin1String("upload"))
         QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
     rig.find<QCommandLinkButton>("SystemSettings")->click();
-    load(rig, psf);
+    // The file's values were written into the pages to make it.
+    load(rig, psf, true);
     check_edit_widget *stops = number(w, kFilterStops);
     QVERIFY(stops);
     QVERIFY(!stops->label()->font().bold());
@@ -135,8 +139,9 @@ void TestSettingChanges::marks_follow_edits()
     if (clear == QLatin1String("back")) {
         QTest::mouseClick(stops->check_box(), Qt::LeftButton);
     } else if (clear == QLatin1String("load")) {
-        load(rig, psf);
+        load(rig, psf, true);
     } else if (clear == QLatin1String("download")) {
+        rig.script.add(answer_unsaved(QMessageBox::Discard));
         QVERIFY(rig.download_settings());
     } else {
         QVERIFY(w->device_data().set_setting(3251, 0, QByteArray("1234", 5)));
@@ -153,7 +158,7 @@ void TestSettingChanges::changes_listed_with_values()
     Rig rig({36});
     MainWindow *w = rig.window.get();
     rig.find<QCommandLinkButton>("SystemSettings")->click();
-    load(rig, known_file(w, dir.filePath(QStringLiteral("list.psf"))));
+    load(rig, known_file(w, dir.filePath(QStringLiteral("list.psf"))), true);
     settings_tabs(w)->setCurrentWidget(w->findChild<QWidget *>(QStringLiteral("Track")));
     QTest::mouseClick(number(w, kFilterStops)->check_box(), Qt::LeftButton);
     type_hdop(w, QStringLiteral("7"));

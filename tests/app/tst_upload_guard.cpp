@@ -275,6 +275,8 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return rig.status() == QStringLiteral("Настройки не переданы"); }, kWait));
             // The engine serves requests in turn: an upload asked for would be done by now.
             QVERIFY(rig.find<QCommandLinkButton>("UploadSettings")->isEnabled());
+            // The settings on the pages were neither sent nor saved: the read asks first.
+            rig.script.add(answer_unsaved(QMessageBox::Discard));
             QVERIFY(rig.download_settings());
             QCOMPARE(uploads_applied(rig.host), 0);
             QCOMPARE(device_records(rig.host), before);

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QCommandLinkButton>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -19,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -147,6 +150,28 @@ inline ModalScript::Step answer_yes()
     };
 }
 
+// The question before unsaved settings are lost: answered with Save, Discard
+// or Cancel, its texts recorded.
+inline ModalScript::Step answer_unsaved(QMessageBox::StandardButton answer, BoxSeen *seen = nullptr)
+{
+    return [answer, seen](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        QCOMPARE(box->objectName(), QStringLiteral("unsaved_changes"));
+        if (seen) {
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+        }
+        const char *name = answer == QMessageBox::Save ? "save" : answer == QMessageBox::Discard ? "discard" : "cancel";
+        auto *button = box->findChild<QPushButton *>(QLatin1String(name));
+        QVERIFY(button);
+        QCOMPARE(button->text(), answer == QMessageBox::Save      ? QStringLiteral("Сохранить")
+                                 : answer == QMessageBox::Discard ? QStringLiteral("Не сохранять")
+                                                                  : QStringLiteral("Отмена"));
+        QTimer::singleShot(0, button, &QAbstractButton::click);
+    };
+}
+
 inline ModalScript::Step enter_pin(const QString &pin)
 {
     return [pin](QWidget *w) {
@@ -190,11 +215,28 @@ inline QString test_data_home()
     return home.path();
 }
 
+// The user's stored choices (the window's remembered size, language and
+// files, the relay address, the update service login): a folder of their own
+// for each rig, so that no test reads or writes the developer's, and each
+// starts clean. A second window in the same test finds what the first left.
+inline QString fresh_config_home()
+{
+    static QTemporaryDir base;
+    static int count = 0;
+    const QString path = base.path() + QStringLiteral("/config-%1").arg(++count);
+    QDir().mkpath(path);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+    return path;
+}
+
 // Trackers behind a relay, and the window.
 struct Rig {
     explicit Rig(const QList<int> &types, const QByteArray &description = "simulated")
     {
         test_data_home();
+        config_home = fresh_config_home();
         for (int type : types)
             host.add_tracker(type, type == 37 ? kImei37 : kImei36, description);
         port = host.start_relay();
@@ -249,6 +291,7 @@ struct Rig {
 
     SimHost host;
     quint16 port = 0;
+    QString config_home;
     std::unique_ptr<MainWindow> window;
     ModalScript script;
 };

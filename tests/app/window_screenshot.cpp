@@ -1,8 +1,9 @@
 // Drives the real window against a running pexo-sim and saves what it shows:
 // the device list, then the window connected through the relay to the list's
-// last tracker, in Russian and in English; last, an upload's read-back
-// dialog, which shows differences when pexo-sim runs with --fault alter-upload;
-// then, disconnected, the question for new settings and the pages of type 45.
+// last tracker, in Russian and in English; the question before changed
+// settings are overwritten; an upload's read-back dialog, which shows
+// differences when pexo-sim runs with --fault alter-upload; last, disconnected,
+// the question for new settings and the pages of type 45.
 // Used by scripts/screenshot; not a test.
 // Usage: pexo-window-screenshot RELAY_PORT OUTPUT_DIR
 #include "mainwindow.h"
@@ -23,6 +24,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -192,6 +194,34 @@ int main(int argc, char *argv[])
         }
         QTest::qWait(100);
     }
+
+    // The question before the changed settings are overwritten by a read from
+    // the device, in both languages; answered "Cancel".
+    QString question_name;
+    bool asked = false;
+    QTimer question;
+    QObject::connect(&question, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != QLatin1String("unsaved_changes") || box->property("saved").toBool())
+            return;
+        box->setProperty("saved", true);
+        asked = true;
+        QTest::qWait(200);
+        ok = save_picture(with_title(box), out.filePath(question_name)) && ok;
+        QTimer::singleShot(0, box->findChild<QPushButton *>(QStringLiteral("cancel")), &QAbstractButton::click);
+    });
+    question.start(20);
+    for (int lang : {0, 1}) {
+        language->setCurrentIndex(lang);
+        question_name = QStringLiteral("unsaved-question-%1.png").arg(lang ? "en" : "ru");
+        asked = false;
+        download->click();
+        if (!asked) {
+            std::fprintf(stderr, "no question before the read\n");
+            ok = false;
+        }
+    }
+    question.stop();
 
     // The upload, read back: its differences dialog in both languages.
     QString dialog_name;
