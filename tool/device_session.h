@@ -6,6 +6,7 @@
 #include "engine_thread.h"
 #include "usb_handler.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMap>
 #include <QTextStream>
@@ -205,6 +206,12 @@ public:
         const int before = ended_[operation].count;
         start();
         const bool ended = wait([&] { return ended_[operation].count > before || disconnected_; }, timeout_ms);
+        if (ended && ended_[operation].count == before) {
+            // An operation that ends the connection says so before its own end:
+            // once the worker's pass is over, that end has been sent, if it comes.
+            QMetaObject::invokeMethod(engine_, [] {}, Qt::BlockingQueuedConnection);
+            QCoreApplication::sendPostedEvents(&context_);
+        }
         return ended && ended_[operation].count > before ? ended_[operation].result
                                                          : int(usb_handler::RESULT_NO_ANSWER);
     }

@@ -140,6 +140,9 @@ void TestSettingChanges::marks_follow_edits()
         QTest::mouseClick(stops->check_box(), Qt::LeftButton);
     } else if (clear == QLatin1String("load")) {
         load(rig, psf, true);
+        // Without a device the file's type is told again and its pages built anew.
+        stops = number(w, kFilterStops);
+        QVERIFY(stops);
     } else if (clear == QLatin1String("download")) {
         rig.script.add(answer_unsaved(QMessageBox::Discard));
         QVERIFY(rig.download_settings());

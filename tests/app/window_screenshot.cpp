@@ -251,10 +251,18 @@ int main(int argc, char *argv[])
     // in both languages.
     pin_answer.stop();
     differences.stop();
+    // Whatever the pages still hold is not kept.
+    QTimer discard_answer;
+    QObject::connect(&discard_answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box->objectName() == QLatin1String("unsaved_changes"))
+            QTimer::singleShot(0, box->findChild<QPushButton *>(QStringLiteral("discard")), &QAbstractButton::click);
+    });
+    discard_answer.start(20);
     w.findChild<QCommandLinkButton *>(QStringLiteral("ConnectToDevice"))->click();
     if (!QTest::qWaitFor([&] { return !download->isVisible(); }, 15000))
         std::fprintf(stderr, "the window did not disconnect\n");
-    QString question_name;
+    QString type_question_name;
     QTimer type_answer;
     QObject::connect(&type_answer, &QTimer::timeout, [&] {
         auto *d = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
@@ -264,7 +272,7 @@ int main(int argc, char *argv[])
         const QStringList items = d->comboBoxItems();
         d->setTextValue(items.value(items.size() - 1));
         QTest::qWait(200);
-        ok = save_picture(with_title(d), out.filePath(question_name)) && ok;
+        ok = save_picture(with_title(d), out.filePath(type_question_name)) && ok;
         QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
     });
     type_answer.start(20);
@@ -272,7 +280,7 @@ int main(int argc, char *argv[])
     for (int lang : {0, 1}) {
         language->setCurrentIndex(lang);
         const char *tag = lang ? "en" : "ru";
-        question_name = QStringLiteral("offline-question-%1.png").arg(tag);
+        type_question_name = QStringLiteral("offline-question-%1.png").arg(tag);
         w.findChild<QCommandLinkButton *>(QStringLiteral("SystemSettings"))->click();
         new_settings->click();
         auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
