@@ -76,8 +76,10 @@ void MainWindow::setup_work_care()
         stored()->setValue(QLatin1String(kLanguageKey), int(language));
     });
     restore_window();
-    // Nothing to lose yet: what the pages show at start counts as kept.
-    keep_settings(image_records(data_));
+    // Nothing to lose yet: what the pages show at start, once they have
+    // settled what they show, counts as kept.
+    QMetaObject::invokeMethod(this, [this] { if (!has_kept_) keep_settings(image_records(data_)); },
+                              Qt::QueuedConnection);
 }
 
 void MainWindow::retranslate_work_care()

@@ -187,7 +187,9 @@ void TestOfflineSettings::new_settings_of_each_type()
     QCOMPARE(matching_device_types(saved.mid(kSettingsHeaderSize)).value(0).code, quint8(code));
     QCOMPARE(matching_device_types(saved.mid(kSettingsHeaderSize)).value(0).missing, 0);
 
+    // Changed since the save: the window asks before the load, and is told to let it go.
     QVERIFY(data.set_setting(3104, 0, QByteArray(1, '\11')));
+    rig.script.add(answer_unsaved(QMessageBox::Discard));
     load(rig, first);
     QVERIFY(rig.script.done());
     QCOMPARE(rig.window->offline_device_type(), quint8(code));
@@ -260,6 +262,8 @@ void TestOfflineSettings::question_when_several_types_fit()
 
     QStringList offered;
     QString question;
+    // The edit above is not kept: asked about first, and let go.
+    rig.script.add(answer_unsaved(QMessageBox::Discard));
     rig.script.add(choose_file(path));
     rig.script.add(answer_type(answer, &offered, &question));
     QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
@@ -307,6 +311,8 @@ void TestOfflineSettings::file_of_no_type()
     QVERIFY(write_all(path, file));
 
     BoxSeen box;
+    // The edit above is not kept: asked about first, and let go.
+    rig.script.add(answer_unsaved(QMessageBox::Discard));
     rig.script.add(choose_file(path));
     rig.script.add(press_box(&box));
     QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");

@@ -93,6 +93,10 @@ public:
                 return;
             }
             steps_.takeFirst()(w);
+            // A step that failed on a widget it did not expect leaves it open: closed
+            // here, so that the test ends rather than waiting on it.
+            if (QTest::currentTestFailed())
+                close_later(w);
         });
         timer_.start(10);
     }
