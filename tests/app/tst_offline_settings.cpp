@@ -166,8 +166,10 @@ void TestOfflineSettings::new_settings_of_each_type()
     QFETCH(int, code);
     Rig rig({});
     DeviceData &data = rig.window->device_data();
-    // Something in the image already, as after an earlier file.
+    // Something in the image already, as after an earlier edit, and not kept:
+    // the window asks first, and is told to let it go.
     data.set_setting(3104, 0, QByteArray(1, '\7'));
+    rig.script.add(answer_unsaved(QMessageBox::Discard));
 
     QStringList offered;
     QVERIFY(new_settings(rig, code, &offered));

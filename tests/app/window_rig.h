@@ -246,6 +246,8 @@ struct Rig {
         port = host.start_relay();
         window.reset(new MainWindow);
         window->show();
+        // Settled as a user first sees it: what it shows at start counts as kept.
+        QCoreApplication::sendPostedEvents();
     }
     template <typename T> T *find(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
     QTabWidget *state_tabs() { return find<QTabWidget>("sysStateTabs"); }
