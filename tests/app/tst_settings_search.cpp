@@ -57,6 +57,9 @@ void TestSettingsSearch::init()
 
 void TestSettingsSearch::cleanup()
 {
+    // The search field's clear button fades in and out with an animation Qt
+    // gives no parent: let it end, or it outlives the window.
+    QTest::qWait(400);
     window.reset();
 }
 
