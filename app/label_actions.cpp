@@ -12,6 +12,8 @@
 #include <QDebug>
 #include <QPrintDialog>
 #include <QPrinter>
+#include "window_settings.h"
+
 #include <QSettings>
 
 namespace {
@@ -27,12 +29,6 @@ constexpr double kLabelHeightMm = 19.0;
 const char kProductionLineKey[] = "labels/production_line";
 const char kPrinterKey[] = "labels/printer_name";
 
-// The window's stored choices (the registry on Windows, a file elsewhere).
-QSettings *window_settings(QObject *parent)
-{
-    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pexo"),
-                         QStringLiteral("pexo-configurator"), parent);
-}
 
 } // namespace
 
@@ -43,10 +39,9 @@ void MainWindow::setup_label_printing()
     ui->verticalLayout->addWidget(production_line_check);
     retranslate_label_printing();
 
-    QSettings *settings = window_settings(this);
+    const auto settings = window_settings();
     const QString printer = settings->value(QLatin1String(kPrinterKey)).toString();
     const bool on = settings->value(QLatin1String(kProductionLineKey), false).toBool();
-    delete settings;
     if (!printer.isEmpty())
         use_label_printer(printer);
     production_line_check->setChecked(on);
@@ -69,9 +64,8 @@ void MainWindow::set_production_line(bool on)
     }
     ui->PrinterSettingsBtn->setVisible(on);
     ui->LabelButton->setVisible(on);
-    QSettings *settings = window_settings(this);
+    const auto settings = window_settings();
     settings->setValue(QLatin1String(kProductionLineKey), on);
-    delete settings;
 }
 
 void MainWindow::use_label_printer(const QString &name)
@@ -95,9 +89,8 @@ void MainWindow::on_PrinterSettingsBtn_clicked()
         return;
     // Only the printer is taken from the dialog: the label stock is fixed.
     use_label_printer(printer.printerName());
-    QSettings *settings = window_settings(this);
+    const auto settings = window_settings();
     settings->setValue(QLatin1String(kPrinterKey), label_settings.printer_name);
-    delete settings;
 }
 
 void MainWindow::on_LabelButton_clicked()

@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "settings_blob.h"
+#include "settings_file.h"
 #include "settings_type_match.h"
 
 #include <QDebug>
@@ -14,13 +15,6 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-
-namespace {
-
-// A settings file is a few kilobytes; anything far larger is no settings file.
-constexpr qint64 kMaxSettingsFile = 1 << 20;
-
-} // namespace
 
 QString MainWindow::device_type_name(int code)
 {
@@ -123,15 +117,13 @@ void MainWindow::end_offline_settings()
 
 bool MainWindow::open_offline_settings_file(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "Error file opening" << file.errorString();
+    QByteArray blob;  // left empty for a file far larger than any settings file: of no type
+    QString error;
+    if (read_settings_file(path, &blob, &error) == SettingsFileRead::CannotOpen) {
+        qDebug() << "Error file opening" << error;
         critical(tr("Ошибка"), tr("Не удается открыть файл"));
         return false;
     }
-    QByteArray blob = file.read(kMaxSettingsFile + 1);
-    if (blob.size() > kMaxSettingsFile)
-        blob.clear();  // far larger than any settings file: of no type
     const QByteArray records = blob.mid(kSettingsHeaderSize);
     const QVector<TTypeFit> fits = matching_device_types(records);
     const QString name = QFileInfo(path).fileName();

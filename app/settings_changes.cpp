@@ -4,6 +4,7 @@
 #include "record_layouts.h"
 #include "settings_blob.h"
 #include "settings_compare.h"
+#include "settings_file.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -20,13 +21,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-// A settings file is a few kilobytes; anything far larger is no settings file.
-constexpr qint64 kMaxSettingsFile = 1 << 20;
-
-} // namespace
-
 SettingRecords image_records(const DeviceData &data)
 {
     SettingRecords records;
@@ -40,21 +34,20 @@ SettingRecords image_records(const DeviceData &data)
 SettingsFileRecords read_settings_file_records(const QString &path, const DeviceData &data)
 {
     SettingsFileRecords out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "Error file opening" << file.errorString();
+    QByteArray blob;
+    QString error;
+    switch (read_settings_file(path, &blob, &error)) {
+    case SettingsFileRead::CannotOpen:
+        qDebug() << "Error file opening" << error;
         return out;
+    case SettingsFileRead::TooLarge:
+        out.result = SettingsFileRecords::Broken;
+        out.reason = error;
+        return out;
+    case SettingsFileRead::Ok:
+        break;
     }
     out.result = SettingsFileRecords::Broken;
-    if (file.size() > kMaxSettingsFile) {
-        out.reason = QStringLiteral("%1 bytes, far more than any settings file").arg(file.size());
-        return out;
-    }
-    const QByteArray blob = file.read(kMaxSettingsFile + 1);
-    if (blob.size() > kMaxSettingsFile) {
-        out.reason = QStringLiteral("more than %1 bytes").arg(kMaxSettingsFile);
-        return out;
-    }
     if (!verify_settings_blob(blob, &out.reason))
         return out;
     const QByteArray records = blob.mid(kSettingsHeaderSize);

@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "recording_translator.h"
+#include "window_settings.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -29,14 +30,6 @@ const char kGeometryKey[] = "window/geometry";
 const char kLanguageKey[] = "window/language";
 const char kStateTabKey[] = "window/state_tab";
 const char kSettingsTabKey[] = "window/settings_tab";
-
-// The same store as the window's other choices (the registry on Windows, a
-// file elsewhere).
-std::unique_ptr<QSettings> stored()
-{
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pexo"),
-                                       QStringLiteral("pexo-configurator"));
-}
 
 bool same_file(const QString &a, const QString &b)
 {
@@ -73,7 +66,7 @@ void MainWindow::setup_work_care()
     // After the window's own switch, which rebuilds the pages.
     connect(ui->LanguageCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         retranslate_work_care();
-        stored()->setValue(QLatin1String(kLanguageKey), int(language));
+        window_settings()->setValue(QLatin1String(kLanguageKey), int(language));
     });
     restore_window();
     // Nothing to lose yet: what the pages show at start, once they have
@@ -160,12 +153,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 QStringList MainWindow::recent_files() const
 {
-    return stored()->value(QLatin1String(kRecentKey)).toStringList();
+    return window_settings()->value(QLatin1String(kRecentKey)).toStringList();
 }
 
 void MainWindow::set_recent_files(const QStringList &paths)
 {
-    stored()->setValue(QLatin1String(kRecentKey), paths);
+    window_settings()->setValue(QLatin1String(kRecentKey), paths);
     fill_recent_menu();
 }
 
@@ -218,7 +211,7 @@ void MainWindow::open_recent_file(const QString &path)
 
 void MainWindow::remember_window()
 {
-    auto settings = stored();
+    auto settings = window_settings();
     settings->setValue(QLatin1String(kGeometryKey), saveGeometry());
     settings->setValue(QLatin1String(kLanguageKey), int(language));
     settings->setValue(QLatin1String(kStateTabKey), tab_name(ui->sysStateTabs, ui->sysStateTabs->currentIndex()));
@@ -228,7 +221,7 @@ void MainWindow::remember_window()
 
 void MainWindow::restore_window()
 {
-    auto settings = stored();
+    auto settings = window_settings();
     const QByteArray saved = settings->value(QLatin1String(kGeometryKey)).toByteArray();
     if (!saved.isEmpty()) {
         const QRect before = geometry();

@@ -62,3 +62,23 @@ bool load_settings_file(const QString &path, DeviceData &data, TApplyReport *rep
         *report = r;
     return true;
 }
+
+SettingsFileRead read_settings_file(const QString &path, QByteArray *blob, QString *error)
+{
+    blob->clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return SettingsFileRead::CannotOpen;
+    }
+    // The size is checked on what was read too: a file may grow, or not know its size.
+    QByteArray bytes = file.size() > kMaxSettingsFileBytes ? QByteArray() : file.read(kMaxSettingsFileBytes + 1);
+    if (file.size() > kMaxSettingsFileBytes || bytes.size() > kMaxSettingsFileBytes) {
+        if (error)
+            *error = QStringLiteral("more than %1 bytes").arg(kMaxSettingsFileBytes);
+        return SettingsFileRead::TooLarge;
+    }
+    *blob = bytes;
+    return SettingsFileRead::Ok;
+}

@@ -18,3 +18,10 @@ TApplyReport read_settings_records(QIODevice &device, DeviceData &data);
 bool save_settings_file(const QString &path, const QByteArray &blob, QString *error = nullptr);
 bool load_settings_file(const QString &path, DeviceData &data, TApplyReport *report = nullptr,
                         QString *error = nullptr);
+
+// A settings file is a few kilobytes; anything far larger is no settings file.
+constexpr qint64 kMaxSettingsFileBytes = 1 << 20;
+enum class SettingsFileRead { Ok, CannotOpen, TooLarge };
+// The whole file, read for checking rather than applying; nothing is read from
+// a file larger than kMaxSettingsFileBytes.
+SettingsFileRead read_settings_file(const QString &path, QByteArray *blob, QString *error = nullptr);

@@ -61,6 +61,8 @@ private slots:
     void load_other_device_type();
     void load_header_only();
     void load_truncated_and_foreign();
+    void read_whole_file_data();
+    void read_whole_file();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;  // a fresh folder for every test
@@ -204,6 +206,36 @@ void TestSettingsFile::load_truncated_and_foreign()
     QVERIFY(report.truncated);
     QCOMPARE(d.setting(3104, 0), QByteArray(1, '\x04'));
     QCOMPARE(d.setting(5035, 95), QByteArray(4, '\0'));  // never written in part
+}
+
+// A file read for checking: whole when it is of a settings file's size, never
+// when it is far larger, and said when it cannot be opened.
+void TestSettingsFile::read_whole_file_data()
+{
+    QTest::addColumn<int>("size");  // -1: no file
+    QTest::addColumn<int>("result");
+    QTest::newRow("no file") << -1 << int(SettingsFileRead::CannotOpen);
+    QTest::newRow("empty") << 0 << int(SettingsFileRead::Ok);
+    QTest::newRow("a settings file's size") << 2600 << int(SettingsFileRead::Ok);
+    QTest::newRow("the largest taken") << int(kMaxSettingsFileBytes) << int(SettingsFileRead::Ok);
+    QTest::newRow("a byte more") << int(kMaxSettingsFileBytes) + 1 << int(SettingsFileRead::TooLarge);
+}
+
+void TestSettingsFile::read_whole_file()
+{
+    QFETCH(int, size);
+    QFETCH(int, result);
+    const QString file = path("read.psf");
+    QByteArray bytes(qMax(size, 0), '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 13);
+    if (size >= 0)
+        write_raw(file, bytes);
+    QByteArray blob("left over");
+    QString error;
+    QCOMPARE(int(read_settings_file(file, &blob, &error)), result);
+    QCOMPARE(blob, result == int(SettingsFileRead::Ok) ? bytes : QByteArray());
+    QCOMPARE(error.isEmpty(), result == int(SettingsFileRead::Ok));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
