@@ -273,7 +273,7 @@ void MainWindow::if_can_upd_fail()
 }
 
 // What the tracker runs is what it sent or what it accepted.
-void MainWindow::on_operation_done(int operation, int result)
+void MainWindow::handle_operation_done(int operation, int result)
 {
     if (upload_guard_step(operation, result))
         return;

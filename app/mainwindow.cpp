@@ -114,7 +114,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(e, &usb_handler::device_type_received, this, &MainWindow::if_dev_type_received);
     connect(e, &usb_handler::can_info, this, &MainWindow::if_can_info);
     connect(e, &usb_handler::can_upd_fail, this, &MainWindow::if_can_upd_fail);
-    connect(e, &usb_handler::operation_done, this, &MainWindow::on_operation_done);
+    connect(e, &usb_handler::operation_done, this, &MainWindow::handle_operation_done);
     connect(e, &usb_handler::settings_copy, this, &MainWindow::if_settings_copy);
 
     connect_window_ = new connection_window(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint

@@ -124,7 +124,7 @@ public slots:
     void if_can_upd_fail();
 
 private slots:
-    void on_operation_done(int operation, int result);
+    void handle_operation_done(int operation, int result);
 
 private:
     // What the user sees around the engine's work: results that stay, routine

@@ -885,7 +885,7 @@ void TestMainWindow::log_file_name()
         const QFileInfo selected(d->selectedFiles().value(0));
         offered = selected.isDir() ? QString() : selected.fileName();
         if (!typed.isEmpty())
-            d->selectFile(QDir(dir.path()).filePath(typed));
+            select_file(d, QDir(dir.path()).filePath(typed));
         // With no name, accepting would only open the folder.
         const bool named = !typed.isEmpty() || !offered.isEmpty();
         QMetaObject::invokeMethod(d, named ? "accept" : "reject", Qt::QueuedConnection);

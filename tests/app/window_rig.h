@@ -135,12 +135,29 @@ inline ModalScript::Step press_box(BoxSeen *seen, std::function<void()> while_sh
     };
 }
 
+// selectFile() leaves the name field alone once it has the focus, which it
+// gains when the dialog becomes active: accepting an empty field would then
+// keep the dialog open for good. The path goes into the field as typed.
+inline void select_file(QFileDialog *d, const QString &path)
+{
+    d->selectFile(path);
+    if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    // A dialog that refuses the name fails the test rather than hanging it.
+    QTimer::singleShot(10000, d, [d, path] {
+        if (d->isVisible()) {
+            qWarning("the file dialog did not take %s", qPrintable(path));
+            d->reject();
+        }
+    });
+}
+
 inline ModalScript::Step choose_file(const QString &path)
 {
     return [path](QWidget *w) {
         auto *d = qobject_cast<QFileDialog *>(w);
         QVERIFY(d);
-        d->selectFile(path);
+        select_file(d, path);
         QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
     };
 }
