@@ -16,6 +16,8 @@
 
 #include <QtTest>
 
+#include <chrono>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -749,10 +751,22 @@ void TestEngine::restart_ends_connection()
     QVERIFY(rig.connect_device());
     // Both in one pass: the restart (step 17) ends the connection before the
     // photo (step 20), which waits for the next connection.
-    // Asked from the worker's own thread so that no pass can start between them.
+    // The worker is held while both are asked, so that no pass starts between
+    // them. Held by our own promises rather than a blocking queued call, whose
+    // hand-back inside Qt ThreadSanitizer cannot see.
+    auto entered = std::make_shared<std::promise<void>>();
+    std::future<void> in = entered->get_future();
+    std::promise<void> asked;
+    std::shared_future<void> go = asked.get_future().share();
     QMetaObject::invokeMethod(
-        rig.engine, [&] { rig.engine->on_take_photo(); rig.engine->on_reset_device(); },
-        Qt::BlockingQueuedConnection);
+        rig.engine, [entered, go] { entered->set_value(); go.wait(); }, Qt::QueuedConnection);
+    const bool held = in.wait_for(std::chrono::milliseconds(kWait)) == std::future_status::ready;
+    if (held) {
+        rig.engine->on_take_photo();
+        rig.engine->on_reset_device();
+    }
+    asked.set_value();
+    QVERIFY(held);
     QVERIFY(QTest::qWaitFor([&] { return !rig.rec->disconnects.isEmpty(); }, kWait));
     QCOMPARE(rig.rec->disconnects, QList<bool>{false});
     QVERIFY(rig.rec->statuses.contains(
