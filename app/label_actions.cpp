@@ -7,13 +7,12 @@
 #include "ui_mainwindow.h"
 
 #include "label_printer.h"
+#include "window_settings.h"
 
 #include <QCheckBox>
 #include <QDebug>
 #include <QPrintDialog>
 #include <QPrinter>
-#include "window_settings.h"
-
 #include <QSettings>
 
 namespace {
@@ -28,7 +27,6 @@ constexpr double kLabelHeightMm = 19.0;
 
 const char kProductionLineKey[] = "labels/production_line";
 const char kPrinterKey[] = "labels/printer_name";
-
 
 } // namespace
 

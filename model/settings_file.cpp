@@ -3,6 +3,7 @@
 #include "model_log.h"
 #include "settings_blob.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
 
@@ -50,14 +51,15 @@ bool save_settings_file(const QString &path, const QByteArray &blob, QString *er
 
 bool load_settings_file(const QString &path, DeviceData &data, TApplyReport *report, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read with the same cap as every other reader of settings files.
+    QByteArray blob;
+    if (read_settings_file(path, &blob, error) != SettingsFileRead::Ok) {
         qCDebug(lcModel) << "Error file opening";
-        if (error)
-            *error = file.errorString();
         return false;
     }
-    const TApplyReport r = read_settings_records(file, data);
+    QBuffer buffer(&blob);
+    buffer.open(QIODevice::ReadOnly);
+    const TApplyReport r = read_settings_records(buffer, data);
     if (report)
         *report = r;
     return true;

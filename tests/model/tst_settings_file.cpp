@@ -236,6 +236,10 @@ void TestSettingsFile::read_whole_file()
     QCOMPARE(int(read_settings_file(file, &blob, &error)), result);
     QCOMPARE(blob, result == int(SettingsFileRead::Ok) ? bytes : QByteArray());
     QCOMPARE(error.isEmpty(), result == int(SettingsFileRead::Ok));
+    // Loading into the pages takes the same files and refuses the same ones.
+    DeviceData data;
+    data.apply_device_type(36);
+    QCOMPARE(load_settings_file(file, data), result == int(SettingsFileRead::Ok));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
