@@ -5,12 +5,30 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 struct Run {
     int status;  // exit code; -1 did not finish, -2 crashed
     QString out;
     QString err;
 };
+
+// A sanitizer's report in the tool's standard error, shown on its own before
+// anything the test says: a failure message quoting the whole output would
+// bury it under the progress lines.
+inline void show_sanitizer_report(const QString &err)
+{
+    static const char *const marks[] = {"WARNING: ThreadSanitizer", "ERROR: AddressSanitizer",
+                                        "ERROR: LeakSanitizer", "runtime error:"};
+    for (const char *mark : marks) {
+        const int at = err.indexOf(QLatin1String(mark));
+        if (at >= 0) {
+            const int from = qMax(0, err.lastIndexOf(QLatin1Char('\n'), at) + 1);
+            qWarning("pexo-tool's sanitizer report:\n%s", qPrintable(err.mid(from, 6000)));
+            return;
+        }
+    }
+}
 
 inline Run tool(const QStringList &args, int timeout_ms = 60000)
 {
@@ -21,8 +39,10 @@ inline Run tool(const QStringList &args, int timeout_ms = 60000)
         p.waitForFinished();
         return {-1, {}, QStringLiteral("did not finish")};
     }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    const Run r{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    show_sanitizer_report(r.err);
+    return r;
 }
 
 inline QByteArray read_all(const QString &path)

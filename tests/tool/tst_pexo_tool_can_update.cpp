@@ -3,6 +3,7 @@
 // service stand-in on loopback, and every byte the tool sends to the relay
 // recorded on the way.
 #include "../link/sim_host.h"
+#include "run_tool.h"
 
 #include "settings_signature.h"
 #include "sim_packet.h"
@@ -148,7 +149,7 @@ public:
     {
         if (!QTest::qWaitFor([this] { return finished(); }, timeout_ms))
             return -1;
-        err();
+        show_sanitizer_report(err());
         out();
         return p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -2;
     }

@@ -225,6 +225,7 @@ private:
             r.status = how == QProcess::NormalExit ? code : -2;
             r.out = QString::fromUtf8(live->tool->readAllStandardOutput());
             r.err = QString::fromUtf8(live->tool->readAllStandardError());
+            show_sanitizer_report(r.err);
             QFile f(out_file);
             r.file_exists = f.exists();
             if (f.open(QIODevice::ReadOnly))
