@@ -38,6 +38,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class Secret_store;
+struct TSettingsFileFit;
 class connection_window;
 class NRFBeaconsStateWidget;
 class usb_handler;
@@ -154,6 +155,12 @@ private:
     void critical(const QString &title, const QString &text);
     // Loads a settings file into the pages; false (and said) when it cannot be.
     bool open_settings_file(const QString &path);
+    // The device of connection `connection` is still the one connected.
+    bool still_connected(quint64 connection) const;
+    // What a lost connection did to what was under way, for the one message.
+    QString loss_text() const;
+    // Why a settings file is refused or was taken only in part, for the user.
+    QString settings_file_fault_text(const QString &name, const TSettingsFileFit &fit) const;
 
     Ui::MainWindow *ui;
     QTranslator translator;

@@ -125,8 +125,14 @@ bool MainWindow::open_offline_settings_file(const QString &path)
         return false;
     }
     const QByteArray records = blob.mid(kSettingsHeaderSize);
-    const QVector<TTypeFit> fits = matching_device_types(records);
     const QString name = QFileInfo(path).fileName();
+    const TSettingsFileFit whole = check_settings_blob(blob);
+    if (!whole.ok() && !blob.isEmpty()) {
+        qDebug().noquote() << "Settings file refused:" << whole.reason();
+        critical(tr("Ошибка"), settings_file_fault_text(name, whole));
+        return false;
+    }
+    const QVector<TTypeFit> fits = matching_device_types(records);
     if (fits.isEmpty()) {
         critical(tr("Ошибка"), tr("Файл «%1» не подходит ни к одному типу устройств: в нём есть настройки, которых "
                                   "нет ни у одного типа, или он обрезан. Настройки не загружены.")

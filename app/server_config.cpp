@@ -1,10 +1,11 @@
 #include "server_config.h"
 
+#include "whole_file.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -68,11 +69,7 @@ bool write_server_config_file(const QString &path, const TServerConfig &config)
 {
     if (!make_folder_of(path))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(encode_server_config(config));
-    return file.commit();
+    return write_whole_file(path, encode_server_config(config));
 }
 
 QString server_config_path()

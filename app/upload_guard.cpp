@@ -102,11 +102,13 @@ bool MainWindow::upload_guard_step(int operation, int result)
             qDebug() << "Settings backup failed" << int(b.error) << b.path << b.detail;
         }
         end_transfer();
+        const quint64 connection = connection_serial;
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, tr("Подтверждение"),
             tr("Не удалось сохранить резервную копию настроек устройства. Передать настройки без резервной копии?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer == QMessageBox::Yes && device_online && transfer_operation < 0) {
+        // Only to the device the question was about, never to one connected since.
+        if (answer == QMessageBox::Yes && still_connected(connection) && transfer_operation < 0) {
             start_checked_upload();
         } else {
             upload_step = UploadStep::Idle;

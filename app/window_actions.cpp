@@ -6,9 +6,11 @@
 #include "connection_window.h"
 #include "pexo_config.h"
 #include "select_device_dialog.h"
+#include "settings_blob.h"
 #include "settings_file.h"
 #include "text_codec.h"
 #include "usb_handler.h"
+#include "whole_file.h"
 
 #include <QDate>
 #include <QDebug>
@@ -17,18 +19,17 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace {
-// The IMEI parameter and the device access PIN setting.
+// The IMEI parameter.
 constexpr quint16 kImeiParam = 5;
-constexpr quint16 kDevicePinSetting = 3251;
 } // namespace
 
 void MainWindow::critical(const QString &title, const QString &text)
@@ -49,9 +50,17 @@ bool MainWindow::confirm_command(const QString &question)
 {
     if (!device_online)
         return false;
-    return QMessageBox::question(this, tr("Подтверждение"), question.arg(device_name()),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    const quint64 connection = connection_serial;
+    const bool yes = QMessageBox::question(this, tr("Подтверждение"), question.arg(device_name()),
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                     == QMessageBox::Yes;
+    // The answer is for the device it was asked about.
+    return yes && still_connected(connection);
+}
+
+bool MainWindow::still_connected(quint64 connection) const
+{
+    return device_online && connection == connection_serial;
 }
 
 void MainWindow::set_device_widgets_enabled()
@@ -155,10 +164,16 @@ void MainWindow::if_Device_disconnected(bool lost)
     ui->UpdateFirmware->hide();
     relay_target_valid = false;
     last_relay_target = TDeviceToConfigInfo{};
-    if (lost)
-        critical(tr("Ошибка"), tr("Потеряно соединение с устройством, проверьте подключение"));
-    ui->ConnectToDevice->setText(tr("Соединиться"));
+    // Settled before the message is shown: what arrives while it is open (the
+    // end of the transfer under way, an answer to a question) must find the
+    // device gone. The window still names it until the message is read.
+    const QString loss = lost ? loss_text() : QString();
+    upload_step = UploadStep::Idle;
     device_online = 0;
+    ++connection_serial;
+    if (lost)
+        critical(tr("Ошибка"), loss);
+    ui->ConnectToDevice->setText(tr("Соединиться"));
     pin_tried = false;
     // A command that ended the connection has said so; otherwise say it here.
     if (ends_connection(last_result))
@@ -183,6 +198,34 @@ void MainWindow::if_Device_disconnected(bool lost)
         imei[0] = 0;
         data_.store_param_value(kImeiParam, imei);
     }
+}
+
+QString MainWindow::loss_text() const
+{
+    const QString lost = tr("Потеряно соединение с устройством, проверьте подключение");
+    const QString backup = upload_backup.isEmpty()
+                               ? QString()
+                               : QStringLiteral("\n") + tr("Настройки устройства до передачи сохранены в резервной копии:\n%1")
+                                                            .arg(QDir::toNativeSeparators(upload_backup));
+    switch (upload_step) {
+    case UploadStep::Identity:
+    case UploadStep::Backup:
+        return lost + QStringLiteral("\n") + tr("Настройки не переданы: настройки устройства не изменены.");
+    case UploadStep::Upload:
+        return lost + QStringLiteral("\n")
+               + tr("Передача настроек прервана: устройство могло принять их частично. Подключите устройство "
+                    "снова и проверьте или передайте настройки ещё раз.")
+               + backup;
+    case UploadStep::ReadBack:
+        return lost + QStringLiteral("\n") + tr("Настройки переданы, но не проверены") + backup;
+    case UploadStep::Idle:
+        break;
+    }
+    if (transfer_operation == usb_handler::OP_FIRMWARE)
+        return lost + QStringLiteral("\n") + tr("Передача прошивки прервана: устройство продолжит работу с прежней "
+                                                "прошивкой или будет ждать новую; подключите его и передайте прошивку "
+                                                "снова.");
+    return lost;
 }
 
 void MainWindow::if_Devlist_received(QList<TDeviceToConfigInfo> devlist)
@@ -311,10 +354,21 @@ void MainWindow::on_UpdateFirmware_clicked()
         QMessageBox::warning(this, tr("Загрузка невозможна"), tr("Для загрузки ПО необходимо подключить устройство"));
         return;
     }
-    firmware_file = QFileDialog::getOpenFileName(this, tr("Выберите файл прошивки"), QDir::currentPath(),
-                                                 tr("Файлы прошивок Pexo (*.pbf)"));
-    if (firmware_file.isEmpty() || !device_online || transfer_operation >= 0)
+    const quint64 connection = connection_serial;
+    const QString file = QFileDialog::getOpenFileName(this, tr("Выберите файл прошивки"), QDir::currentPath(),
+                                                      tr("Файлы прошивок Pexo (*.pbf)"));
+    if (file.isEmpty() || !still_connected(connection) || transfer_operation >= 0)
         return;
+    const QFileInfo info(file);
+    const QString question =
+        tr("Передать прошивку «%1» (%2 байт) в устройство %3?\nНа время обновления связь с устройством прервётся.")
+            .arg(info.fileName(), QLocale().toString(info.size()), device_name());
+    if (QMessageBox::question(this, tr("Обновление прошивки"), question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No)
+            != QMessageBox::Yes
+        || !still_connected(connection) || transfer_operation >= 0)
+        return;
+    firmware_file = file;
     begin_transfer(usb_handler::OP_FIRMWARE, QT_TR_NOOP("Передача прошивки"));
     emit Start_firmware_update(firmware_file);
 }
@@ -341,10 +395,14 @@ void MainWindow::add_temp_sensor()
         critical(tr("Добавление невозможно"), tr("Для добавления датчиков необходимо подключить устройство"));
         return;
     }
+    const quint64 connection = connection_serial;
     emit start_add_dallas_temp();
     QMessageBox::information(this, tr("Режим добавления датчиков"),
                              tr("Включен режим добавления. Подключите новые датчики к устройству, затем нажмите ок. "
                                 "Датчики будут добавлены автоматически."));
+    // A device that went meanwhile left the mode with its connection.
+    if (!still_connected(connection))
+        return;
     emit stop_add_dallas_temp();
     emit update_set_views();
 }
@@ -355,10 +413,13 @@ void MainWindow::add_key()
         critical(tr("Добавление невозможно"), tr("Для добавления ключей необходимо подключить устройство"));
         return;
     }
+    const quint64 connection = connection_serial;
     emit start_add_dallas_keys();
     QMessageBox::information(this, tr("Режим добавления ключей"),
                              tr("Включен режим добавления. Подключите новые ключи к устройству по одному, затем нажмите "
                                 "ок. Ключи будут добавлены автоматически."));
+    if (!still_connected(connection))
+        return;
     emit stop_add_dallas_keys();
     emit update_set_views();
 }
@@ -367,8 +428,7 @@ void MainWindow::on_UploadSettings_clicked()
 {
     // The image is empty until settings are read or loaded: the device access
     // PIN is then all zero.
-    const QByteArray pin = data_.setting(kDevicePinSetting, 0);
-    if (pin.isEmpty() || pin.at(0) == 0) {
+    if (data_.holds_empty_settings()) {
         critical(tr("Ошибка"), tr("Попытка передачи пустых настроек"));
         return;
     }
@@ -419,15 +479,12 @@ void MainWindow::on_SaveLOG_clicked()
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".log");
     // The whole view's text in UTF-8, replacing the old file only once written.
-    QSaveFile file(name);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(ui->LOGOutput->toPlainText().toUtf8());
-        if (file.commit()) {
-            show_status([this, name] { return tr("Журнал сохранён в файл %1").arg(QDir::toNativeSeparators(name)); });
-            return;
-        }
+    QString error;
+    if (write_whole_file(name, ui->LOGOutput->toPlainText().toUtf8(), &error)) {
+        show_status([this, name] { return tr("Журнал сохранён в файл %1").arg(QDir::toNativeSeparators(name)); });
+        return;
     }
-    qDebug() << "Error file opening";
+    qDebug() << "Error file writing" << error;
     critical(tr("Ошибка"), tr("Не удается открыть файл, возможно он открыт в другом приложении"));
 }
 
@@ -454,6 +511,35 @@ bool MainWindow::save_settings_as()
     return true;
 }
 
+QString MainWindow::settings_file_fault_text(const QString &name, const TSettingsFileFit &fit) const
+{
+    switch (fit.fault) {
+    case TSettingsFileFit::None:
+        break;
+    case TSettingsFileFit::TooShort:
+    case TSettingsFileFit::NoHeader:
+        return tr("Файл «%1» не является файлом настроек. Настройки не загружены.").arg(name);
+    case TSettingsFileFit::BadSignature:
+        return tr("Подпись файла «%1» не совпадает с его содержимым: файл повреждён, обрезан или подписан другим "
+                  "ключом. Настройки не загружены.").arg(name);
+    case TSettingsFileFit::Truncated:
+        return tr("Файл «%1» обрезан: его последняя запись неполная. Настройки не загружены.").arg(name);
+    case TSettingsFileFit::Missing: {
+        if (fit.usable == 0)
+            return tr("В файле «%1» нет ни одной настройки этого устройства. Настройки не загружены.").arg(name);
+        QStringList ids;
+        for (const auto &m : fit.missing.mid(0, 8))
+            ids << QStringLiteral("%1/%2").arg(m.first).arg(m.second);
+        if (fit.missing.size() > 8)
+            ids << QStringLiteral("…");
+        return tr("В файле «%1» нет %2 настроек этого устройства (ID/подномер: %3). Они сохранили прежние "
+                  "значения; остальные настройки загружены из файла.")
+            .arg(name).arg(fit.missing.size()).arg(ids.join(QStringLiteral(", ")));
+    }
+    }
+    return QString();
+}
+
 void MainWindow::on_SettingsFromFile_clicked()
 {
     if (!ask_to_keep_changes())
@@ -469,16 +555,28 @@ bool MainWindow::open_settings_file(const QString &path)
     firmware_file = path;
     if (!device_online)
         return open_offline_settings_file(path);
-    TApplyReport report;
+    QByteArray blob;
     QString error;
-    if (!load_settings_file(firmware_file, data_, &report, &error)) {
+    if (read_settings_file(path, &blob, &error) == SettingsFileRead::CannotOpen) {
         qDebug() << "Error file opening" << error;
         critical(tr("Ошибка"), tr("Не удается открыть файл"));
         return false;
     }
+    // A damaged or foreign file is not laid over the device's settings; one of
+    // another type gives what fits and says what it lacked.
+    const TSettingsFileFit fit = check_settings_file(blob, data_);
+    const QString name = QFileInfo(path).fileName();
+    if (!fit.ok() && (fit.fault != TSettingsFileFit::Missing || fit.usable == 0)) {
+        qDebug().noquote() << "Settings file refused:" << fit.reason();
+        critical(tr("Ошибка"), settings_file_fault_text(name, fit));
+        return false;
+    }
+    const TApplyReport report = data_.apply_setting_records(blob.mid(kSettingsHeaderSize));
     for (const QString &line : qAsConst(report.log))
-        qDebug().noquote() << line;
+        qDebug().noquote() << line.trimmed();
     emit update_set_views();
+    if (fit.fault == TSettingsFileFit::Missing)
+        QMessageBox::warning(this, tr("Настройки загружены не полностью"), settings_file_fault_text(name, fit));
     settings_file_opened(path);
     // After the pages have settled what they show: changes count from here.
     QMetaObject::invokeMethod(this, [this] { set_baseline(); }, Qt::QueuedConnection);

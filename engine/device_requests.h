@@ -49,7 +49,9 @@ constexpr int kFileNameSize = 10;
 // The chunk number and count are 16-bit and the count includes an empty last
 // chunk for sizes that are a multiple of 485: 65,534 full chunks at most.
 constexpr int kMaxUploadChunks = 65534;
-constexpr qint64 kMaxUploadSize = qint64(kMaxUploadChunks) * kUploadChunkSize;
+// The chunk count (whole chunks + 1) must fit its 16 bits: 65,534 whole chunks
+// and a last one of up to 484 bytes.
+constexpr qint64 kMaxUploadSize = qint64(kMaxUploadChunks + 1) * kUploadChunkSize - 1;
 // A file the device announces for download is held in memory whole.
 constexpr quint32 kMaxDownloadSize = 64u * 1024 * 1024;
 // A setting's value size travels in one byte, inside an argument list whose

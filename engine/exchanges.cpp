@@ -136,8 +136,11 @@ int usb_handler::group_result(const TGroupRead &read) const
 {
     if (read.lost || !connected)
         return RESULT_NO_ANSWER;
+    // Cut short, the values not asked for are missing too.
+    if (read.cancelled)
+        return RESULT_CANCELLED;
     if (read.received.size() < read.asked)
-        return read.cancelled ? RESULT_CANCELLED : RESULT_FAILED;
+        return RESULT_FAILED;
     return RESULT_DONE;
 }
 

@@ -12,6 +12,8 @@
 void usb_handler::connect_sequence()
 {
     start_connection_req = false;
+    // Whatever was asked while no device was connected was asked of another.
+    drop_device_requests();
     status(QT_TRANSLATE_NOOP("usb_handler", "Поиск устройства"));
     TDeviceToConnect target;
     {
@@ -47,7 +49,8 @@ void usb_handler::connect_sequence()
         // After the texts: the window asks for a PIN over what it shows.
         if (auth == RESULT_FAILED)
             emit pin_request();
-        emit operation_done(OP_CONNECT, RESULT_FAILED);
+        // A PIN never answered is a silent device, not a refusal.
+        emit operation_done(OP_CONNECT, auth == RESULT_NO_ANSWER ? RESULT_NO_ANSWER : RESULT_FAILED);
         return;
     }
     connected = true;

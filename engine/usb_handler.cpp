@@ -70,6 +70,7 @@ void usb_handler::main_loop()
         port->close(true);
         emit device_disconnected(false);
         connected = false;
+        drop_device_requests();
         stop_connection_req = false;
         status(QT_TRANSLATE_NOOP("usb_handler", "Устройство отключено"));
         emit bar_percentage(0);
@@ -339,6 +340,7 @@ void usb_handler::on_device_lost()
     if (connected)
         emit device_disconnected(true);
     connected = false;
+    drop_device_requests();
 }
 
 void usb_handler::upload_can_fw_to_device(QByteArray filedata)
@@ -412,6 +414,7 @@ void usb_handler::device_lost()
     if (connected)
         emit device_disconnected(true);
     connected = false;
+    drop_device_requests();
 }
 
 void usb_handler::close_connection()
@@ -420,4 +423,20 @@ void usb_handler::close_connection()
         port->close(true);
     emit device_disconnected(false);
     connected = false;
+    drop_device_requests();
+}
+
+void usb_handler::drop_device_requests()
+{
+    for (std::atomic<bool> *request :
+         {&start_add_keys_req, &stop_add_keys_req, &start_add_temp_req, &stop_add_temp_req, &firmware_req,
+          &regular_tick, &download_settings_req, &upload_settings_req, &read_settings_copy_req, &download_log_req,
+          &reset_odo_req, &reset_tripcounter_req, &reset_motohours_req, &upload_can_fw_req, &reset_device_req,
+          &tofactory_req, &clean_bb_req, &take_photo_req, &blinker_flash_req, &open_doors_req, &close_doors_req,
+          &open_driverdoor_req, &can_info_req, &get_imei_req})
+        *request = false;
+    for (auto &request : reset_traffic_req)
+        request = false;
+    for (std::atomic<quint8> *output : {&set_output, &reset_output, &set_ext_output, &reset_ext_output})
+        *output = 0;
 }

@@ -257,6 +257,9 @@ private:
     // Ending a connection.
     void device_lost();
     void close_connection();
+    // Every request made for a device is forgotten: one made for a connection
+    // that ended never reaches the next device connected.
+    void drop_device_requests();
 
     void status(const char *source);
     void status_text(const QString &text);

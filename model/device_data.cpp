@@ -201,6 +201,12 @@ void DeviceData::clear_settings_image()
     std::fill(image_.begin(), image_.end(), 0);
 }
 
+bool DeviceData::holds_empty_settings() const
+{
+    const QByteArray pin = setting(kDevicePinSetting, 0);
+    return pin.isEmpty() || pin.at(0) == 0;
+}
+
 QByteArray DeviceData::build_settings_blob() const
 {
     QByteArray records;

@@ -23,6 +23,9 @@ struct TApplyReport {
     QStringList log;        // one line per rejected record
 };
 
+// The setting that holds the device access PIN.
+constexpr quint16 kDevicePinSetting = 3251;
+
 class DeviceData
 {
 public:
@@ -62,6 +65,9 @@ public:
     QByteArray setting(quint16 id, quint16 sub) const;
     bool set_setting(quint16 id, quint16 sub, const QByteArray &bytes);
     void clear_settings_image();
+    // The image holds no settings of a device: its access PIN is unset (an
+    // image nothing was read or loaded into).
+    bool holds_empty_settings() const;
 
     // The signed blob the upload sends and settings files hold, built from one
     // consistent snapshot of the image.

@@ -43,8 +43,12 @@ TSettingsBackup save_settings_backup(const QString &base, const QString &imei, c
     b.path = path;
     const QByteArray blob = sign_settings_records(records);
     QFile back(path);
-    if (!save_settings_file(path, blob, &b.detail) || !back.open(QIODevice::ReadOnly) || back.readAll() != blob)
+    if (!save_settings_file(path, blob, &b.detail) || !back.open(QIODevice::ReadOnly) || back.readAll() != blob) {
+        // Nothing that looks like a backup stays behind.
+        back.close();
+        QFile::remove(path);
         b.error = BackupError::WriteFailed;
+    }
     return b;
 }
 

@@ -147,7 +147,7 @@ int Can_update_action::read_info(Session &s, TCan_boot_inf *info)
 {
     usb_handler *e = s.engine();
     s.set_quiet(true);
-    const int r = s.run_connected(usb_handler::OP_CAN_INFO, [e] { e->download_can_info(); }, 60000);
+    const int r = s.run(usb_handler::OP_CAN_INFO, [e] { e->download_can_info(); }, 60000);
     s.set_quiet(false);
     if (r == usb_handler::RESULT_DONE) {
         *info = s.data().can_boot_info();
@@ -183,7 +183,7 @@ int Can_update_action::follow(Session &s)
                                         .arg(stall_limit_s_));
         if (!s.pause(1000))
             return end(EXIT_LOST, lost);
-        const int r = s.run_connected(usb_handler::OP_CAN_INFO, [e] { e->download_can_info(); }, 60000);
+        const int r = s.run(usb_handler::OP_CAN_INFO, [e] { e->download_can_info(); }, 60000);
         if (r == usb_handler::RESULT_NO_ANSWER || s.disconnected())
             return end(EXIT_LOST, lost);
         // An invalid record or a percentage that did not arrive: the next reading may.
@@ -246,7 +246,7 @@ int Can_update_action::run(Session &s)
     err().flush();
 
     usb_handler *e = s.engine();
-    const int sent = s.run_connected(usb_handler::OP_CAN_FIRMWARE, [e, image] { e->upload_can_fw_to_device(image); });
+    const int sent = s.run(usb_handler::OP_CAN_FIRMWARE, [e, image] { e->upload_can_fw_to_device(image); });
     if (sent != usb_handler::RESULT_DONE)
         return result_status(sent, QStringLiteral("CAN co-processor firmware upload"));
 

@@ -5,11 +5,11 @@
 
 #include "can_credentials.h"
 #include "can_loader.h"
+#include "whole_file.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTextStream>
 
@@ -130,9 +130,9 @@ int run_canfw_command(const QStringList &arguments)
     if (result != CAN_UPD_OK)
         return fail(message, 1);
 
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(output, file.errorString()), 1);
+    QString why;
+    if (!write_whole_file(output, image, &why))
+        return fail(QStringLiteral("cannot write %1: %2").arg(output, why), 1);
     QTextStream(stdout) << message << '\n';
     return 0;
 }

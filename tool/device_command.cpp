@@ -12,13 +12,13 @@
 #include "settings_file.h"
 #include "state_value.h"
 #include "text_codec.h"
+#include "whole_file.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 using namespace device_tool;
 
@@ -40,7 +40,10 @@ const char kUsage[] =
     "                                yyyyMMdd-HHmmss.psf (the path is shown; nothing is sent when\n"
     "                                that fails), then after the upload\n"
     "                                they are read back and compared: every field that differs is\n"
-    "                                listed (\"id sub-id field: sent X, read Y\") and the exit is 1\n"
+    "                                listed (\"id sub-id field: sent X, read Y\") and the exit is 1;\n"
+    "                                a file that is not a whole, signed settings file with every\n"
+    "                                record of the device's type, or holds empty settings, is\n"
+    "                                refused with exit 2 before anything is sent\n"
     "  --no-backup, --no-verify      skip the backup, or the read-back\n"
     "  log FILE                      download the device log (UTF-8)\n"
     "  firmware FILE.pbf             upload a firmware file\n"
@@ -270,6 +273,22 @@ bool check_action(const QStringList &a, QString *error)
             *error = QStringLiteral("cannot open %1").arg(a.at(1));
             return false;
         }
+        if (name == QLatin1String("settings-upload")) {
+            // A file that is no whole settings file would be laid over an empty
+            // image and wipe the device: refused before anything is connected.
+            QByteArray blob;
+            QString why;
+            if (read_settings_file(a.at(1), &blob, &why) != SettingsFileRead::Ok) {
+                *error = QStringLiteral("cannot open %1: %2").arg(a.at(1), why);
+                return false;
+            }
+            const TSettingsFileFit fit = check_settings_blob(blob);
+            if (!fit.ok()) {
+                *error = QStringLiteral("%1 is not a whole settings file: %2; nothing was sent")
+                             .arg(a.at(1), fit.reason());
+                return false;
+            }
+        }
     } else if (name == QLatin1String("output") || name == QLatin1String("ext-output")) {
         const int n = a.size() == 3 ? a.at(1).toInt(&ok) : 0;
         const int max = name == QLatin1String("output") ? 4 : 15;
@@ -288,7 +307,7 @@ bool check_action(const QStringList &a, QString *error)
 int read_device_settings(Session &s, QByteArray *records)
 {
     usb_handler *e = s.engine();
-    const int r = s.run_connected(usb_handler::OP_SETTINGS_READ_COPY, [e] { e->on_read_settings_copy(); });
+    const int r = s.run(usb_handler::OP_SETTINGS_READ_COPY, [e] { e->on_read_settings_copy(); });
     *records = s.settings_copy();
     return r;
 }
@@ -298,7 +317,7 @@ int read_device_settings(Session &s, QByteArray *records)
 bool back_up_settings(Session &s, int *status)
 {
     usb_handler *e = s.engine();
-    const int id = s.run_connected(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
+    const int id = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
     QString imei;
     if (id == usb_handler::RESULT_DONE || id == usb_handler::RESULT_FAILED) {
         if (s.received().contains(kParamImei))
@@ -348,7 +367,7 @@ int upload_settings(Session &s, bool backup, bool verify, int lang)
     int status = EXIT_OK;
     if (backup && !back_up_settings(s, &status))
         return status;
-    const int r = s.run_connected(usb_handler::OP_SETTINGS_UPLOAD, [e] { e->on_upload_settings(); });
+    const int r = s.run(usb_handler::OP_SETTINGS_UPLOAD, [e] { e->on_upload_settings(); });
     if (r != usb_handler::RESULT_DONE)
         return result_status(r, QStringLiteral("upload"));
     if (!verify)
@@ -417,20 +436,30 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
     }
     if (name == QLatin1String("settings-upload")) {
         QString error;
-        TApplyReport report;
-        if (!load_settings_file(a.at(1), data, &report, &error))
+        QByteArray blob;
+        if (read_settings_file(a.at(1), &blob, &error) != SettingsFileRead::Ok)
             return fail(QStringLiteral("cannot open %1: %2").arg(a.at(1), error), EXIT_USAGE);
-        for (const QString &line : report.log)
-            err() << line << '\n';
+        // Every record the device's type uses must come from the file: the
+        // image it is laid over holds nothing of the device's own.
+        const TSettingsFileFit fit = check_settings_file(blob, data);
+        if (!fit.ok())
+            return fail(QStringLiteral("%1 is not a whole settings file of device type %2: %3; nothing was sent")
+                            .arg(a.at(1)).arg(data.device_type()).arg(fit.reason()),
+                        EXIT_USAGE);
+        data.apply_setting_records(blob.mid(kSettingsHeaderSize));
+        // As the window: an image without a device PIN is an empty one.
+        if (data.holds_empty_settings())
+            return fail(QStringLiteral("%1 holds empty settings (no device PIN); nothing was sent").arg(a.at(1)),
+                        EXIT_USAGE);
         return upload_settings(s, o.backup, o.verify, lang);
     }
     if (name == QLatin1String("log")) {
         const int r = s.run(usb_handler::OP_LOG, [e] { e->on_download_log(); });
         if (r != usb_handler::RESULT_DONE)
             return result_status(r, QStringLiteral("download"));
-        QSaveFile file(a.at(1));
-        if (!file.open(QIODevice::WriteOnly) || file.write(decode_cp1251(s.log()).toUtf8()) < 0 || !file.commit())
-            return fail(QStringLiteral("cannot write %1: %2").arg(a.at(1), file.errorString()), EXIT_FAILED);
+        QString error;
+        if (!write_whole_file(a.at(1), decode_cp1251(s.log()).toUtf8(), &error))
+            return fail(QStringLiteral("cannot write %1: %2").arg(a.at(1), error), EXIT_FAILED);
         return EXIT_OK;
     }
     if (name == QLatin1String("firmware")) {
@@ -566,7 +595,7 @@ int run_device_command(const QStringList &args)
     usb_handler *e = s.engine();
     if (!o.pin.isEmpty())
         e->on_device_pin(o.pin);
-    const int connected = s.run(usb_handler::OP_CONNECT, [e, target] { e->start_connection(target); }, 120000);
+    const int connected = s.run_unconnected(usb_handler::OP_CONNECT, [e, target] { e->start_connection(target); });
     if (connected != usb_handler::RESULT_DONE) {
         if (s.pin_rejected())
             return fail(QStringLiteral("the device rejected the PIN"), EXIT_PIN_REJECTED);

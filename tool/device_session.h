@@ -76,6 +76,7 @@ public:
         engine_->set_current_language(quint8(lang));
         tty_ = isatty(fileno(stderr));
         QObject::connect(engine_, &usb_handler::status_message, &context_, [this](const QString &text) {
+            note_progress();
             last_status_ = text;
             if (quiet_)
                 return;
@@ -84,6 +85,7 @@ public:
             err().flush();
         });
         QObject::connect(engine_, &usb_handler::bar_percentage, &context_, [this](int percent) {
+            note_progress();
             if (!quiet_)
                 progress(percent);
         });
@@ -106,8 +108,10 @@ public:
         });
         QObject::connect(engine_, &usb_handler::settings_copy, &context_,
                          [this](const QByteArray &records) { settings_copy_ = records; });
-        QObject::connect(engine_, &usb_handler::log_data, &context_,
-                         [this](const QByteArray &piece) { log_.prepend(piece); });
+        QObject::connect(engine_, &usb_handler::log_data, &context_, [this](const QByteArray &piece) {
+            note_progress();
+            log_.prepend(piece);
+        });
         thread_ = std::make_unique<EngineThread>(engine_);
     }
 
@@ -182,7 +186,7 @@ public:
     bool fetch_devices(const TServerAddress &server)
     {
         got_list_ = false;
-        list_result_ = run(usb_handler::OP_DEVICE_LIST, [&] {
+        list_result_ = run_unconnected(usb_handler::OP_DEVICE_LIST, [&] {
             QMetaObject::invokeMethod(engine_, "update_server_param", Qt::QueuedConnection,
                                       Q_ARG(TServerAddress, server));
         }, 60000);
@@ -190,22 +194,25 @@ public:
     }
     bool list_received() const { return list_result_ == usb_handler::RESULT_DONE; }
 
-    // Starts an operation and waits for its end; returns its result.
-    int run(int operation, const std::function<void()> &start, int timeout_ms = 600000)
+    // Starts an operation that needs no connected device (the connection
+    // itself, the relay's list) and waits for its end; returns its result.
+    int run_unconnected(int operation, const std::function<void()> &start, int idle_timeout_ms = kIdleTimeoutMs)
     {
         const int before = ended_[operation].count;
         start();
-        const bool ended = wait([&] { return ended_[operation].count > before; }, timeout_ms);
+        const bool ended = wait([&] { return ended_[operation].count > before; }, idle_timeout_ms);
         return ended ? ended_[operation].result : int(usb_handler::RESULT_NO_ANSWER);
     }
 
-    // As run(), but also ends when the device goes: a request still waiting for
-    // the dispatcher is never served once the connection is gone.
-    int run_connected(int operation, const std::function<void()> &start, int timeout_ms = 600000)
+    // Starts an operation on the connected device and waits for its end, or for
+    // the device to go (a request still waiting for the dispatcher is never
+    // served once the connection is gone), or for `idle_timeout_ms` without a
+    // sign of progress; returns its result.
+    int run(int operation, const std::function<void()> &start, int idle_timeout_ms = kIdleTimeoutMs)
     {
         const int before = ended_[operation].count;
         start();
-        const bool ended = wait([&] { return ended_[operation].count > before || disconnected_; }, timeout_ms);
+        const bool ended = wait([&] { return ended_[operation].count > before || disconnected_; }, idle_timeout_ms);
         if (ended && ended_[operation].count == before) {
             // An operation that ends the connection says so before its own end:
             // once the worker's pass is over, that end has been sent, if it comes.
@@ -225,17 +232,33 @@ public:
         wait([&] { return disconnected_; }, 20000);
     }
 
+    // The longest the engine may show no sign of progress before an action is
+    // given up: above its longest single wait (30 s for a relay reply, 15 s a
+    // file piece), far below a transfer's length, which is not limited.
+    static constexpr int kIdleTimeoutMs = 90000;
+
 private:
+    // Waits for `done`, asleep until an event comes; gives up after `timeout_ms`
+    // in which the engine showed no progress.
     bool wait(const std::function<bool()> &done, int timeout_ms)
     {
         QEventLoop loop;
         QTimer deadline;
         deadline.setSingleShot(true);
         deadline.start(timeout_ms);
-        // Asleep until an event comes: the engine's signals, or the deadline's own.
+        QTimer *outer = deadline_;
+        deadline_ = &deadline;
         while (!done() && deadline.isActive())
             loop.processEvents(QEventLoop::WaitForMoreEvents);
+        deadline_ = outer;
         return done();
+    }
+
+    // Progress restarts the idle deadline of the wait under way.
+    void note_progress()
+    {
+        if (deadline_ && deadline_->isActive())
+            deadline_->start();
     }
 
     void progress(int percent)
@@ -258,6 +281,7 @@ private:
 
 
     DeviceData data_;
+    QTimer *deadline_ = nullptr;  // of the wait under way
     QTranslator translator_;
     usb_handler *engine_ = nullptr;
     std::unique_ptr<EngineThread> thread_;

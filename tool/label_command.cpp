@@ -3,13 +3,13 @@
 #include "commands.h"
 
 #include "label_printer.h"
+#include "whole_file.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTranslator>
@@ -152,12 +152,7 @@ bool parse(const QStringList &args, Options *o, QString *error)
 // The file appears whole or not at all.
 bool save_whole(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        *error = f.errorString();
-        return false;
-    }
-    return true;
+    return write_whole_file(path, bytes, error);
 }
 
 } // namespace

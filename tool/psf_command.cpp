@@ -6,6 +6,7 @@
 #include "record_layouts.h"
 #include "settings_blob.h"
 #include "settings_file.h"
+#include "settings_type_match.h"
 
 #include <QFile>
 #include <QMap>
@@ -36,7 +37,8 @@ int fail(const QString &message, int status = 2)
 const char kUsage[] =
     "usage: pexo-tool psf new [--type CODE] FILE      a file of a zeroed settings image\n"
     "       pexo-tool psf verify FILE                 check the header and the signature\n"
-    "       pexo-tool psf dump [--type CODE] FILE     every record, one field per line\n"
+    "       pexo-tool psf dump [--type CODE] FILE     every record, one field per line; without\n"
+    "                                                 --type, the type whose records the file holds\n"
     "       pexo-tool psf diff [--type CODE] A B      the fields that differ (exit 1 if any)\n"
     "CODE is a device type: 36 37 38 39 40 41 42 45 (default 36).\n";
 
@@ -111,6 +113,7 @@ int cmd_dump(QStringList args)
 {
     int type;
     QString error;
+    const bool given = args.contains(QStringLiteral("--type"));
     if (!take_type(args, &type, &error))
         return fail(error);
     if (args.size() != 1)
@@ -118,6 +121,17 @@ int cmd_dump(QStringList args)
     TPsfFile file;
     if (!read_file(args.at(0), &file, &error))
         return fail(error, 1);
+    if (!given) {
+        // As the window opens a file without a device: the type that needs the
+        // fewest records the file lacks.
+        const QVector<TTypeFit> fits = matching_device_types(file.blob.mid(kSettingsHeaderSize));
+        if (!fits.isEmpty())
+            type = fits.first().code;
+        err() << "device type " << type
+              << (fits.isEmpty() ? " (no type fits the file's records; --type chooses one)" : " (from the file's records)")
+              << '\n';
+        err().flush();
+    }
     out() << psf_dump_text(file, type);
     return 0;
 }

@@ -3,9 +3,9 @@
 
 #include "qr_code_encoder.h"
 #include "qr_code_image.h"
+#include "whole_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <memory>
@@ -196,17 +196,17 @@ int run_qr_command(const QStringList &args)
             out << row << '\n';
         }
     } else {
-        QSaveFile f(o.out);
-        bool written = f.open(QIODevice::WriteOnly);
-        if (written) {
-            if (o.out.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
-                written = f.write(svg_of(*qr, o.scale)) >= 0;
-            else
-                written = qr_code_image(*qr, o.scale).save(&f, "PNG");
-            written = written && f.commit();
-        }
+        const bool svg = o.out.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+        QString error;
+        const bool written = write_whole_file(o.out, [&](QIODevice &f) {
+            if (svg) {
+                const QByteArray text = svg_of(*qr, o.scale);
+                return f.write(text) == text.size();
+            }
+            return qr_code_image(*qr, o.scale).save(&f, "PNG");
+        }, &error);
         if (!written)
-            return fail(QStringLiteral("cannot write %1: %2").arg(o.out, f.errorString()), 1);
+            return fail(QStringLiteral("cannot write %1: %2").arg(o.out, error), 1);
     }
     out << "version " << qr->version << ", mask " << qr->mask << ", level " << kLevels[o.level] << '\n';
     return 0;

@@ -692,6 +692,58 @@
 %1
 It can be opened like any settings file.</translation>
     </message>
+    <message>
+        <source>Файл «%1» не является файлом настроек. Настройки не загружены.</source>
+        <translation>“%1” is not a settings file. No settings were loaded.</translation>
+    </message>
+    <message>
+        <source>Подпись файла «%1» не совпадает с его содержимым: файл повреждён, обрезан или подписан другим ключом. Настройки не загружены.</source>
+        <translation>The signature of “%1” does not match its content: the file is damaged, cut short or signed with another key. No settings were loaded.</translation>
+    </message>
+    <message>
+        <source>Файл «%1» обрезан: его последняя запись неполная. Настройки не загружены.</source>
+        <translation>“%1” is cut short: its last record is incomplete. No settings were loaded.</translation>
+    </message>
+    <message>
+        <source>В файле «%1» нет ни одной настройки этого устройства. Настройки не загружены.</source>
+        <translation>“%1” holds none of this device&apos;s settings. No settings were loaded.</translation>
+    </message>
+    <message>
+        <source>В файле «%1» нет %2 настроек этого устройства (ID/подномер: %3). Они сохранили прежние значения; остальные настройки загружены из файла.</source>
+        <translation>“%1” lacks %2 of this device&apos;s settings (ID/sub-ID: %3). They keep their previous values; the other settings were loaded from the file.</translation>
+    </message>
+    <message>
+        <source>Настройки загружены не полностью</source>
+        <translation>Settings loaded in part</translation>
+    </message>
+    <message>
+        <source>Передать прошивку «%1» (%2 байт) в устройство %3?
+На время обновления связь с устройством прервётся.</source>
+        <translation>Upload the firmware “%1” (%2 bytes) to the device %3?
+The connection to the device is interrupted during the update.</translation>
+    </message>
+    <message>
+        <source>Обновление прошивки</source>
+        <translation>Firmware update</translation>
+    </message>
+    <message>
+        <source>Настройки устройства до передачи сохранены в резервной копии:
+%1</source>
+        <translation>The device&apos;s settings before the upload were kept in a backup:
+%1</translation>
+    </message>
+    <message>
+        <source>Настройки не переданы: настройки устройства не изменены.</source>
+        <translation>The settings were not uploaded: the device&apos;s settings are unchanged.</translation>
+    </message>
+    <message>
+        <source>Передача настроек прервана: устройство могло принять их частично. Подключите устройство снова и проверьте или передайте настройки ещё раз.</source>
+        <translation>The settings upload was interrupted: the device may have taken part of them. Connect the device again, then check the settings or upload them once more.</translation>
+    </message>
+    <message>
+        <source>Передача прошивки прервана: устройство продолжит работу с прежней прошивкой или будет ждать новую; подключите его и передайте прошивку снова.</source>
+        <translation>The firmware upload was interrupted: the device goes on with its previous firmware or waits for a new one; connect it and upload the firmware again.</translation>
+    </message>
 </context>
 <context>
     <name>connection_window</name>

@@ -10,7 +10,7 @@
 
 namespace {
 
-enum : quint8 { kChunk = 3, kGetFile = 8 };
+enum : quint8 { kRequest = 1, kChunk = 3, kGetFile = 8 };
 enum : quint8 {
     kPing = 10, kPingReply = 11, kListRequest = 12, kList = 13, kConnect = 14, kConnectResult = 15,
     kClose = 16,
@@ -46,6 +46,7 @@ struct SimRelayServer::Client {
     bool closing = false;
     int file_requests = 0;  // forwarded since the client connected to its device
     int file_chunks = 0;
+    int requests = 0;
 };
 
 SimRelayServer::SimRelayServer(QObject *parent) : QObject(parent), server_(new QTcpServer(this))
@@ -151,6 +152,7 @@ void SimRelayServer::release(Client *client)
     client->device = -1;
     client->file_requests = 0;
     client->file_chunks = 0;
+    client->requests = 0;
 }
 
 void SimRelayServer::on_client_data(Client *client)
@@ -256,6 +258,7 @@ void SimRelayServer::forward_to_device(Client *client, const QByteArray &packet)
     const quint8 type = quint8(packet.at(2));
     client->file_requests += type == kGetFile ? 1 : 0;
     client->file_chunks += type == kChunk ? 1 : 0;
+    client->requests += type == kRequest ? 1 : 0;
     // The second piece of a download (after the size request and the first
     // piece) or the second chunk of an upload never reaches the tracker.
     if (own.has(SimRelayFault::DropMidFile) && (client->file_requests >= 3 || client->file_chunks >= 2)) {
@@ -289,6 +292,12 @@ void SimRelayServer::forward_to_device(Client *client, const QByteArray &packet)
             client->wire->send(sim_packet(kPing, QByteArray("ping", 4)) + r.bytes, f);
         else
             client->wire->send(r.bytes, f);
+    }
+    if (own.has(SimRelayFault::DropAfterType) && type == kRequest && client->requests == 1) {
+        QTcpSocket *socket = client->socket;
+        client->wire->send(QByteArray(), SimFaults(), [this, client, socket] {
+            QTimer::singleShot(0, socket, [this, client] { drop(client); });
+        });
     }
 }
 

@@ -34,6 +34,7 @@ const Named<SimRelayFault> kRelayNames[] = {
     {"busy", SimRelayFault::Busy},
     {"drop-mid-file", SimRelayFault::DropMidFile},
     {"ping-storm", SimRelayFault::PingStorm},
+    {"drop-after-type", SimRelayFault::DropAfterType},
 };
 
 template <typename Fault, size_t N> QStringList names_of(const Named<Fault> (&table)[N])

@@ -52,6 +52,8 @@ enum class SimRelayFault : quint8 {
     Busy,         // every connect is answered "busy"
     DropMidFile,  // the connection breaks, without MSG_CLOSE, in the middle of a file
     PingStorm,    // a ping every millisecond and one in front of every forwarded reply
+    DropAfterType, // the connection breaks, without MSG_CLOSE, right after the reply to the
+                   // first request (the device type read that follows the PIN)
 };
 
 // The relay server's faults, with the timing the delay and fragments use.

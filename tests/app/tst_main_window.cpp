@@ -350,7 +350,7 @@ void TestMainWindow::settings_buttons_and_files()
     QCOMPARE(data.setting(3251, 0), device_pin);
     QCOMPARE(views.count(), before + 1);
 
-    // A file of another device type loads what fits, without a message.
+    // A file of another device type loads what fits and names what it lacked.
     DeviceData other;
     other.apply_device_type(38);
     QVERIFY(other.set_setting(3251, 0, QByteArray("5678", 5)));
@@ -359,10 +359,46 @@ void TestMainWindow::settings_buttons_and_files()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(other.build_settings_blob());
     f.close();
+    const int lacking = data.missing_setting_records(other.build_settings_blob().mid(24)).size();
+    BoxSeen partly;
     rig.script.add(choose_file(other_psf));
+    if (lacking > 0)
+        rig.script.add(press_box(&partly));
     QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
     QCOMPARE(data.setting(3251, 0), QByteArray("5678", 5));
     QCOMPARE(views.count(), before + 2);
+    if (lacking > 0) {
+        QCOMPARE(partly.title, QStringLiteral("Настройки загружены не полностью"));
+        QVERIFY2(partly.text.startsWith(QStringLiteral("В файле «type38.psf» нет %1 настроек этого устройства").arg(lacking)),
+                 qPrintable(partly.text));
+    }
+
+    // A damaged file or one that is no settings file changes nothing and says why.
+    const QByteArray whole = data.build_settings_blob();
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *text;
+    } damaged[] = {
+        {"cut.psf", whole.left(600), "Подпись файла «cut.psf» не совпадает с его содержимым"},
+        {"noise.psf", QByteArray(3000, '\x5a'), "Файл «noise.psf» не является файлом настроек"},
+    };
+    for (const auto &r : damaged) {
+        const QString path = QDir::current().filePath(QString::fromLatin1(r.name));
+        QFile bad(path);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(r.bytes);
+        bad.close();
+        BoxSeen box;
+        rig.script.add(choose_file(path));
+        rig.script.add(press_box(&box));
+        QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
+        QCOMPARE(box.title, QStringLiteral("Ошибка"));
+        QVERIFY2(box.text.startsWith(QString::fromUtf8(r.text)), qPrintable(box.text));
+        QVERIFY(box.text.endsWith(QStringLiteral("Настройки не загружены.")));
+        QCOMPARE(data.build_settings_blob(), whole);
+        QCOMPARE(views.count(), before + 2);
+    }
 
     // Cancelling either dialog does nothing.
     rig.script.add([](QWidget *w) { ModalScript::close_later(w); });

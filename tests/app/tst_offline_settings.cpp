@@ -292,18 +292,24 @@ void TestOfflineSettings::question_when_several_types_fit()
 void TestOfflineSettings::file_of_no_type_data()
 {
     QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("why");
     const QByteArray good = type_file(39);
     QByteArray foreign = good.mid(kSettingsHeaderSize);
     append_setting_record(foreign, 9999, 0, "\1\2\3\4", 4);
-    QTest::newRow("a record no type has") << sign_settings_records(foreign);
-    QTest::newRow("cut short") << good.left(good.size() - 3);
-    QTest::newRow("header only") << good.left(kSettingsHeaderSize);
-    QTest::newRow("empty") << QByteArray();
+    const QString fits_none = QStringLiteral("не подходит ни к одному типу устройств");
+    const QString damaged = QStringLiteral("не совпадает с его содержимым");
+    QTest::newRow("a record no type has") << sign_settings_records(foreign) << fits_none;
+    QTest::newRow("cut short") << good.left(good.size() - 3) << damaged;
+    QTest::newRow("cut short, signed again") << sign_settings_records(good.mid(kSettingsHeaderSize).chopped(3))
+                                             << QStringLiteral("обрезан");
+    QTest::newRow("header only") << good.left(kSettingsHeaderSize) << damaged;
+    QTest::newRow("empty") << QByteArray() << fits_none;
 }
 
 void TestOfflineSettings::file_of_no_type()
 {
     QFETCH(QByteArray, file);
+    QFETCH(QString, why);
     Rig rig({});
     QVERIFY(new_settings(rig, 42));
     DeviceData &data = rig.window->device_data();
@@ -320,8 +326,8 @@ void TestOfflineSettings::file_of_no_type()
     QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
     QVERIFY(rig.script.done());
     QCOMPARE(box.title, QStringLiteral("Ошибка"));
-    QVERIFY2(box.text.contains(QStringLiteral("no-type.psf")) && box.text.contains(QStringLiteral("не подходит")),
-             qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("no-type.psf")) && box.text.contains(why), qPrintable(box.text));
+    QVERIFY(box.text.endsWith(QStringLiteral("Настройки не загружены.")));
     QCOMPARE(rig.window->offline_device_type(), quint8(42));
     check_pages(rig, 42);
     QCOMPARE(data.build_settings_blob(), before);

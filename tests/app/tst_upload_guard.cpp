@@ -22,10 +22,10 @@ QByteArray device_records(SimHost &host)
     return blob.mid(24);
 }
 
-int uploads_applied(SimHost &host)
+int uploads_applied(SimHost &host, int tracker = 0)
 {
     int n = 0;
-    host.run([&] { n = host.tracker(0)->stats().settings_applied; });
+    host.run([&] { n = host.tracker(tracker)->stats().settings_applied; });
     return n;
 }
 
@@ -207,7 +207,8 @@ private slots:
     }
 
     // The device falls silent once the upload is accepted: the upload is not
-    // reported as verified, and the user is told the read-back got no answer.
+    // reported as verified, and one message tells the user the device was lost
+    // after taking the settings, unchecked, and where the backup is.
     void read_back_without_answer()
     {
         Rig rig({36});
@@ -228,10 +229,17 @@ private slots:
                     boxes << box->text();
                 ModalScript::close_later(w);
             });
-        const QString no_answer = QStringLiteral("Настройки переданы, но прочитать их обратно не удалось: "
-                                                 "устройство не ответило");
+        const QString lost = QStringLiteral("Потеряно соединение с устройством, проверьте подключение\n"
+                                            "Настройки переданы, но не проверены\n"
+                                            "Настройки устройства до передачи сохранены в резервной копии:\n");
         rig.find<QCommandLinkButton>("UploadSettings")->click();
-        QVERIFY2(QTest::qWaitFor([&] { return boxes.contains(no_answer); }, 3 * kWait), qPrintable(boxes.join('|')));
+        QVERIFY2(QTest::qWaitFor([&] { return !boxes.isEmpty() && !rig.online(); }, 3 * kWait),
+                 qPrintable(boxes.join('|')));
+        QTest::qWait(500);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(lost), qPrintable(boxes.first()));
+        QVERIFY(boxes.first().endsWith(QDir::toNativeSeparators(backups().value(0, QStringLiteral("?")))));
+        rig.script.clear();
         QCOMPARE(uploads_applied(rig.host), 1);
         QVERIFY(rig.status() != QStringLiteral("Настройки переданы и проверены"));
     }
@@ -283,6 +291,46 @@ private slots:
         }
         QVERIFY(rig.script.unexpected.isEmpty());
         QVERIFY(QFile::remove(blocker.fileName()));
+    }
+
+    // The line goes while the backup is read. Whatever the window asks then,
+    // answered "yes", sends nothing: not to the device that went, and not to
+    // another one connected afterwards.
+    void lost_device_gets_nothing_and_neither_does_the_next()
+    {
+        Rig rig({36, 37});
+        QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+        QVERIFY(rig.download_settings());
+        change_image(rig.window.get());
+        set_fault(rig.host, SimFault::DisconnectMidFile, true);
+        QStringList boxes;
+        for (int i = 0; i < 3; ++i)
+            rig.script.add([&boxes](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY(box);
+                boxes << box->text();
+                QAbstractButton *yes = box->button(QMessageBox::Yes);
+                QTimer::singleShot(0, yes ? yes : box->buttons().first(), &QAbstractButton::click);
+            });
+        rig.find<QCommandLinkButton>("UploadSettings")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !rig.online() && !boxes.isEmpty(); }, kWait));
+        // Every box the loss brings has had its answer.
+        QTest::qWait(500);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        rig.script.clear();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(QStringLiteral("Потеряно соединение с устройством, проверьте подключение\n"
+                                                         "Настройки не переданы: настройки устройства не изменены.")),
+                 qPrintable(boxes.join('|')));
+
+        set_fault(rig.host, SimFault::DisconnectMidFile, false);
+        QVERIFY(rig.connect_to(QString::fromLatin1(kImei37)));
+        QCOMPARE(rig.window->device_data().device_type(), quint8(37));
+        // The next device is served: a download goes through, and nothing was uploaded anywhere.
+        rig.script.add(answer_unsaved(QMessageBox::Discard));
+        QVERIFY(rig.download_settings());
+        QCOMPARE(uploads_applied(rig.host, 0), 0);
+        QCOMPARE(uploads_applied(rig.host, 1), 0);
     }
 };
 

@@ -113,6 +113,7 @@ private slots:
         rig.host.run([&] { rig.host.tracker(0)->set_faults(refuse); });
         BoxSeen box;
         rig.script.add(choose_file(path));
+        rig.script.add(answer_yes());
         rig.script.add(press_box(&box));
         rig.find<QCommandLinkButton>("UpdateFirmware")->click();
         QVERIFY(QTest::qWaitFor([&] { return rig.script.done() && !box.text.isEmpty(); }, kWait));

@@ -102,6 +102,8 @@ public:
     }
     void add(Step step) { steps_ << std::move(step); }
     bool done() const { return steps_.isEmpty(); }
+    // Steps not needed after all are dropped.
+    void clear() { steps_.clear(); }
     static void close_later(QWidget *w)
     {
         if (auto *box = qobject_cast<QMessageBox *>(w))

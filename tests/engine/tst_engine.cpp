@@ -1,6 +1,7 @@
 // The device engine in its real worker thread against the simulated tracker,
 // on a pseudo-terminal and through the relay server.
 #include "device_data.h"
+#include "device_requests.h"
 #include "engine_thread.h"
 #include "param_dictionary.h"
 #include "settings_blob.h"
@@ -302,6 +303,7 @@ private slots:
     void unreadable_type_data();
     void unreadable_type();
     void caps_follow_device_type();
+    void upload_limit();
     void oversized_upload_data();
     void oversized_upload();
     void group_read_reports_arrivals_data();
@@ -437,6 +439,12 @@ void TestEngine::cancel_group_read()
     QVERIFY2(asked > 0 && asked < 66, qPrintable(QString::number(asked)));
     QVERIFY(rig.engine->is_connected());
     QVERIFY(!rig.engine->irq);  // consumed by the read it cancelled
+    // Whatever had arrived, the read was cut short: cancelled, not done.
+    QCOMPARE(rig.rec->result(H::OP_STATE), int(H::RESULT_CANCELLED));
+    // Cut before its first value.
+    rig.engine->irq = true;
+    QCOMPARE(rig.run(H::OP_IDENTITY, [&] { rig.engine->on_get_imei_command(); }), int(H::RESULT_CANCELLED));
+    QCOMPARE(rig.run(H::OP_IDENTITY, [&] { rig.engine->on_get_imei_command(); }), int(H::RESULT_DONE));
 }
 
 void TestEngine::settings_round_trip_data()
@@ -750,7 +758,7 @@ void TestEngine::restart_ends_connection()
     Rig rig;
     QVERIFY(rig.connect_device());
     // Both in one pass: the restart (step 17) ends the connection before the
-    // photo (step 20), which waits for the next connection.
+    // photo (step 20), which was asked of that device and goes with it.
     // The worker is held while both are asked, so that no pass starts between
     // them. Held by our own promises rather than a blocking queued call, whose
     // hand-back inside Qt ThreadSanitizer cannot see.
@@ -775,14 +783,20 @@ void TestEngine::restart_ends_connection()
     QTest::qWait(100);
     QCOMPARE(rig.stats().commands, commands);
     QVERIFY(rig.connect_device());
-    QVERIFY(QTest::qWaitFor([&] { return rig.rec->count(H::OP_COMMAND) == 2; }, kWait));
-    QCOMPARE(rig.rec->statuses.last(), QStringLiteral("Отправлена команда \"Сделать фото\""));
+    // A pass of the new connection has run: an identity read asked after it is served.
+    QCOMPARE(rig.run(H::OP_IDENTITY, [&] { rig.engine->on_get_imei_command(); }), int(H::RESULT_DONE));
+    QCOMPARE(rig.rec->count(H::OP_COMMAND), 1);
+    QCOMPARE(rig.stats().commands, commands);
 }
 
+// What is asked while no device is connected was asked of none: the next
+// device connected is not given it.
 void TestEngine::requests_wait_for_connection()
 {
     Rig rig;
     rig.engine->on_download_settings();
+    rig.engine->on_take_photo();
+    rig.engine->on_set_digital_output(1);
     QTest::qWait(100);
     QCOMPARE(rig.rec->count(H::OP_SETTINGS_DOWNLOAD), 0);
     // Disconnecting while idle still reports it.
@@ -790,8 +804,12 @@ void TestEngine::requests_wait_for_connection()
     QVERIFY(QTest::qWaitFor([&] { return !rig.rec->disconnects.isEmpty(); }, kWait));
     QCOMPARE(rig.rec->statuses.last(), QStringLiteral("Устройство отключено"));
     QVERIFY(rig.connect_device());
-    QVERIFY(QTest::qWaitFor([&] { return rig.rec->count(H::OP_SETTINGS_DOWNLOAD) == 1; }, kWait));
-    QCOMPARE(rig.rec->result(H::OP_SETTINGS_DOWNLOAD), int(H::RESULT_DONE));
+    QCOMPARE(rig.run(H::OP_IDENTITY, [&] { rig.engine->on_get_imei_command(); }), int(H::RESULT_DONE));
+    QCOMPARE(rig.rec->count(H::OP_SETTINGS_DOWNLOAD), 0);
+    QCOMPARE(rig.rec->count(H::OP_COMMAND), 0);
+    QCOMPARE(rig.rec->count(H::OP_OUTPUT), 0);
+    // Asked once connected, it is served.
+    QCOMPARE(rig.run(H::OP_SETTINGS_DOWNLOAD, [&] { rig.engine->on_download_settings(); }), int(H::RESULT_DONE));
 }
 
 void TestEngine::relay_close_loses_device_data()
@@ -1110,9 +1128,10 @@ void TestEngine::caps_follow_device_type()
     rig.engine->stop_connection();
     QVERIFY(QTest::qWaitFor([&] { return !rig.rec->disconnects.isEmpty(); }, kWait));
 
-    // A download recorded while disconnected is served right after the next
-    // connection, before the interface thread has seen the new type.
-    rig.engine->on_download_settings();
+    // A download asked as soon as the PIN is accepted is served right after
+    // the type read, before the interface thread has seen the new type.
+    QObject::connect(rig.engine, &usb_handler::device_connected, rig.engine,
+                     [&] { rig.engine->on_download_settings(); }, Qt::DirectConnection);
     const TDeviceToConnect target = rig.relay_target(port, 1);
     QCOMPARE(rig.run(H::OP_SETTINGS_DOWNLOAD, [&] { rig.engine->start_connection(target); }), int(H::RESULT_DONE));
     QCOMPARE(int(rig.data.device_type()), 40);
@@ -1125,9 +1144,17 @@ void TestEngine::oversized_upload_data()
     QTest::addColumn<qint64>("size");
     QTest::newRow("65,535 chunks: the count would wrap to 0") << false << qint64(65535) * 485;
     QTest::newRow("65,538 chunks: the count would wrap to 3") << false << qint64(65538) * 485 - 100;
-    QTest::newRow("one byte over 65,534 full chunks") << false << qint64(65534) * 485 + 1;
     // The image gains 24 bytes of signature and header in front.
     QTest::newRow("CAN image of 65,535 chunks with its header") << true << qint64(65535) * 485 - 24;
+}
+
+// The largest upload whose chunk count still fits 16 bits is taken; one byte more is not.
+void TestEngine::upload_limit()
+{
+    QVERIFY(upload_fits(qint64(65535) * 485 - 1));
+    QCOMPARE(upload_chunk_count(qint64(65535) * 485 - 1), quint16(65535));
+    QVERIFY(!upload_fits(qint64(65535) * 485));
+    QCOMPARE(upload_chunk_count(485), quint16(2));  // a whole chunk and the empty last one
 }
 
 void TestEngine::oversized_upload()

@@ -177,6 +177,17 @@ void TestSimRelay::relay_faults()
         QTRY_COMPARE(sim.relay_stats().clients_gone, 1);
         break;
     }
+    case SimRelayFault::DropAfterType: {
+        QCOMPARE(c.connect_result(), int(CONNECT_OK));
+        QCOMPARE(pin_answer(c.ask(pin(pexo_config::default_pin))), 1);
+        // The first read is answered, then the connection is gone without a word.
+        QCOMPARE(txid_of(c.ask(read(1, 1))), quint32(1));
+        QVERIFY(c.ask(read(2, 2)).isEmpty());
+        QVERIFY(c.closed);
+        QVERIFY(c.buffer.isEmpty());
+        QTRY_COMPARE(sim.relay_stats().clients_gone, 1);
+        break;
+    }
     case SimRelayFault::PingStorm: {
         QCOMPARE(c.connect_result(), int(CONNECT_OK));
         QCOMPARE(pin_answer(c.ask(pin(pexo_config::default_pin))), 1);

@@ -1,6 +1,7 @@
 // pexo-tool device against pexo-sim, both as separate processes, as an engineer
 // would run them.
 #include "run_tool.h"
+#include "settings_files.h"
 
 #include "../link/sim_host.h"
 
@@ -32,6 +33,12 @@ private slots:
     void backup_holds_the_previous_settings();
     void upload_safeguards_data();
     void upload_safeguards();
+    void upload_takes_only_whole_settings_data();
+    void upload_takes_only_whole_settings();
+    void lost_right_after_connecting_data();
+    void lost_right_after_connecting();
+    void full_disk_leaves_no_cut_file_data();
+    void full_disk_leaves_no_cut_file();
 
 private:
     QStringList relay(const QString &id = QString()) const
@@ -74,6 +81,12 @@ bool start_sim(QProcess &sim, const QStringList &args, quint16 *port, QString *i
         *pty = t.captured(1);
     }
     return true;
+}
+
+bool write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 void stop_sim(QProcess &sim)
@@ -358,7 +371,7 @@ void TestPexoToolDevice::sim_faults_reach_their_layer_data()
     QTest::addColumn<int>("info_status");
     QTest::addColumn<QString>("message");
     QTest::newRow("a silent tracker behind a good relay")
-        << QStringList{"--fault", "silence"} << 0 << 3 << "cannot connect to the device";
+        << QStringList{"--fault", "silence"} << 0 << 5 << "the device does not answer";
     QTest::newRow("a tracker refusing everything behind a good relay")
         << QStringList{"--fault", "error-result"} << 0 << 3 << "could not read the device type";
     QTest::newRow("a busy relay in front of a good tracker")
@@ -425,6 +438,7 @@ void TestPexoToolDevice::backup_holds_the_previous_settings()
     const QString after = dir_.filePath(QStringLiteral("after.psf"));
     QCOMPARE(tool_with_data_home(device + QStringList{"settings-download", before}, home).status, 0);
     QCOMPARE(tool({"psf", "new", "--type", "36", zeroed}).status, 0);
+    QVERIFY(write_file(zeroed, with_pin(read_all(zeroed))));
     QVERIFY(read_all(before) != read_all(zeroed));
 
     const Run r = tool_with_data_home(device + QStringList{"settings-upload", zeroed}, home);
@@ -480,6 +494,7 @@ void TestPexoToolDevice::upload_safeguards()
     QFETCH(bool, applied);
     const QString zeroed = dir_.filePath(QStringLiteral("zeroed.psf"));
     QCOMPARE(tool({"psf", "new", "--type", "36", zeroed}).status, 0);
+    QVERIFY(write_file(zeroed, with_pin(read_all(zeroed))));
     const QString data_home = dir_.filePath(QStringLiteral("home-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
     QDir(data_home).removeRecursively();
     QFile::remove(data_home);
@@ -509,6 +524,163 @@ void TestPexoToolDevice::upload_safeguards()
     QCOMPARE(sim_out.contains(QStringLiteral("settings applied")), applied);
     if (options.contains(QStringLiteral("--no-verify")))
         QVERIFY2(!r.err.contains(QStringLiteral("upload verif")), qPrintable(r.err));
+}
+
+void TestPexoToolDevice::upload_takes_only_whole_settings_data()
+{
+    QTest::addColumn<QString>("file");  // how the file is made from the tracker's own settings
+    QTest::addColumn<QString>("err");
+    QTest::newRow("random bytes") << "random" << "is not a whole settings file: no settings file header";
+    QTest::newRow("a settings file cut to 600 bytes") << "cut" << "is not a whole settings file: its signature";
+    QTest::newRow("a header and nothing else") << "header" << "lacks";
+    QTest::newRow("not a settings file at all") << "text" << "no settings file header";
+    QTest::newRow("one record left out") << "no-track" << "lacks 1 of the device type's settings records (id/sub-id 3101/0)";
+    QTest::newRow("empty settings") << "zeroed" << "holds empty settings (no device PIN)";
+}
+
+// A file that is not all of the device's settings would be laid over nothing
+// and zero the rest of the tracker: it is refused before anything is sent.
+void TestPexoToolDevice::upload_takes_only_whole_settings()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, err);
+    QProcess sim;
+    quint16 port = 0;
+    QString id;
+    QVERIFY(start_sim(sim, {"--type", "36"}, &port, &id));
+    const QStringList device{"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(port), "--device", id};
+    const QString own = dir_.filePath(QStringLiteral("own.psf")), path = dir_.filePath(QStringLiteral("upload.psf"));
+    QCOMPARE(tool(device + QStringList{"settings-download", own}).status, 0);
+    QByteArray bytes;
+    if (file == QLatin1String("random")) {
+        for (int i = 0; i < 3000; ++i)
+            bytes.append(char(QRandomGenerator::global()->bounded(256)));
+    } else if (file == QLatin1String("cut")) {
+        bytes = read_all(own).left(600);
+    } else if (file == QLatin1String("header")) {
+        bytes = sign_settings_records(QByteArray());
+    } else if (file == QLatin1String("text")) {
+        bytes = QByteArray("[settings]\nperiod=30\n").repeated(40);
+    } else if (file == QLatin1String("no-track")) {
+        bytes = with_record(read_all(own), 3101, 0, [](QByteArray &d) { d.clear(); });
+    } else {
+        QCOMPARE(tool({"psf", "new", "--type", "36", path}).status, 0);
+        bytes = read_all(path);
+    }
+    QVERIFY(write_file(path, bytes));
+    const QString home = dir_.filePath(QStringLiteral("home-whole"));
+    const Run r = tool_with_data_home(device + QStringList{"settings-upload", path}, home);
+    const QString after = dir_.filePath(QStringLiteral("after-whole.psf"));
+    QCOMPARE(tool(device + QStringList{"settings-download", after}).status, 0);
+    stop_sim(sim);
+    QVERIFY2(r.status == 2, qPrintable(QStringLiteral("%1\n%2").arg(r.status).arg(r.err)));
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("nothing was sent")), qPrintable(r.err));
+    QVERIFY(!QString::fromUtf8(sim.readAllStandardOutput()).contains(QStringLiteral("settings applied")));
+    QCOMPARE(read_all(after), read_all(own));
+}
+
+void TestPexoToolDevice::lost_right_after_connecting_data()
+{
+    QTest::addColumn<QStringList>("action");
+    QTest::newRow("info") << QStringList{"info"};
+    QTest::newRow("state") << QStringList{"state", "3"};
+    QTest::newRow("settings download") << QStringList{"settings-download", "@out"};
+    QTest::newRow("settings upload") << QStringList{"settings-upload", "@psf"};
+    QTest::newRow("log") << QStringList{"log", "@out"};
+    QTest::newRow("firmware") << QStringList{"firmware", "@psf"};
+    QTest::newRow("command") << QStringList{"command", "photo"};
+    QTest::newRow("counter reset") << QStringList{"reset", "odometer"};
+    QTest::newRow("output") << QStringList{"output", "1", "on"};
+}
+
+// The relay drops the line right after the device type arrived: whatever was
+// asked is never served, and the tool says the device was lost at once rather
+// than waiting for an end that cannot come.
+void TestPexoToolDevice::lost_right_after_connecting()
+{
+    QFETCH(QStringList, action);
+    const QString out = dir_.filePath(QStringLiteral("lost.out"));
+    QFile::remove(out);
+    for (QString &arg : action) {
+        if (arg == QLatin1String("@out")) {
+            arg = out;
+        } else if (arg == QLatin1String("@psf")) {
+            arg = dir_.filePath(QStringLiteral("whole.psf"));
+            if (!QFile::exists(arg))
+                QCOMPARE(tool(relay() << "settings-download" << arg).status, 0);
+        }
+    }
+    QProcess sim;
+    quint16 port = 0;
+    QString id;
+    QVERIFY(start_sim(sim, {"--type", "36", "--relay-fault", "drop-after-type"}, &port, &id));
+    QElapsedTimer clock;
+    clock.start();
+    const Run r = tool(QStringList{"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(port), "--device", id}
+                       + action, 45000);
+    stop_sim(sim);
+    QVERIFY2(r.status == 5, qPrintable(QStringLiteral("%1 after %2 ms\n%3").arg(r.status).arg(clock.elapsed()).arg(r.err)));
+    QVERIFY2(r.err.contains(QStringLiteral("lost")) || r.err.contains(QStringLiteral("does not answer")),
+             qPrintable(r.err));
+    QVERIFY(!QFile::exists(out));
+}
+
+void TestPexoToolDevice::full_disk_leaves_no_cut_file_data()
+{
+    QTest::addColumn<QStringList>("action");
+    QTest::addColumn<int>("free_kb");  // left on the disk before the tool runs
+    QTest::newRow("settings download, disk full") << QStringList{"settings-download", "@out"} << 0;
+    QTest::newRow("settings download, 4 KiB free") << QStringList{"settings-download", "@out"} << 4;
+    QTest::newRow("log, disk full") << QStringList{"log", "@out"} << 0;
+    QTest::newRow("log, 4 KiB free") << QStringList{"log", "@out"} << 4;
+}
+
+// On a full disk the tool fails, and the file it would have replaced is left
+// as it was: never a cut file with exit 0.
+void TestPexoToolDevice::full_disk_leaves_no_cut_file()
+{
+    QFETCH(QStringList, action);
+    QFETCH(int, free_kb);
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("no unshare: a small disk of our own cannot be made");
+    const QString disk = dir_.filePath(QStringLiteral("disk-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+    const QString kept = disk + QStringLiteral(".kept");
+    QVERIFY(QDir().mkpath(disk));
+    QFile::remove(kept);
+    for (QString &arg : action)
+        if (arg == QLatin1String("@out"))
+            arg = disk + QStringLiteral("/out");
+    // A private tmpfs of 64 KiB in a mount namespace of the tool's own: the
+    // previous file first, then filler up to what is to be left free.
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=64k none \"$DISK\" || exit 99\n"
+        "printf previous > \"$DISK/out\"\n"
+        "dd if=/dev/zero of=\"$DISK/fill\" bs=1024 count=$((60 - FREE_KB)) 2>/dev/null\n"
+        "[ \"$FREE_KB\" = 0 ] && cat /dev/zero > \"$DISK/fill2\" 2>/dev/null\n"
+        "\"$@\"\n"
+        "status=$?\n"
+        "cp \"$DISK/out\" \"$KEPT\" 2>/dev/null\n"
+        "ls \"$DISK\" | grep -v -e '^out$' -e '^fill' >&2\n"
+        "exit $status\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISK"), disk);
+    env.insert(QStringLiteral("KEPT"), kept);
+    env.insert(QStringLiteral("FREE_KB"), QString::number(free_kb));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("unshare"), QStringList{"-rm", "sh", "-c", script, "sh", QStringLiteral(PEXO_TOOL_PATH)}
+                                           + relay() + action);
+    QVERIFY(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    show_sanitizer_report(err);
+    if (p.exitCode() == 99)
+        QSKIP("a tmpfs cannot be mounted here");
+    QVERIFY2(p.exitCode() == 1, qPrintable(QStringLiteral("%1\n%2").arg(p.exitCode()).arg(err)));
+    QVERIFY2(err.contains(QStringLiteral("cannot write")), qPrintable(err));
+    QCOMPARE(read_all(kept), QByteArray("previous"));
+    // No temporary file left behind either (listed on standard error by the script).
+    QVERIFY2(!err.contains(QStringLiteral("out.")), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestPexoToolDevice)

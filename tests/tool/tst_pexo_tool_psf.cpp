@@ -77,6 +77,11 @@ void TestPexoToolPsf::new_verify_dump()
     QVERIFY(dump.out.contains(QStringLiteral("3004/101 (Latitude) every_s = 0\n")));
     QVERIFY(dump.out.contains(QStringLiteral("4001/24 sms_text = \"\"\n")));
     QVERIFY2(!dump.out.contains(QStringLiteral("!!")), qPrintable(dump.out.left(400)));
+    // Without --type, the type comes from the file's records, as the window takes it.
+    const Run recognised = tool({"psf", "dump", file});
+    QCOMPARE(recognised.status, 0);
+    QCOMPARE(recognised.out, dump.out);
+    QVERIFY2(recognised.err.contains(QStringLiteral("(from the file's records)")), qPrintable(recognised.err));
     QCOMPARE(tool({"psf", "diff", "--type", code, file, file}).status, 0);
 }
 

@@ -5,6 +5,7 @@
 // that is not the whole of what it should hold. The outcomes are written as a
 // table (test output and soak_table.txt beside the test).
 #include "run_tool.h"
+#include "settings_files.h"
 
 #include "settings_signature.h"
 #include "sim_faults.h"
@@ -351,6 +352,11 @@ void TestPexoToolSoak::initTestCase()
     const QString psf = dir_.filePath(QStringLiteral("zeroed.psf"));
     const Run made = tool({"psf", "new", "--type", "36", psf});
     QVERIFY2(made.status == 0, qPrintable(made.err));
+    {
+        const QByteArray whole = with_pin(read_all(psf));
+        QFile f(psf);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(whole) == whole.size());
+    }
     QByteArray body;
     for (int i = 0; i < 3000; ++i)
         body.append(char((i * 7 + i / 13) & 0xFF));

@@ -1,0 +1,31 @@
+#include "whole_file.h"
+
+#include <QSaveFile>
+
+bool write_whole_file(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error)
+{
+    QSaveFile file(path);
+    const auto failed = [&] {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
+    // QSaveFile buffers what is written; a write the disk refuses shows only in
+    // the flush, and commit() does not look at that flush's result.
+    if (!write(file) || !file.flush() || file.error() != QFileDevice::NoError)
+        return failed();
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool write_whole_file(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return write_whole_file(path, [&](QIODevice &d) { return d.write(bytes) == bytes.size(); }, error);
+}
