@@ -27,7 +27,7 @@
 #include <QSettings>
 #include <QTimer>
 
-const char MainWindow::kVersion[] = "1.19";
+const char *const MainWindow::kVersion = pexo_config::version;
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {

@@ -58,7 +58,7 @@ public:
     ~MainWindow() override;
 
     // The version shown after the translated title text; never translated.
-    static const char kVersion[];
+    static const char *const kVersion;
 
     // Loads the English catalogue: the one a package installs for the program
     // in `program_dir` (../share/pexo-configurator/translations), else the one
@@ -157,6 +157,10 @@ private:
     bool open_settings_file(const QString &path);
     // The device of connection `connection` is still the one connected.
     bool still_connected(quint64 connection) const;
+    // A file name to save to, offered from the device and the date; the
+    // extension is added when the name has none. Empty: cancelled.
+    QString ask_save_name(const QString &filter, const QString &suffix);
+    void show_about();
     // What a lost connection did to what was under way, for the one message.
     QString loss_text() const;
     // Why a settings file is refused or was taken only in part, for the user.
@@ -336,6 +340,8 @@ private:
     SettingRecords kept_;
     bool has_kept_ = false;
     QMenu *file_menu_ = nullptr;
+    QMenu *help_menu_ = nullptr;
+    QAction *about_action_ = nullptr;
     QMenu *recent_menu_ = nullptr;
     QAction *open_action_ = nullptr;
     QAction *save_action_ = nullptr;

@@ -146,7 +146,10 @@ bool MainWindow::upload_guard_step(int operation, int result)
         }
         const QList<TSettingDifference> diffs = compare_setting_records(upload_sent, settings_copy_, language == 1);
         if (diffs.isEmpty()) {
-            show_result(tr("Настройки переданы и проверены"));
+            show_result(upload_backup.isEmpty()
+                            ? tr("Настройки переданы и проверены")
+                            : tr("Настройки переданы и проверены; прежние настройки устройства в резервной копии %1")
+                                  .arg(QDir::toNativeSeparators(upload_backup)));
             return true;
         }
         show_result(tr("Настройки переданы, но устройство хранит их иначе"));

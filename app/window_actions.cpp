@@ -457,27 +457,9 @@ void MainWindow::on_GetLOG_clicked()
 
 void MainWindow::on_SaveLOG_clicked()
 {
-    // Offered: the tracker's IMEI and today's date. The IMEI comes from the
-    // tracker, so only digits make it into the name.
-    QByteArray imei = data_.param_value(kImeiParam).left(16);
-    imei = imei.left(imei.indexOf('\0') < 0 ? imei.size() : imei.indexOf('\0'));
-    const bool digits = !imei.isEmpty() && std::all_of(imei.cbegin(), imei.cend(), [](char c) {
-        return c >= '0' && c <= '9';
-    });
-    const QString offered = QDir::current().filePath(
-        (digits ? QString::fromLatin1(imei) : QStringLiteral("pexo")) + QLatin1Char('_')
-        + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log"));
-    QFileDialog dialog(this, tr("Укажите место сохранения"), offered, tr("Файлы LOG (*.log)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("log"));
-    dialog.selectFile(offered);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QString name = dialog.selectedFiles().value(0);
+    const QString name = ask_save_name(tr("Файлы LOG (*.log)"), QStringLiteral("log"));
     if (name.isEmpty())
         return;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".log");
     // The whole view's text in UTF-8, replacing the old file only once written.
     QString error;
     if (write_whole_file(name, ui->LOGOutput->toPlainText().toUtf8(), &error)) {
@@ -488,6 +470,33 @@ void MainWindow::on_SaveLOG_clicked()
     critical(tr("Ошибка"), tr("Не удается открыть файл, возможно он открыт в другом приложении"));
 }
 
+QString MainWindow::ask_save_name(const QString &filter, const QString &suffix)
+{
+    // Offered: the tracker's IMEI (its type without a device) and today's date.
+    // The IMEI comes from the tracker, so only digits make it into the name.
+    QByteArray imei = data_.param_value(kImeiParam).left(16);
+    imei = imei.left(imei.indexOf('\0') < 0 ? imei.size() : imei.indexOf('\0'));
+    const bool digits = device_online && !imei.isEmpty() && std::all_of(imei.cbegin(), imei.cend(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    const QString who = digits              ? QString::fromLatin1(imei)
+                        : offline_type_ != 0 ? QStringLiteral("pexo-type%1").arg(offline_type_)
+                                             : QStringLiteral("pexo");
+    const QString offered = QDir::current().filePath(
+        who + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('.') + suffix);
+    QFileDialog dialog(this, tr("Укажите место сохранения"), offered, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(offered);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    QString name = dialog.selectedFiles().value(0);
+    // A name typed without the extension still finds its file again.
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + suffix;
+    return name;
+}
+
 void MainWindow::on_SettingsToFile_clicked()
 {
     save_settings_as();
@@ -495,8 +504,7 @@ void MainWindow::on_SettingsToFile_clicked()
 
 bool MainWindow::save_settings_as()
 {
-    const QString name = QFileDialog::getSaveFileName(this, tr("Укажите место сохранения"), QString(),
-                                                      tr("Файлы настроек (*.psf)"));
+    const QString name = ask_save_name(tr("Файлы настроек (*.psf)"), QStringLiteral("psf"));
     if (name.isEmpty())
         return false;
     QString error;

@@ -61,6 +61,10 @@ void MainWindow::setup_work_care()
     file_menu_->addSeparator();
     recent_menu_ = file_menu_->addMenu(QString());
     recent_menu_->setObjectName(QStringLiteral("RecentFiles"));
+    help_menu_ = ui->menuBar->addMenu(QString());
+    help_menu_->setObjectName(QStringLiteral("HelpMenu"));
+    about_action_ = help_menu_->addAction(QString(), this, &MainWindow::show_about);
+    about_action_->setObjectName(QStringLiteral("AboutAction"));
     retranslate_work_care();
     fill_recent_menu();
     // After the window's own switch, which rebuilds the pages.
@@ -81,6 +85,16 @@ void MainWindow::retranslate_work_care()
     open_action_->setText(tr("Загрузить настройки из файла"));
     save_action_->setText(tr("Сохранить настройки в файл"));
     recent_menu_->setTitle(tr("Последние файлы"));
+    help_menu_->setTitle(tr("Справка"));
+    about_action_->setText(tr("О программе"));
+}
+
+void MainWindow::show_about()
+{
+    QMessageBox::about(this, tr("О программе"),
+                       tr("Конфигуратор трекеров Pexo, версия %1\nQt %2\n\nНастройки, состояние, прошивка и журнал "
+                          "трекеров Pexo по USB и через сервер-ретранслятор.")
+                           .arg(QLatin1String(kVersion), QLatin1String(qVersion())));
 }
 
 // ---- Unsaved settings ----

@@ -52,7 +52,13 @@ TSettingsBackup save_settings_backup(const QString &base, const QString &imei, c
     return b;
 }
 
+QString settings_backup_base()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("pexo-tool"));
+}
+
 TSettingsBackup save_settings_backup(const QString &imei, const QByteArray &records)
 {
-    return save_settings_backup(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), imei, records);
+    return save_settings_backup(settings_backup_base(), imei, records);
 }

@@ -28,5 +28,9 @@ bool usable_backup_imei(const QString &imei);
 // settings file in `base`/backups/`imei`/, never replacing an earlier backup.
 TSettingsBackup save_settings_backup(const QString &base, const QString &imei, const QByteArray &records);
 
-// The same under the user's data directory.
+// The data folder the window and pexo-tool keep their backups under, one for
+// both: "pexo-tool" in the user's data directory (~/.local/share/pexo-tool).
+QString settings_backup_base();
+
+// The same under settings_backup_base().
 TSettingsBackup save_settings_backup(const QString &imei, const QByteArray &records);

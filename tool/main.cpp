@@ -1,6 +1,7 @@
 // pexo-tool: the configurator's command-line companion for service engineers and
 // production lines.
 #include "commands.h"
+#include "pexo_config.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ const Command kCommands[] = {
 int usage(int status)
 {
     QTextStream out(status == 0 ? stdout : stderr);
-    out << "usage: pexo-tool COMMAND [ARGS...]\n\ncommands:\n";
+    out << "usage: pexo-tool COMMAND [ARGS...]\n       pexo-tool --version\n\ncommands:\n";
     for (const Command &c : kCommands)
         out << "  " << QString::fromLatin1(c.name).leftJustified(10) << c.summary << '\n';
     out << "\n'pexo-tool COMMAND --help' describes a command.\n";
@@ -56,6 +57,10 @@ int main(int argc, char **argv)
     const QString name = args.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help"))
         return usage(0);
+    if (name == QLatin1String("--version")) {
+        QTextStream(stdout) << "pexo-tool " << pexo_config::version << '\n';
+        return 0;
+    }
     for (const Command &c : kCommands)
         if (name == QLatin1String(c.name))
             return c.run(args);

@@ -744,6 +744,28 @@ The connection to the device is interrupted during the update.</translation>
         <source>Передача прошивки прервана: устройство продолжит работу с прежней прошивкой или будет ждать новую; подключите его и передайте прошивку снова.</source>
         <translation>The firmware upload was interrupted: the device goes on with its previous firmware or waits for a new one; connect it and upload the firmware again.</translation>
     </message>
+    <message>
+        <source>Справка</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Конфигуратор трекеров Pexo, версия %1
+Qt %2
+
+Настройки, состояние, прошивка и журнал трекеров Pexo по USB и через сервер-ретранслятор.</source>
+        <translation>Pexo tracker configurator, version %1
+Qt %2
+
+Settings, state, firmware and log of Pexo trackers over USB and through a relay server.</translation>
+    </message>
+    <message>
+        <source>Настройки переданы и проверены; прежние настройки устройства в резервной копии %1</source>
+        <translation>Settings uploaded and verified; the device&apos;s previous settings are in the backup %1</translation>
+    </message>
 </context>
 <context>
     <name>connection_window</name>

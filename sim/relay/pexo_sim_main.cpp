@@ -7,6 +7,7 @@
 #include "update_service_sim.h"
 
 #include "device_caps.h"
+#include "pexo_config.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -43,11 +44,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pexo-sim"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(pexo_config::version));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Simulated Pexo trackers behind a relay server (and on a pseudo-terminal)."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption relay_opt(QStringLiteral("relay"), QStringLiteral("Listen on HOST:PORT."),
                                        QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:25501"));
     const QCommandLineOption pty_opt(QStringLiteral("pty"), QStringLiteral("Also a tracker on a pseudo-terminal."));
@@ -207,6 +210,9 @@ int main(int argc, char *argv[])
             if (now.firmware_accepted != seen[i].firmware_accepted)
                 out() << who << ": firmware accepted, " << now.last_firmware.size() << " bytes, sha1 "
                       << QCryptographicHash::hash(now.last_firmware, QCryptographicHash::Sha1).toHex() << "\n";
+            if (now.canpro_accepted != seen[i].canpro_accepted)
+                out() << who << ": CAN co-processor image accepted, " << now.last_canpro.size() << " bytes, sha1 "
+                      << QCryptographicHash::hash(now.last_canpro, QCryptographicHash::Sha1).toHex() << "\n";
             seen[i] = now;
         }
         out().flush();

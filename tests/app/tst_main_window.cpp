@@ -339,6 +339,24 @@ void TestMainWindow::settings_buttons_and_files()
     QCOMPARE(saved.readAll(), data.build_settings_blob());
     saved.close();
 
+    // Offered: the IMEI and the date; a name typed without its extension gets it.
+    QString offered;
+    const QString bare = QDir::current().filePath(QStringLiteral("typed-without-extension"));
+    QFile::remove(bare + QStringLiteral(".psf"));
+    rig.script.add([&offered, bare](QWidget *w) {
+        auto *d = qobject_cast<QFileDialog *>(w);
+        QVERIFY(d);
+        offered = QFileInfo(d->selectedFiles().value(0)).fileName();
+        select_file(d, bare);
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    QMetaObject::invokeMethod(rig.window.get(), "on_SettingsToFile_clicked");
+    QCOMPARE(offered, QString::fromLatin1(kImei36) + QLatin1Char('_')
+                          + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".psf"));
+    QFile typed(bare + QStringLiteral(".psf"));
+    QVERIFY(typed.open(QIODevice::ReadOnly));
+    QCOMPARE(typed.readAll(), data.build_settings_blob());
+
     QVERIFY(data.set_setting(3251, 0, QByteArray("9999", 5)));
     // A read-only file loads.
     QVERIFY(QFile::setPermissions(psf, QFile::ReadOwner | QFile::ReadUser));

@@ -5,6 +5,7 @@
 #include "window_rig.h"
 
 #include "device_data.h"
+#include "settings_backup.h"
 #include "settings_file.h"
 #include "sim_tracker.h"
 #include "usb_handler.h"
@@ -40,8 +41,7 @@ void set_fault(SimHost &host, SimFault fault, bool on)
 
 QString backup_folder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .filePath(QStringLiteral("backups/") + QString::fromLatin1(kImei36));
+    return QDir(settings_backup_base()).filePath(QStringLiteral("backups/") + QString::fromLatin1(kImei36));
 }
 
 QStringList backups()
@@ -130,7 +130,7 @@ private slots:
         QVERIFY(before != image.mid(24));
 
         rig.find<QCommandLinkButton>("UploadSettings")->click();
-        QVERIFY(QTest::qWaitFor([&] { return rig.status() == QStringLiteral("Настройки переданы и проверены"); },
+        QVERIFY(QTest::qWaitFor([&] { return rig.status().startsWith(QStringLiteral("Настройки переданы и проверены")); },
                                 kWait));
         QCOMPARE(uploads_applied(rig.host), 1);
         QCOMPARE(device_records(rig.host), image.mid(24));
@@ -138,6 +138,9 @@ private slots:
 
         const QStringList files = backups();
         QCOMPARE(files.size(), 1);
+        // The result says where the backup went.
+        QCOMPARE(rig.status(), QStringLiteral("Настройки переданы и проверены; прежние настройки устройства в "
+                                              "резервной копии %1").arg(QDir::toNativeSeparators(files.first())));
         DeviceData backup;
         backup.apply_device_type(36);
         QString error;
@@ -256,7 +259,7 @@ private slots:
     {
         QFETCH(bool, yes);
         // A file where the backup folder belongs.
-        const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QString base = settings_backup_base();
         QVERIFY(QDir().mkpath(base));
         QDir(QDir(base).filePath(QStringLiteral("backups"))).removeRecursively();
         QFile blocker(QDir(base).filePath(QStringLiteral("backups")));

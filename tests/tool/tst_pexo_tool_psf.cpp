@@ -37,6 +37,7 @@ class TestPexoToolPsf : public QObject
 
 private slots:
     void init();
+    void version();
     void new_verify_dump_data();
     void new_verify_dump();
     void one_byte_changed_data();
@@ -174,6 +175,14 @@ void TestPexoToolPsf::bad_input()
     QVERIFY(r.status > 0);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY2(r.err.split(QLatin1Char('\n')).first().contains(message), qPrintable(r.err));
+}
+
+// Scripts on a production line record which tool did the work.
+void TestPexoToolPsf::version()
+{
+    const Run r = tool({"--version"});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^pexo-tool \\d+\\.\\d+\n$")).match(r.out).hasMatch(), qPrintable(r.out));
 }
 
 QTEST_GUILESS_MAIN(TestPexoToolPsf)
