@@ -116,6 +116,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(e, &usb_handler::can_upd_fail, this, &MainWindow::if_can_upd_fail);
     connect(e, &usb_handler::operation_done, this, &MainWindow::handle_operation_done);
     connect(e, &usb_handler::settings_copy, this, &MainWindow::if_settings_copy);
+    connect(e, &usb_handler::upload_refused, this, [this](int operation, int reason) {
+        refused_operation_ = operation;
+        refusal_reason_ = reason;
+    });
 
     connect_window_ = new connection_window(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                                                       | Qt::CustomizeWindowHint);

@@ -161,6 +161,8 @@ private:
     // extension is added when the name has none. Empty: cancelled.
     QString ask_save_name(const QString &filter, const QString &suffix);
     void show_about();
+    // Why the device refused an upload, for the user.
+    QString refusal_text(int reason) const;
     // What a lost connection did to what was under way, for the one message.
     QString loss_text() const;
     // Why a settings file is refused or was taken only in part, for the user.
@@ -341,6 +343,8 @@ private:
     bool has_kept_ = false;
     QMenu *file_menu_ = nullptr;
     QMenu *help_menu_ = nullptr;
+    int refused_operation_ = -1;  // the upload the device refused last, and why
+    int refusal_reason_ = 0;
     QAction *about_action_ = nullptr;
     QMenu *recent_menu_ = nullptr;
     QAction *open_action_ = nullptr;

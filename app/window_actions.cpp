@@ -107,8 +107,28 @@ void MainWindow::transfer_done(int operation, int result)
     // A failure of what the user asked for is not left to the status bar alone;
     // a lost device has already said so.
     if (result != usb_handler::RESULT_DONE && result != usb_handler::RESULT_CANCELLED && device_online
-        && !last_result.isEmpty())
-        critical(tr("Ошибка"), last_result);
+        && !last_result.isEmpty()) {
+        QString text = last_result;
+        if (result == usb_handler::RESULT_REFUSED && refused_operation_ == operation)
+            text += QStringLiteral("\n") + refusal_text(refusal_reason_);
+        critical(tr("Ошибка"), text);
+    }
+    refused_operation_ = -1;
+}
+
+QString MainWindow::refusal_text(int reason) const
+{
+    switch (reason) {
+    case usb_handler::REFUSED_SIGNATURE:
+        return tr("Устройство отклонило файл: подпись не подходит. Файл повреждён или предназначен не для этого "
+                  "устройства.");
+    case usb_handler::REFUSED_NAME:
+        return tr("Устройство отклонило файл: такой файл оно не принимает.");
+    case usb_handler::REFUSED_SEQUENCE:
+        return tr("Устройство отклонило файл: нарушен порядок фрагментов передачи. Попробуйте передать его снова.");
+    default:
+        return tr("Устройство отклонило файл.");
+    }
 }
 
 // The engine's texts for operations after which the tracker starts over.

@@ -27,7 +27,7 @@ bool usb_handler::refuse_oversized(qint64 size)
     return true;
 }
 
-int usb_handler::upload_file(const QByteArray &name, const QByteArray &data)
+int usb_handler::upload_file(const QByteArray &name, const QByteArray &data, int *refusal)
 {
     const qint64 size = data.size();
     // Refused before anything is sent: the 16-bit chunk count would wrap.
@@ -58,7 +58,10 @@ int usb_handler::upload_file(const QByteArray &name, const QByteArray &data)
             return RESULT_FAILED;
         }
         // An error result is the device's own refusal.
-        switch (reply_u8(body, kAckResultAt)) {
+        const int result = reply_u8(body, kAckResultAt);
+        if (refusal && result >= REFUSED_RESULT && result <= REFUSED_SEQUENCE)
+            *refusal = result;
+        switch (result) {
         case 1: qCDebug(lcEngine) << "Recv wrong result" << 1; return RESULT_REFUSED;
         case 2: qCDebug(lcEngine) << "Recv signature error" << 2; return RESULT_REFUSED;
         case 3: qCDebug(lcEngine) << "Recv file name error" << 3; return RESULT_REFUSED;

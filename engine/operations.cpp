@@ -142,7 +142,10 @@ void usb_handler::download_settings()
 void usb_handler::upload_settings()
 {
     status(QT_TRANSLATE_NOOP("usb_handler", "Передача настроек"));
-    const int r = upload_file("SETTINGS", data_->build_settings_blob());
+    int refusal = 0;
+    const int r = upload_file("SETTINGS", data_->build_settings_blob(), &refusal);
+    if (r == RESULT_REFUSED)
+        emit upload_refused(OP_SETTINGS_UPLOAD, refusal);
     if (r == RESULT_DONE) {
         status(QT_TRANSLATE_NOOP("usb_handler", "Настройки переданы"));
     } else if (r == RESULT_CANCELLED) {
@@ -230,7 +233,10 @@ void usb_handler::upload_firmware()
     } else if (refuse_oversized(file.size())) {
         // Not even read: it could not be sent.
     } else {
-        r = upload_file("FIRMWARE", file.readAll());
+        int refusal = 0;
+        r = upload_file("FIRMWARE", file.readAll(), &refusal);
+        if (r == RESULT_REFUSED)
+            emit upload_refused(OP_FIRMWARE, refusal);
     }
     if (r == RESULT_DONE) {
         status(QT_TRANSLATE_NOOP("usb_handler", "Прошивка успешно загружена - устройство отключено"));
@@ -331,7 +337,10 @@ void usb_handler::upload_can_firmware()
         header.replace(0, 6, "CANPRO");
         image.prepend(header);
         image.prepend(settings_signature(image));
-        r = upload_file("CANPRO", image);
+        int refusal = 0;
+        r = upload_file("CANPRO", image, &refusal);
+        if (r == RESULT_REFUSED)
+            emit upload_refused(OP_CAN_FIRMWARE, refusal);
     }
     if (r == RESULT_DONE) {
         status(QT_TRANSLATE_NOOP("usb_handler", "ПО CAN-процессора передано на устройство"));

@@ -48,6 +48,8 @@ public:
         OP_SETTINGS_READ_COPY,  // the device's settings read aside (after settings_copy, when one is emitted)
     };
     Q_ENUM(Operation)
+    // Why the device refused a file chunk: its acknowledgement's result.
+    enum Refusal : int { REFUSED_RESULT = 1, REFUSED_SIGNATURE = 2, REFUSED_NAME = 3, REFUSED_SEQUENCE = 4 };
 
     // With the real link (USB or relay).
     explicit usb_handler(DeviceData *data, QObject *parent = nullptr);
@@ -107,6 +109,9 @@ signals:
     // Ours: the device's settings records as read aside (no tag, no header); the
     // settings image is left as it was.
     void settings_copy(QByteArray records);
+    // Ours: the device refused an upload (before operation_done): `reason` is
+    // its acknowledgement's result, one of REFUSED_*.
+    void upload_refused(int operation, int reason);
 
 public slots:
     void main_loop();
@@ -225,7 +230,8 @@ private:
     bool refuse_oversized(qint64 size);
 
     // File transfers.
-    int upload_file(const QByteArray &name, const QByteArray &data);
+    // RESULT_REFUSED: the device refused a chunk, for the reason in *refusal.
+    int upload_file(const QByteArray &name, const QByteArray &data, int *refusal = nullptr);
     int download_file(const QByteArray &name, QByteArray &out);
 
     // Operations, one per dispatcher step.

@@ -369,7 +369,7 @@ int upload_settings(Session &s, bool backup, bool verify, int lang)
         return status;
     const int r = s.run(usb_handler::OP_SETTINGS_UPLOAD, [e] { e->on_upload_settings(); });
     if (r != usb_handler::RESULT_DONE)
-        return result_status(r, QStringLiteral("upload"));
+        return upload_status(s, r, QStringLiteral("upload"));
     if (!verify)
         return EXIT_OK;
     QByteArray read;
@@ -470,7 +470,7 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
             return fail(QStringLiteral("%1 is too large to upload: %2 bytes, at most %3")
                             .arg(a.at(1)).arg(file.size()).arg(kMaxUploadSize),
                         EXIT_FAILED);
-        return result_status(r, QStringLiteral("upload"));
+        return upload_status(s, r, QStringLiteral("upload"));
     }
     if (name == QLatin1String("command")) {
         using Slot = void (usb_handler::*)();

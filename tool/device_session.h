@@ -97,6 +97,8 @@ public:
             e.result = result;
         });
         QObject::connect(engine_, &usb_handler::pin_request, &context_, [this] { pin_rejected_ = true; });
+        QObject::connect(engine_, &usb_handler::upload_refused, &context_,
+                         [this](int, int reason) { refusal_ = reason; });
         QObject::connect(engine_, &usb_handler::device_connected, &context_, [this] { authorised_ = true; });
         QObject::connect(engine_, &usb_handler::group_read_done, &context_,
                          [this](int, const QList<quint16> &ids) { received_ = ids; });
@@ -172,6 +174,8 @@ public:
     usb_handler *engine() { return engine_; }
     bool disconnected() const { return disconnected_; }
     bool pin_rejected() const { return pin_rejected_; }
+    // Why the device refused the latest upload it refused (usb_handler::REFUSED_*).
+    int refusal() const { return refusal_; }
     // The PIN was accepted (whatever came after).
     bool authorised() const { return authorised_; }
     // The ids whose values arrived in the latest group read.
@@ -299,6 +303,7 @@ private:
     };
     QMap<int, Ended> ended_;
     bool pin_rejected_ = false;
+    int refusal_ = 0;
     bool authorised_ = false;
     QList<quint16> received_;
     bool disconnected_ = false;
@@ -322,6 +327,22 @@ inline int result_status(int result, const QString &what = QStringLiteral("opera
     case usb_handler::RESULT_REFUSED: return fail(QStringLiteral("the device refused the %1").arg(what), EXIT_REFUSED);
     default: return fail(QStringLiteral("the %1 failed: the device's answer failed a check").arg(what), EXIT_FAILED);
     }
+}
+
+// An upload's result, with the device's reason when it refused.
+inline int upload_status(const Session &s, int result, const QString &what)
+{
+    if (result != usb_handler::RESULT_REFUSED)
+        return result_status(result, what);
+    QString why;
+    switch (s.refusal()) {
+    case usb_handler::REFUSED_SIGNATURE: why = QStringLiteral(": its signature does not fit (damaged, or for another device)"); break;
+    case usb_handler::REFUSED_NAME: why = QStringLiteral(": it takes no file of this kind"); break;
+    case usb_handler::REFUSED_SEQUENCE: why = QStringLiteral(": the pieces arrived out of order"); break;
+    case usb_handler::REFUSED_RESULT: why = QStringLiteral(": it reported an error"); break;
+    default: break;
+    }
+    return fail(QStringLiteral("the device refused the %1%2").arg(what, why), EXIT_REFUSED);
 }
 
 } // namespace device_tool

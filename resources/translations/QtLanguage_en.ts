@@ -766,6 +766,22 @@ Settings, state, firmware and log of Pexo trackers over USB and through a relay 
         <source>Настройки переданы и проверены; прежние настройки устройства в резервной копии %1</source>
         <translation>Settings uploaded and verified; the device&apos;s previous settings are in the backup %1</translation>
     </message>
+    <message>
+        <source>Устройство отклонило файл: подпись не подходит. Файл повреждён или предназначен не для этого устройства.</source>
+        <translation>The device refused the file: its signature does not fit. The file is damaged or meant for another device.</translation>
+    </message>
+    <message>
+        <source>Устройство отклонило файл: такой файл оно не принимает.</source>
+        <translation>The device refused the file: it takes no file of this kind.</translation>
+    </message>
+    <message>
+        <source>Устройство отклонило файл: нарушен порядок фрагментов передачи. Попробуйте передать его снова.</source>
+        <translation>The device refused the file: the pieces arrived out of order. Try to upload it again.</translation>
+    </message>
+    <message>
+        <source>Устройство отклонило файл.</source>
+        <translation>The device refused the file.</translation>
+    </message>
 </context>
 <context>
     <name>connection_window</name>

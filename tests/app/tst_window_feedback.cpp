@@ -106,19 +106,29 @@ private slots:
         const QString path = dir_.filePath(QStringLiteral("refused.pbf"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(3000, 'f'));
+        file.write(QByteArray(3000, 'f'));  // unsigned: the tracker refuses its signature
         file.close();
-        SimFaults refuse;
-        refuse.set(SimFault::ErrorResult);
-        rig.host.run([&] { rig.host.tracker(0)->set_faults(refuse); });
-        BoxSeen box;
+        BoxSeen question, box;
         rig.script.add(choose_file(path));
-        rig.script.add(answer_yes());
+        rig.script.add([&question](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            question.title = box->windowTitle();
+            question.text = box->text();
+            QTimer::singleShot(0, box->button(QMessageBox::Yes), &QAbstractButton::click);
+        });
         rig.script.add(press_box(&box));
         rig.find<QCommandLinkButton>("UpdateFirmware")->click();
         QVERIFY(QTest::qWaitFor([&] { return rig.script.done() && !box.text.isEmpty(); }, kWait));
+        // Asked first, naming the file, its size and the device.
+        QCOMPARE(question.title, QStringLiteral("Обновление прошивки"));
+        QCOMPARE(question.text, QStringLiteral("Передать прошивку «refused.pbf» (%1 байт) в устройство %2?\n"
+                                               "На время обновления связь с устройством прервётся.")
+                                    .arg(QLocale().toString(3000), QString::fromLatin1(kImei36 + ": simulated")));
         QCOMPARE(box.title, QStringLiteral("Ошибка"));
-        QCOMPARE(box.text, QStringLiteral("Ошибка загрузки прошивки"));
+        // Said why, where the device said it.
+        QCOMPARE(box.text, QStringLiteral("Ошибка загрузки прошивки\nУстройство отклонило файл: подпись не подходит. "
+                                          "Файл повреждён или предназначен не для этого устройства."));
         QTest::qWait(1500);
         QCOMPARE(rig.status(), QStringLiteral("Ошибка загрузки прошивки"));
         QVERIFY(rig.script.unexpected.isEmpty());

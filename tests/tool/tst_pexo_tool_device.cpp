@@ -230,7 +230,8 @@ void TestPexoToolDevice::exit_statuses_data()
     QTest::newRow("unknown command") << QStringList{"command", "fly"} << 2 << "unknown command 'fly'";
     QTest::newRow("bad group") << QStringList{"state", "13"} << 2 << "group number";
     QTest::newRow("missing firmware file") << QStringList{"firmware", "/no/such.pbf"} << 2 << "cannot open";
-    QTest::newRow("refused firmware") << QStringList{"firmware", "@junk"} << 6 << "refused the upload";
+    QTest::newRow("refused firmware") << QStringList{"firmware", "@junk"} << 6
+                                      << "refused the upload: its signature does not fit";
 }
 
 void TestPexoToolDevice::exit_statuses()
