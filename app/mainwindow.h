@@ -264,7 +264,8 @@ private:
     bool qt_translator_installed = false;
     std::function<QString()> status_text;  // the status bar's text, in the language of the moment
     bool pin_tried = false;  // the user has entered a PIN for this connection
-    QHash<QString, QHash<QString, bool>> section_states;  // view, row path: expanded
+    QHash<QString, QHash<QString, bool>> section_states;  // device type and view, row path: expanded
+    int pages_type_ = 0;  // the device type the pages were assembled for
 
     // --- The settings upload's backup and read-back (upload_guard.cpp) ---
 private slots:

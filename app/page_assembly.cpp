@@ -78,10 +78,11 @@ void for_each_section(const QAbstractItemModel *model, const QModelIndex &parent
 
 } // namespace
 
+// Kept per device type: the same row of another type's page is another section.
 void MainWindow::remember_sections()
 {
     for (QTreeView *view : ui->stackedWidget->findChildren<QTreeView *>()) {
-        const QString key = view_key(view);
+        const QString key = QString::number(pages_type_) + QLatin1Char('|') + view_key(view);
         if (key.isEmpty() || !view->model())
             continue;
         QHash<QString, bool> &states = section_states[key];
@@ -94,7 +95,7 @@ void MainWindow::remember_sections()
 void MainWindow::restore_sections()
 {
     for (QTreeView *view : ui->stackedWidget->findChildren<QTreeView *>()) {
-        const QString key = view_key(view);
+        const QString key = QString::number(pages_type_) + QLatin1Char('|') + view_key(view);
         const auto states = section_states.constFind(key);
         if (key.isEmpty() || !view->model() || states == section_states.constEnd())
             continue;
@@ -136,6 +137,7 @@ void MainWindow::discard_pages()
 
 void MainWindow::assemble_pages(int device_type)
 {
+    pages_type_ = device_type;
     data_.apply_device_type(device_type);
     const TDeviceCaps caps = data_.caps();
 

@@ -79,6 +79,21 @@ QString line_edit_widget::float_text(float value)
     return QString::number(double(value), 'g', 9);
 }
 
+QString line_edit_widget::fixed_text(float value, int decimals)
+{
+    // What the field's validator takes: no exponent, no "nan" (shown empty).
+    if (!qIsFinite(value))
+        return QString();
+    QString text = QString::number(double(value), 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
 void line_edit_widget::Get_data()
 {
     accept_edits = false;
@@ -89,7 +104,8 @@ void line_edit_widget::Get_data()
         text.remove(QChar(0));
         break;
     case TLineEditParams::Float32:
-        text = float_text(params.storage.read_float());
+        text = params.decimals >= 0 ? fixed_text(params.storage.read_float(), params.decimals)
+                                    : float_text(params.storage.read_float());
         break;
     case TLineEditParams::HexBytes:
     case TLineEditParams::HexUint32: {

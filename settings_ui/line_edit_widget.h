@@ -22,6 +22,7 @@ struct TLineEditParams {
     QString input_mask;
     QString reg_exp;       // a case-sensitive validator when not empty
     int kind = Text;
+    int decimals = -1;     // Float32: at most this many fixed decimals shown (-1: the shortest exact text)
 };
 
 class line_edit_widget : public QWidget
@@ -30,6 +31,8 @@ class line_edit_widget : public QWidget
 
 public:
     explicit line_edit_widget(const TLineEditParams &params, QWidget *parent = nullptr);
+    // A float as text with at most `decimals` fixed decimals, trailing zeros dropped.
+    static QString fixed_text(float value, int decimals);
 
     void set_editable(bool editable);
     QLineEdit *editor() const { return edit; }

@@ -97,9 +97,11 @@ combo_widget *choice(const SettingsPageContext &ctx, QWidget *parent, const char
 }
 
 line_edit_widget *line(const SettingsPageContext &ctx, QWidget *parent, const QString &label, const SettingField &field,
-                       int length, int kind, const QString &mask = QString(), const QString &reg_exp = QString())
+                       int length, int kind, const QString &mask = QString(), const QString &reg_exp = QString(),
+                       int decimals = -1)
 {
     TLineEditParams p;
+    p.decimals = decimals;
     p.label = label;
     p.storage = field;
     p.length = length;
@@ -332,10 +334,12 @@ void build_geozones_page(QTreeView *view, const SettingsPageContext &ctx)
             blank_row(4, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Геозона %1:")).arg(k + 1));
         model->appendRow(row);
         const quint16 sub = quint16(k);
+        // Shown as the validator takes them, so that a value from the device
+        // ("-1e-05", "nan") never leaves the field unchecked.
         view->setIndexWidget(row[1]->index(), line(ctx, nullptr, QString(), SettingField(ctx.data, 3301, sub, 0), 10,
-                                                   TLineEditParams::Float32, QString(), coordinate));
+                                                   TLineEditParams::Float32, QString(), coordinate, 5));
         view->setIndexWidget(row[2]->index(), line(ctx, nullptr, QString(), SettingField(ctx.data, 3301, sub, 4), 10,
-                                                   TLineEditParams::Float32, QString(), coordinate));
+                                                   TLineEditParams::Float32, QString(), coordinate, 5));
         view->setIndexWidget(row[3]->index(), number(ctx, nullptr, SpinOnly, nullptr, nullptr, 0, 65535,
                                                      SettingField(ctx.data, 3301, sub, 8), PARAM_I32));
     }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 class TestOfflineSettings : public QObject
 {
@@ -30,6 +31,7 @@ private slots:
     void file_of_no_type();
     void language_switch_keeps_the_type();
     void device_takes_over();
+    void sections_kept_per_device_type();
 
 private:
     QTemporaryDir dir_;
@@ -375,6 +377,33 @@ void TestOfflineSettings::device_takes_over()
 
     rig.disconnect_device();
     QVERIFY(!rig.find<QPushButton>("NewSettings")->isHidden());
+}
+
+// A section closed on one device type's page leaves the section in the same
+// place of another type's page alone, and is closed again on its own type.
+void TestOfflineSettings::sections_kept_per_device_type()
+{
+    Rig rig({});
+    auto first_section = [&] {
+        auto *view = rig.find<QTreeView>("SetSensorsView");
+        const QAbstractItemModel *m = view ? view->model() : nullptr;
+        for (int r = 0; m && r < m->rowCount(); ++r)
+            if (m->rowCount(m->index(r, 0)) > 0)
+                return qMakePair(view, m->index(r, 0));
+        return qMakePair(view, QModelIndex());
+    };
+    QVERIFY(new_settings(rig, 40));
+    auto s = first_section();
+    QVERIFY(s.second.isValid());
+    QVERIFY(s.first->isExpanded(s.second));
+    s.first->collapse(s.second);
+    QVERIFY(new_settings(rig, 38));
+    s = first_section();
+    QVERIFY(s.second.isValid());
+    QVERIFY(s.first->isExpanded(s.second));
+    QVERIFY(new_settings(rig, 40));
+    s = first_section();
+    QVERIFY(!s.first->isExpanded(s.second));
 }
 
 QTEST_MAIN(TestOfflineSettings)

@@ -15,6 +15,7 @@
 #include "typing.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -57,6 +58,8 @@ private slots:
     void hex_uint32();
     void float_round_trip_data();
     void float_round_trip();
+    void coordinates_as_the_validator_takes_them_data();
+    void coordinates_as_the_validator_takes_them();
     void clear_key();
     void check_and_spin_data();
     void check_and_spin();
@@ -204,6 +207,45 @@ void TestSettingWidgets::float_round_trip()
     QCOMPARE(w.editor()->text().toFloat(), stored);
     type_into(w.editor(), typed);
     QCOMPARE(data.setting(kZone, 3), float_bytes(1.0f) + float_bytes(after) + le32(100));
+}
+
+void TestSettingWidgets::coordinates_as_the_validator_takes_them_data()
+{
+    QTest::addColumn<float>("stored");   // as the device sent it
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");  // after what is shown
+    QTest::addColumn<float>("after");
+    QTest::newRow("a tiny negative") << -1e-05f << "-0.00001" << "" << -1e-05f;
+    QTest::newRow("below five decimals") << 1e-07f << "0" << "" << 1e-07f;
+    QTest::newRow("a coordinate") << 55.75222f << "55.75222" << "" << 55.75222f;
+    QTest::newRow("not a number, then letters and a digit")
+        << std::numeric_limits<float>::quiet_NaN() << "" << "na1" << 1.0f;
+    QTest::newRow("a tiny negative, then letters") << -1e-05f << "-0.00001" << "x" << -1e-05f;
+}
+
+// A value from the device is shown as the field's validator takes it, so the
+// field keeps checking what is typed after it.
+void TestSettingWidgets::coordinates_as_the_validator_takes_them()
+{
+    QFETCH(float, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(float, after);
+    QVERIFY(data.set_setting(kZone, 4, float_bytes(stored) + float_bytes(2.0f) + le32(100)));
+    TLineEditParams p{QString(), SettingField(&data, kZone, 4, 0), 10, {}, {},
+                      QStringLiteral("[-]?\\d*[\\.]?\\d{0,5}"), TLineEditParams::Float32};
+    p.decimals = 5;
+    line_edit_widget w(p);
+    QCOMPARE(w.editor()->text(), shown);
+    QVERIFY(w.editor()->hasAcceptableInput() || shown.isEmpty());
+    // Shown, not written: the stored bytes are the device's.
+    QCOMPARE(data.setting(kZone, 4).left(4), float_bytes(stored));
+    if (!typed.isEmpty()) {
+        w.editor()->end(false);
+        QTest::keyClicks(w.editor(), typed);
+        QCOMPARE(data.setting(kZone, 4).left(4), float_bytes(after));
+        QVERIFY(w.editor()->text().isEmpty() || w.editor()->hasAcceptableInput());
+    }
 }
 
 void TestSettingWidgets::clear_key()
