@@ -85,6 +85,13 @@ void MainWindow::on_PrinterSettingsBtn_clicked()
     QPrintDialog dialog(&printer);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // "Print to File" has no printer name: the labels would fail only when
+    // printed, on the line. Refused here, the printer chosen before is kept.
+    if (printer.printerName().isEmpty() || printer.outputFormat() == QPrinter::PdfFormat) {
+        critical(tr("Ошибка"), tr("Для печати этикеток выберите принтер: печать в файл не подходит. Принтер "
+                                  "этикеток не изменён."));
+        return;
+    }
     // Only the printer is taken from the dialog: the label stock is fixed.
     use_label_printer(printer.printerName());
     const auto settings = window_settings();

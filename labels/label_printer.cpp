@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTranslator>
 
 #include <algorithm>
 #include <cmath>
@@ -167,6 +168,28 @@ QString LabelPrinter::issue_text(const QDate &date)
     return tr("Выпущено: %1 %2\nСделано в России").arg(tr(kMonths[month - 1]), year);
 }
 
+int LabelPrinter::issue_points(const Geometry &g, int year, QPaintDevice *device)
+{
+    static const char *const kIssue = QT_TRANSLATE_NOOP("LabelPrinter", "Выпущено: %1 %2\nСделано в России");
+    // English from the built-in catalogue, whichever language is shown now.
+    QTranslator english;
+    const bool has_english = english.load(QStringLiteral(":/QtLanguage_en.qm"));
+    auto in_english = [&](const char *source) {
+        const QString t = has_english ? english.translate("LabelPrinter", source) : QString();
+        return t.isEmpty() ? QString::fromUtf8(source) : t;
+    };
+    const QString y = QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+    int points = g.issue_points;
+    for (const char *month : kMonths) {
+        const QString texts[] = {QString::fromUtf8(kIssue).arg(QString::fromUtf8(month), y),
+                                 in_english(kIssue).arg(in_english(month), y),
+                                 tr(kIssue).arg(tr(month), y)};
+        for (const QString &text : texts)
+            points = fitted_font(points, g.issue, Qt::AlignLeft | Qt::AlignTop, text, device).pointSize();
+    }
+    return points;
+}
+
 QImage LabelPrinter::compose_front_label(QString text, QString qr_text, int dpi, int model)
 {
     qDebug().noquote() << QStringLiteral("Composing front label for DevEUI: \"%1\" ...").arg(text);
@@ -212,9 +235,12 @@ QImage LabelPrinter::compose_front_label(QString text, QString qr_text, int dpi,
     painter.drawImage(g.qr, qr, qr.rect());
 
     painter.setPen(Qt::black);
-    const QString issue = issue_text(issue_date_.isValid() ? issue_date_ : QDate::currentDate());
+    const QDate issued = issue_date_.isValid() ? issue_date_ : QDate::currentDate();
+    const QString issue = issue_text(issued);
     const int issue_flags = Qt::AlignLeft | Qt::AlignTop;
-    painter.setFont(fitted_font(g.issue_points, g.issue, issue_flags, issue, &label));
+    QFont issue_font(QStringLiteral("Arial"));
+    issue_font.setPointSize(issue_points(g, issued.year(), &label));
+    painter.setFont(issue_font);
     painter.drawText(g.issue, issue_flags, issue);
 
     const QString identifier = tr("IMEI: %1").arg(text);

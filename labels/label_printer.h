@@ -57,6 +57,10 @@ public:
     // The issue text for a date: the month's name in the current language and
     // the four-digit year, on the first of two lines.
     static QString issue_text(const QDate &date);
+    // The issue text's size on labels of this geometry: the largest at which
+    // every month of `year` fits, in Russian and in English, so that a label
+    // does not change with the month or the language.
+    static int issue_points(const Geometry &g, int year, QPaintDevice *device);
 
     // The month of issue printed on the label; the current month until set.
     void set_issue_date(const QDate &date) { issue_date_ = date; }

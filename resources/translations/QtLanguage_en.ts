@@ -782,6 +782,10 @@ Settings, state, firmware and log of Pexo trackers over USB and through a relay 
         <source>Устройство отклонило файл.</source>
         <translation>The device refused the file.</translation>
     </message>
+    <message>
+        <source>Для печати этикеток выберите принтер: печать в файл не подходит. Принтер этикеток не изменён.</source>
+        <translation>Choose a printer for the labels: printing to a file will not do. The label printer is unchanged.</translation>
+    </message>
 </context>
 <context>
     <name>connection_window</name>

@@ -240,8 +240,10 @@ void LabelActionsTest::production_line_switch_is_kept()
 void LabelActionsTest::printer_choice_data()
 {
     QTest::addColumn<bool>("accept");
-    QTest::newRow("accepted") << true;
-    QTest::newRow("cancelled") << false;
+    QTest::addColumn<bool>("to_file");  // "Print to File" chosen in the dialog
+    QTest::newRow("accepted") << true << false;
+    QTest::newRow("cancelled") << false << false;
+    QTest::newRow("print to file") << true << true;
 }
 
 // The system print dialog picks the printer; the label stock is 29 x 19 mm
@@ -250,23 +252,45 @@ void LabelActionsTest::printer_choice_data()
 void LabelActionsTest::printer_choice()
 {
     QFETCH(bool, accept);
+    QFETCH(bool, to_file);
     QString chosen = QStringLiteral("not asked");
+    QString refusal;
     {
         Rig rig;
         rig.find<QCheckBox>("ProductionLine")->click();
         rig.modals.add([&](QWidget *w) {
             auto *d = qobject_cast<QPrintDialog *>(w);
             QVERIFY(d);
-            chosen = d->printer()->printerName();
+            if (to_file) {
+                // As a user would: the last entry of the dialog's printer list.
+                auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
+                QVERIFY(printers && printers->count() > 0);
+                printers->setCurrentIndex(printers->count() - 1);
+                QVERIFY2(printers->currentText().contains(QLatin1String("PDF")), qPrintable(printers->currentText()));
+            }
+            chosen = to_file || d->printer()->outputFormat() == QPrinter::PdfFormat ? QString()
+                                                                                    : d->printer()->printerName();
             QMetaObject::invokeMethod(d, accept ? "accept" : "reject", Qt::QueuedConnection);
         });
+        // No printer at all (a machine without any) is refused like a file.
+        rig.modals.add([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            refusal = box->text();
+            QTimer::singleShot(0, box->buttons().first(), &QAbstractButton::click);
+        });
         rig.find<QPushButton>("PrinterSettingsBtn")->click();
-        QVERIFY(rig.modals.done());
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+        QCOMPARE(refusal.isEmpty(), !accept || !chosen.isEmpty());
+        if (!refusal.isEmpty())
+            QCOMPARE(refusal, QStringLiteral("Для печати этикеток выберите принтер: печать в файл не подходит. "
+                                             "Принтер этикеток не изменён."));
         QVERIFY2(rig.modals.unexpected.isEmpty(), qPrintable(rig.modals.unexpected.join(QLatin1Char(','))));
         const TLabelPrinterSettings &s = rig.window->label_printer_settings();
-        QCOMPARE(s.printer_name, accept ? chosen : QString());
-        QCOMPARE(s.width_mm, accept ? 29.0 : -1.0);
-        QCOMPARE(s.height_mm, accept ? 19.0 : -1.0);
+        const bool taken = accept && !chosen.isEmpty();
+        QCOMPARE(s.printer_name, taken ? chosen : QString());
+        QCOMPARE(s.width_mm, taken ? 29.0 : -1.0);
+        QCOMPARE(s.height_mm, taken ? 19.0 : -1.0);
         QCOMPARE(s.margin_left + s.margin_top + s.margin_right + s.margin_bottom, 0.0);
     }
     Rig next_run;

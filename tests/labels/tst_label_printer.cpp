@@ -66,6 +66,7 @@ private slots:
     void identifier_becomes_a_small_symbol();
     void issue_text_data();
     void issue_text();
+    void issue_text_keeps_its_size();
     void texts_are_whole_data();
     void texts_are_whole();
     void model_pictures_data();
@@ -202,6 +203,44 @@ void LabelPrinterTest::issue_text()
     const QRect ink = opaque_bounds(label, QRect(g.qr.right() + 1, g.issue.top(), label.width() - g.qr.right() - 1,
                                                  label.height() - g.issue.top()));
     QVERIFY2(ink.left() >= g.issue.left() && ink.left() < g.issue.left() + 10, qPrintable(QString::number(ink.left())));
+}
+
+// The issue text is printed at one size on a kind of label: the second line
+// ("Сделано в России", the same every month) ends on the same row for a
+// short month and a long one; and the size is the same in either language.
+void LabelPrinterTest::issue_text_keeps_its_size()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/QtLanguage_en.qm")));
+    for (int model : {4, 99}) {
+        const LabelPrinter::Geometry g = LabelPrinter::geometry(LabelPrinter::model_kind(model), 600);
+        const QRect issue(g.issue.left(), g.issue.top(), g.issue.width(), g.size.height() - g.issue.top());
+        QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+        device.setDotsPerMeterX(3780);
+        device.setDotsPerMeterY(3780);
+        const int russian_points = LabelPrinter::issue_points(g, 2024, &device);
+        for (bool english : {false, true}) {
+            QList<int> bottoms;
+            if (english)
+                QCoreApplication::installTranslator(&translator);
+            QCOMPARE(LabelPrinter::issue_points(g, 2024, &device), russian_points);
+            for (int month : {5, 9, 2, 12}) {
+                LabelPrinter printer(TLabelPrinterSettings{});
+                printer.set_issue_date(QDate(2024, month, 1));
+                const QImage label = printer.compose_front_label(kImei, kImei, 600, model);
+                int bottom = -1;
+                for (int y = issue.top(); y <= issue.bottom(); ++y)
+                    for (int x = issue.left(); x <= issue.right(); ++x)
+                        if (qAlpha(label.pixel(x, y)) > 64 && qGray(label.pixel(x, y)) < 160)
+                            bottom = y;
+                bottoms << bottom;
+            }
+            QCoreApplication::removeTranslator(&translator);
+            QVERIFY2(std::all_of(bottoms.cbegin(), bottoms.cend(), [&](int b) { return b == bottoms.first(); }),
+                     qPrintable(QStringLiteral("model %1: %2").arg(model).arg(
+                         [&] { QStringList s; for (int b : bottoms) s << QString::number(b); return s.join(','); }())));
+        }
+    }
 }
 
 void LabelPrinterTest::texts_are_whole_data()
