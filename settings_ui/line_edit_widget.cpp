@@ -117,10 +117,13 @@ void line_edit_widget::Get_data()
     default:
         break;
     }
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         edit->clear();
-    else
+    } else {
         edit->setText(text);
+        // A text longer than the field shows its start (a server's name), not its tail.
+        edit->setCursorPosition(0);
+    }
     accept_edits = true;
 }
 

@@ -184,6 +184,9 @@ scenario_widget::scenario_widget(DeviceData *d, int language, int idx, QWidget *
     auto condition_combo = [&]() {
         auto *combo = new QComboBox(this);
         combo->setMinimumContentsLength(12);
+        // Its items change with the sensor: the width follows them, or a
+        // longer condition than the first shown would be cut.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         return combo;
     };
     auto value_box = [&]() {

@@ -17,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTranslator>
 #include <QTreeView>
 #include <QtTest>
@@ -190,6 +192,8 @@ private slots:
     void sensor_list_follows_the_device_type();
     void conditions_and_range_follow_the_sensor_data();
     void conditions_and_range_follow_the_sensor();
+    void condition_texts_read_whole_data();
+    void condition_texts_read_whole();
     void thresholds_at_the_limits_of_the_sensor();
     void changed_keeps_the_last_number();
     void and_off_drops_the_second_sensor();
@@ -263,6 +267,7 @@ void TestScenariosPage::conditions_and_range_follow_the_sensor()
         choose_sensor(w->sensor(n), sensor);
         QCOMPARE(item_data(w->condition(n)), conditions);
         QCOMPARE(w->condition(n)->currentIndex(), 0);
+
         const QByteArray r = p.record(3);
         QCOMPARE(uint_at(r, n == 1 ? 0 : 8, 2), quint32(sensor));
         QCOMPARE(uint_at(r, n == 1 ? 6 : 14, 1), conditions.first());
@@ -276,6 +281,36 @@ void TestScenariosPage::conditions_and_range_follow_the_sensor()
             QCOMPARE(w->value(n)->maximum(), maximum);
         }
     }
+}
+
+void TestScenariosPage::condition_texts_read_whole_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("ru") << 0;
+    QTest::newRow("en") << 1;
+}
+
+// A float sensor chosen after the page was shown brings longer conditions
+// than it showed at first: each reads whole.
+void TestScenariosPage::condition_texts_read_whole()
+{
+    QFETCH(int, language);
+    Page p(36, language);
+    p.set_record(3, scenario_record(condition_bytes(1257, 0.0f, 2, false, 0, 0.0f, 0)));
+    p.refresh();
+    scenario_widget *w = p.condition(3);
+    QCoreApplication::sendPostedEvents();
+    choose_sensor(w->sensor(1), 103);
+    QComboBox *c = w->condition(1);
+    QCOMPARE(c->count(), 4);
+    QCoreApplication::sendPostedEvents();
+    int widest = 0;
+    for (int i = 0; i < c->count(); ++i)
+        widest = qMax(widest, c->fontMetrics().horizontalAdvance(c->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(c);
+    const int room = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c).width();
+    QVERIFY2(room >= widest, qPrintable(QStringLiteral("%1 < %2").arg(room).arg(widest)));
 }
 
 void TestScenariosPage::thresholds_at_the_limits_of_the_sensor()

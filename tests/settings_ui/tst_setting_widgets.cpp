@@ -102,6 +102,8 @@ void TestSettingWidgets::text_shown()
                                        TLineEditParams::Text});
     QCOMPARE(w.editor()->text(), shown);
     QCOMPARE(data.setting(kSim, 0), record);  // showing writes nothing
+    // A text longer than the field shows its start, as a long server name should.
+    QCOMPARE(w.editor()->cursorPosition(), 0);
 }
 
 void TestSettingWidgets::text_typed_data()
