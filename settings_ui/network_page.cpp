@@ -113,6 +113,9 @@ void build_network_page(QTreeView *view, const SettingsPageContext &ctx)
     view->setStyle(fusion_style());
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setColumnWidth(0, 700);
+    // Everything sits in column 0: the other columns only widen the page.
+    for (int c = 1; c < kColumns; ++c)
+        view->setColumnHidden(c, true);
     view->header()->hide();
     view->expandAll();
 }

@@ -5,13 +5,17 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -354,6 +358,136 @@ void TranslationSettingsWidget::resizeEvent(QResizeEvent *event)
     fill_visible();
 }
 
+QRect TranslationSettingsWidget::heading_rect(int column) const
+{
+    return grid ? grid->cellRect(0, column) : QRect();
+}
+
+QRect TranslationSettingsWidget::name_rect(int index) const
+{
+    return grid && index >= 0 && index < rows_.size() ? grid->cellRect(index + 1, 0) : QRect();
+}
+
+namespace {
+
+// The headings row and the names column painted over the scroll area's
+// viewport, each shown only while the grid has scrolled away from its own:
+// the headings while scrolled down, the names while scrolled to the right.
+class FrozenStrip : public QWidget
+{
+public:
+    enum Edge { Headings, Names };
+    FrozenStrip(Edge edge, QScrollArea *area, TranslationSettingsWidget *page)
+        : QWidget(area->viewport()), edge_(edge), area_(area), page_(page)
+    {
+        setObjectName(edge == Headings ? QStringLiteral("frozen_headings") : QStringLiteral("frozen_names"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    void follow()
+    {
+        const QRect first = page_->heading_rect(0);
+        const bool laid_out = page_->rows_built() && first.isValid() && area_->widget() == page_;
+        const int names = first.right() + 4;
+        const int top = first.bottom() + 1;
+        const bool scrolled = edge_ == Headings ? area_->verticalScrollBar()->value() > 0
+                                                : area_->horizontalScrollBar()->value() > 0;
+        setVisible(laid_out && scrolled);
+        if (!isVisible())
+            return;
+        const QRect view = area_->viewport()->rect();
+        if (edge_ == Headings)
+            setGeometry(0, 0, view.width(), top);
+        else
+            setGeometry(0, 0, names, view.height());
+        raise();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        QFont bold = font();
+        bold.setBold(true);
+        const QPoint shift = page_->pos();  // negative while scrolled
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+        if (edge_ == Headings) {
+            painter.setFont(bold);
+            for (int c = 3; c >= 0; --c) {
+                QRect r = page_->heading_rect(c);
+                // The names' heading stays above the names; the others move with their columns.
+                r.translate(c == 0 ? 0 : shift.x(), 0);
+                if (c == 0)
+                    painter.fillRect(QRect(0, 0, r.right() + 4, height()), Qt::white);
+                painter.drawText(r, flags, plain(page_->heading(c)));
+            }
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawLine(0, height() - 1, width(), height() - 1);
+            return;
+        }
+        const QRect view(0, -shift.y(), width(), height());
+        const QVector<TranslationSettingsWidget::Row> &rows = page_->rows();
+        for (int i = 0; i < rows.size(); ++i) {
+            const QRect r = page_->name_rect(i);
+            if (!r.isValid() || r.bottom() < view.top() || r.top() > view.bottom())
+                continue;
+            painter.setFont(rows[i].id ? font() : bold);
+            painter.drawText(r.translated(0, shift.y()).adjusted(2, 0, 0, 0), flags,
+                             rows[i].id ? rows[i].name : plain(rows[i].name));
+        }
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawLine(width() - 1, 0, width() - 1, height());
+    }
+
+private:
+    static QString plain(const QString &rich) { return QTextDocumentFragment::fromHtml(rich).toPlainText(); }
+
+    Edge edge_;
+    QScrollArea *area_;
+    TranslationSettingsWidget *page_;
+};
+
+// Keeps both strips over the area as it scrolls and resizes.
+class FrozenEdges : public QObject
+{
+public:
+    FrozenEdges(QScrollArea *area, TranslationSettingsWidget *page) : QObject(page)
+    {
+        names_ = new FrozenStrip(FrozenStrip::Names, area, page);
+        headings_ = new FrozenStrip(FrozenStrip::Headings, area, page);
+        // The strips go with the page.
+        connect(page, &QObject::destroyed, names_, &QObject::deleteLater);
+        connect(page, &QObject::destroyed, headings_, &QObject::deleteLater);
+        connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, &FrozenEdges::follow);
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &FrozenEdges::follow);
+        area->viewport()->installEventFilter(this);
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)
+            follow();
+        return false;
+    }
+
+private:
+    void follow()
+    {
+        if (names_)
+            names_->follow();
+        if (headings_)
+            headings_->follow();
+    }
+    QPointer<FrozenStrip> names_, headings_;
+};
+
+} // namespace
+
 TranslationSettingsWidget *TranslationSettingsWidget::install(QScrollArea *area, DeviceData *data, quint8 language,
                                                               QObject *window)
 {
@@ -372,5 +506,6 @@ TranslationSettingsWidget *TranslationSettingsWidget::install(QScrollArea *area,
     // The page grows as rows are laid out; the area follows it.
     area->setWidgetResizable(true);
     area->setWidget(w);
+    new FrozenEdges(area, w);
     return w;
 }

@@ -57,9 +57,15 @@ public:
     // Writes the bytes the built rows would write on a refresh.
     void settle();
 
+    // Where the grid lays out the column headings (column 0..3) and the name
+    // of row `index`, in this widget's coordinates; invalid before the grid.
+    QRect heading_rect(int column) const;
+    QRect name_rect(int index) const;
+
     // Puts a new widget into the window's transmission scroll area, styled as
     // the page wants and refreshed by the window's update_set_views(); the
-    // previous one is discarded.
+    // previous one is discarded. The headings and the names stay in view while
+    // the grid scrolls under them.
     static TranslationSettingsWidget *install(QScrollArea *area, DeviceData *data, quint8 language,
                                               QObject *window);
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTranslator>
@@ -126,6 +127,7 @@ private slots:
     void transmission_columns_data();
     void transmission_columns();
     void transmission_edits_land_in_the_image();
+    void transmission_headings_and_names_stay_in_view();
     void transmission_built_late_gives_the_same_bytes_data();
     void transmission_built_late_gives_the_same_bytes();
     void transmission_install_replaces_the_previous();
@@ -152,6 +154,9 @@ void TestNetworkPage::page_per_type()
     QCOMPARE(m->rowCount(p.section(0)), int(caps.server_count));
     QCOMPARE(m->rowCount(p.section(1)), int(caps.sim_count));
     QCOMPARE(p.view.columnWidth(0), 700);
+    // Only column 0 holds anything: the others are hidden, so no empty column widens the page.
+    for (int c = 1; c < 4; ++c)
+        QVERIFY(p.view.isColumnHidden(c));
     for (int i = 0; i < caps.server_count; ++i) {
         ServerSettingsWidget *s = p.server(i);
         QVERIFY(s);
@@ -540,6 +545,47 @@ void TestNetworkPage::transmission_edits_land_in_the_image()
     expected.set_setting(3004, 1041, QByteArray::fromHex("012c0100"));
     expected.set_setting(3004, 2003, QByteArray::fromHex("00000002"));
     QCOMPARE(records(data), records(expected));
+}
+
+// Scrolled down and to the right in a small window, the page still shows its
+// column headings at the top and the parameters' names at the left.
+void TestNetworkPage::transmission_headings_and_names_stay_in_view()
+{
+    Window window;
+    DeviceData data;
+    data.apply_device_type(36);
+    QScrollArea area;
+    TranslationSettingsWidget *w = TranslationSettingsWidget::install(&area, &data, 0, &window);
+    area.resize(420, 300);
+    area.show();
+    QCoreApplication::processEvents();
+    auto *headings = area.viewport()->findChild<QWidget *>(QStringLiteral("frozen_headings"));
+    auto *names = area.viewport()->findChild<QWidget *>(QStringLiteral("frozen_names"));
+    QVERIFY(headings && names);
+    // At the top left the grid shows its own.
+    QVERIFY(!headings->isVisible() && !names->isVisible());
+
+    w->show_row(2003);
+    area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QVERIFY(area.verticalScrollBar()->value() > 0 && area.horizontalScrollBar()->value() > 0);
+    QVERIFY(headings->isVisible() && names->isVisible());
+    QCOMPARE(headings->geometry().top(), 0);
+    QCOMPARE(headings->height(), w->heading_rect(0).bottom() + 1);
+    QCOMPARE(names->geometry().left(), 0);
+    QVERIFY(names->width() > w->heading_rect(0).width());
+    // Above the grid: the strips are drawn over it, not under it.
+    const QList<QObject *> order = area.viewport()->children();
+    QVERIFY(order.indexOf(headings) > order.indexOf(w) && order.indexOf(names) > order.indexOf(w));
+    // Each strip holds text: some dark pixels on white.
+    for (QWidget *strip : {headings, names}) {
+        const QImage image = strip->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 100;
+        QVERIFY2(dark > 20, qPrintable(strip->objectName()));
+    }
 }
 
 void TestNetworkPage::transmission_built_late_gives_the_same_bytes_data()
