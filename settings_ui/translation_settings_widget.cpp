@@ -187,8 +187,11 @@ void TranslationSettingsWidget::prepare_grid()
     for (const Row &row : qAsConst(rows_))
         if (row.id)
             names = qMax(names, plain_metrics.horizontalAdvance(row.name));
+    // A few CAN names run to sixty letters: cut short (whole in their tooltip),
+    // they leave room for the three columns at the window's usual size.
+    names_width_ = qMin(names, qMax(bold_metrics.horizontalAdvance(headings[0]), plain_metrics.averageCharWidth() * 42));
     height = qMax(height, plain_metrics.height()) + 6;
-    grid->setColumnMinimumWidth(0, names + 8);
+    grid->setColumnMinimumWidth(0, names_width_ + 8);
     for (int c = 0; c < 3; ++c)
         grid->setColumnMinimumWidth(c + 1, widths[c]);
     for (int i = 0; i < rows_.size(); ++i) {
@@ -208,6 +211,13 @@ void TranslationSettingsWidget::build_row(int index)
     const int r = index + 1;
     auto *name = new QLabel(row.name, this);
     name->setTextFormat(row.id ? Qt::PlainText : Qt::RichText);
+    if (row.id) {
+        const QString shown = name->fontMetrics().elidedText(row.name, Qt::ElideRight, names_width_);
+        if (shown != row.name) {
+            name->setText(shown);
+            name->setToolTip(row.name);
+        }
+    }
     grid->addWidget(name, r, 0);
     name->show();
     if (!row.id)
@@ -389,7 +399,6 @@ public:
     {
         const QRect first = page_->heading_rect(0);
         const bool laid_out = page_->rows_built() && first.isValid() && area_->widget() == page_;
-        const int names = first.right() + 4;
         const int top = first.bottom() + 1;
         const bool scrolled = edge_ == Headings ? area_->verticalScrollBar()->value() > 0
                                                 : area_->horizontalScrollBar()->value() > 0;
@@ -400,7 +409,7 @@ public:
         if (edge_ == Headings)
             setGeometry(0, 0, view.width(), top);
         else
-            setGeometry(0, 0, names, view.height());
+            setGeometry(0, 0, names_width(), view.height());
         raise();
         update();
     }
@@ -419,10 +428,14 @@ protected:
             for (int c = 3; c >= 0; --c) {
                 QRect r = page_->heading_rect(c);
                 // The names' heading stays above the names; the others move with their columns.
-                r.translate(c == 0 ? 0 : shift.x(), 0);
-                if (c == 0)
-                    painter.fillRect(QRect(0, 0, r.right() + 4, height()), Qt::white);
-                painter.drawText(r, flags, plain(page_->heading(c)));
+                if (c == 0 && shift.x() < 0) {
+                    r.setRight(names_width() - 4);
+                    painter.fillRect(QRect(0, 0, names_width(), height()), Qt::white);
+                } else {
+                    r.translate(shift.x(), 0);
+                }
+                painter.drawText(r, flags, painter.fontMetrics().elidedText(plain(page_->heading(c)), Qt::ElideRight,
+                                                                            r.width()));
             }
             painter.setPen(palette().color(QPalette::Mid));
             painter.drawLine(0, height() - 1, width(), height() - 1);
@@ -431,12 +444,14 @@ protected:
         const QRect view(0, -shift.y(), width(), height());
         const QVector<TranslationSettingsWidget::Row> &rows = page_->rows();
         for (int i = 0; i < rows.size(); ++i) {
-            const QRect r = page_->name_rect(i);
+            QRect r = page_->name_rect(i);
             if (!r.isValid() || r.bottom() < view.top() || r.top() > view.bottom())
                 continue;
+            r.setRight(qMin(r.right(), width() - 4));
             painter.setFont(rows[i].id ? font() : bold);
-            painter.drawText(r.translated(0, shift.y()).adjusted(2, 0, 0, 0), flags,
-                             rows[i].id ? rows[i].name : plain(rows[i].name));
+            const QString text = rows[i].id ? rows[i].name : plain(rows[i].name);
+            painter.drawText(r.translated(0, shift.y()), flags,
+                             painter.fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
         }
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawLine(width() - 1, 0, width() - 1, height());
@@ -444,6 +459,12 @@ protected:
 
 private:
     static QString plain(const QString &rich) { return QTextDocumentFragment::fromHtml(rich).toPlainText(); }
+    // The names column, but never more than two fifths of the view: the
+    // columns scrolled to must stay in sight beside it.
+    int names_width() const
+    {
+        return qMin(page_->heading_rect(0).right() + 4, area_->viewport()->width() * 2 / 5);
+    }
 
     Edge edge_;
     QScrollArea *area_;

@@ -94,4 +94,5 @@ private:
     QVector<Row> rows_;
     QString headings[4];
     QVector<bool> row_built;
+    int names_width_ = 0;  // the names column, longer names cut short
 };

@@ -3,9 +3,10 @@
 // last tracker, in Russian and in English; the question before changed
 // settings are overwritten; an upload's read-back dialog, which shows
 // differences when pexo-sim runs with --fault alter-upload; last, disconnected,
-// the question for new settings and the pages of type 45.
+// the question for new settings and the pages of type 45; with a second relay
+// whose tracker loses its line mid-file, the message an upload lost that way shows.
 // Used by scripts/screenshot; not a test.
-// Usage: pexo-window-screenshot RELAY_PORT OUTPUT_DIR
+// Usage: pexo-window-screenshot RELAY_PORT OUTPUT_DIR [LOSS_RELAY_PORT]
 #include "mainwindow.h"
 
 #include "connection_window.h"
@@ -20,6 +21,8 @@
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QCheckBox>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -70,10 +73,11 @@ bool save(MainWindow &w, const QString &path)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: pexo-window-screenshot RELAY_PORT OUTPUT_DIR\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: pexo-window-screenshot RELAY_PORT OUTPUT_DIR [LOSS_RELAY_PORT]\n");
         return 2;
     }
+    const int loss_port = argc == 4 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
     const int port = QString::fromLocal8Bit(argv[1]).toInt();
     const QDir out(QString::fromLocal8Bit(argv[2]));
     MainWindow w;
@@ -247,6 +251,43 @@ int main(int argc, char *argv[])
         ok = save(w, out.filePath(QStringLiteral("upload-%1.png").arg(lang ? "en" : "ru"))) && ok;
     }
 
+    // The question before a firmware is sent, in both languages; answered "No".
+    QString firmware_name;
+    QTimer firmware_answer;
+    const QString firmware_file = QDir::current().filePath(QStringLiteral("tracker-2.4.1.pbf"));
+    {
+        QFile f(firmware_file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(183456, '\x5a'));
+    }
+    QObject::connect(&firmware_answer, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (auto *d = qobject_cast<QFileDialog *>(m)) {
+            if (d->property("answered").toBool())
+                return;
+            d->setProperty("answered", true);
+            d->selectFile(firmware_file);
+            if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(firmware_file);
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        } else if (auto *box = qobject_cast<QMessageBox *>(m)) {
+            if (box->property("saved").toBool())
+                return;
+            box->setProperty("saved", true);
+            QTest::qWait(200);
+            ok = save_picture(with_title(box), out.filePath(firmware_name)) && ok;
+            QTimer::singleShot(0, box->button(QMessageBox::No), &QAbstractButton::click);
+        }
+    });
+    firmware_answer.start(20);
+    for (int lang : {0, 1}) {
+        language->setCurrentIndex(lang);
+        firmware_name = QStringLiteral("firmware-question-%1.png").arg(lang ? "en" : "ru");
+        w.findChild<QCommandLinkButton *>(QStringLiteral("UpdateFirmware"))->click();
+        QTest::qWait(300);
+    }
+    firmware_answer.stop();
+
     // Without the device: the type question and the fresh pages of type 45,
     // in both languages.
     pin_answer.stop();
@@ -288,6 +329,48 @@ int main(int argc, char *argv[])
         ok = save(w, out.filePath(QStringLiteral("offline-%1.png").arg(tag))) && ok;
         tabs->setCurrentIndex(tabs->count() - 1);
         ok = save(w, out.filePath(QStringLiteral("offline-%1-last-tab.png").arg(tag))) && ok;
+    }
+    type_answer.stop();
+
+    // A tracker whose line goes in the middle of a file: the upload's backup
+    // read loses it, and one message says what became of the settings.
+    if (loss_port) {
+        QString loss_name;
+        bool loss_seen = false;
+        QTimer loss_answer;
+        QObject::connect(&loss_answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->objectName() == QLatin1String("unsaved_changes") || box->property("saved").toBool())
+                return;
+            box->setProperty("saved", true);
+            QTest::qWait(200);
+            loss_seen = save_picture(with_title(box), out.filePath(loss_name));
+            QTimer::singleShot(0, box->buttons().first(), &QAbstractButton::click);
+        });
+        loss_answer.start(20);
+        for (int lang : {0, 1}) {
+            language->setCurrentIndex(lang);
+            loss_name = QStringLiteral("lost-during-upload-%1.png").arg(lang ? "en" : "ru");
+            loss_seen = false;
+            picker.start(20);
+            w.findChild<QCommandLinkButton *>(QStringLiteral("ConnectToDevice"))->click();
+            cw->findChild<QRadioButton *>(QStringLiteral("radioButton_tcp_connect"))->click();
+            cw->findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->setValue(loss_port);
+            cw->findChild<QCommandLinkButton *>(QStringLiteral("commandLinkButton_connect"))->click();
+            if (!QTest::qWaitFor([&] { return download->isVisible() && w.device_data().device_type() != 0; }, 15000)) {
+                std::fprintf(stderr, "the window did not connect to the second simulator\n");
+                ok = false;
+                break;
+            }
+            // Settings to send without reading them first (a read would lose the line too).
+            w.device_data().set_setting(3251, 0, QByteArray("1234", 5));
+            upload->click();
+            if (!QTest::qWaitFor([&] { return loss_seen && !download->isVisible(); }, 30000)) {
+                std::fprintf(stderr, "no loss message\n");
+                ok = false;
+            }
+        }
+        loss_answer.stop();
     }
     return ok && list_saved ? 0 : 1;
 }

@@ -413,8 +413,16 @@ void TestNetworkPage::transmission_rows()
     for (const TranslationSettingsWidget::Row &row : w.rows()) {
         if (row.id) {
             ids << row.id;
-            QVERIFY(w.name_label(row.id));
-            QCOMPARE(w.name_label(row.id)->text(), QString::fromUtf8(find_param(row.id)->name_ru));
+            QLabel *name = w.name_label(row.id);
+            QVERIFY(name);
+            // The name as the dictionary has it; a very long one cut short, whole in its tooltip.
+            const QString full = QString::fromUtf8(find_param(row.id)->name_ru);
+            if (name->text() != full) {
+                QVERIFY2(name->text().endsWith(QChar(0x2026)), qPrintable(name->text()));
+                QVERIFY(full.startsWith(name->text().chopped(1)));
+                QCOMPARE(name->toolTip(), full);
+                QVERIFY(full.size() > 30);
+            }
         } else {
             headings << row.name;
         }
@@ -573,7 +581,8 @@ void TestNetworkPage::transmission_headings_and_names_stay_in_view()
     QCOMPARE(headings->geometry().top(), 0);
     QCOMPARE(headings->height(), w->heading_rect(0).bottom() + 1);
     QCOMPARE(names->geometry().left(), 0);
-    QVERIFY(names->width() > w->heading_rect(0).width());
+    // At most two fifths of the view: the columns scrolled to stay in sight beside it.
+    QVERIFY(names->width() > 0 && names->width() <= area.viewport()->width() * 2 / 5);
     // Above the grid: the strips are drawn over it, not under it.
     const QList<QObject *> order = area.viewport()->children();
     QVERIFY(order.indexOf(headings) > order.indexOf(w) && order.indexOf(names) > order.indexOf(w));
