@@ -125,7 +125,7 @@
     </message>
     <message>
         <source>Сделать фото</source>
-        <translation>Take photo</translation>
+        <translation>Take a photo</translation>
     </message>
     <message>
         <source>Управление по CAN-шине:</source>
@@ -137,11 +137,11 @@
     </message>
     <message>
         <source>Открыть двери</source>
-        <translation>Open doors</translation>
+        <translation>Open the doors</translation>
     </message>
     <message>
         <source>Закрыть двери</source>
-        <translation>Close doors</translation>
+        <translation>Close the doors</translation>
     </message>
     <message>
         <source>Открыть дверь водителя</source>

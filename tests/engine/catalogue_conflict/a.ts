@@ -1,0 +1,15 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Сделать фото</source>
+        <translation>Take photo</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Write settings</translation>
+    </message>
+</context>
+</TS>
