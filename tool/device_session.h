@@ -117,7 +117,15 @@ public:
         thread_ = std::make_unique<EngineThread>(engine_);
     }
 
-    ~Session() { end_progress_line(); }
+    ~Session()
+    {
+        end_progress_line();
+        // The worker first: what it still emits (the disconnection's own
+        // signals) is then queued for context_, whose end takes it along.
+        // Gone after context_, it could post to a receiver being destroyed
+        // and leave the queued call's slot object behind.
+        thread_.reset();
+    }
 
     DeviceData &data() { return data_; }
     // Quiet: the engine's status texts and progress bar are kept, not shown
