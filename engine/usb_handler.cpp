@@ -33,9 +33,10 @@ usb_handler::usb_handler(DeviceData *data, DeviceLink *link, QObject *parent)
     // Every request wakes the dispatcher itself; the timer only catches a
     // request written straight into a flag. Parentless, so it stays in the
     // interface thread.
-    loop_timer = new QTimer;
-    connect(loop_timer, &QTimer::timeout, loop_timer, [this] { wake(); });
-    loop_timer->start(kSafetyPassMs);
+    auto *timer = new QTimer;
+    connect(timer, &QTimer::timeout, timer, [this] { wake(); });
+    timer->start(kSafetyPassMs);
+    loop_timer = timer;
 }
 
 void usb_handler::wake()
@@ -48,19 +49,19 @@ void usb_handler::wake()
 
 usb_handler::~usb_handler()
 {
-    if (!loop_timer)
+    QTimer *timer = loop_timer.exchange(nullptr);
+    if (!timer)
         return;
-    if (loop_timer->thread() == QThread::currentThread())
-        delete loop_timer;
+    if (timer->thread() == QThread::currentThread())
+        delete timer;
     else
-        loop_timer->deleteLater();
+        timer->deleteLater();
 }
 
 void usb_handler::stop_timer()
 {
     stopped_ = true;
-    delete loop_timer;
-    loop_timer = nullptr;
+    delete loop_timer.exchange(nullptr);
 }
 
 void usb_handler::main_loop()

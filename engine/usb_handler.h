@@ -319,7 +319,10 @@ private:
     CConfiguratorHandlerPort *real_port = nullptr;
     // Asks for a dispatcher pass; from any thread.
     void wake();
-    QTimer *loop_timer = nullptr;
+    // Stopped from the interface thread, checked again when the engine goes in
+    // its own: ordered by the queued shut_down between them, which the
+    // checker cannot see through Qt's event queue.
+    std::atomic<QTimer *> loop_timer{nullptr};
     // One queued pass at a time: timer ticks during a long operation do not pile up.
     std::atomic<bool> pass_queued_{false};
     std::atomic<bool> stopped_{false};  // stop_timer() was called
