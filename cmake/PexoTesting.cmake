@@ -11,6 +11,7 @@ function(pexo_add_qtest name)
   cmake_parse_arguments(T "TSAN_OWN_CODE_ONLY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt::Test ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set(tsan "suppressions=${PEXO_SANITIZER_DIR}/tsan.supp halt_on_error=1 second_deadlock_stack=1")
   if(T_TSAN_OWN_CODE_ONLY)
@@ -21,6 +22,19 @@ function(pexo_add_qtest name)
           "TSAN_OPTIONS=${tsan}"
           "UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+endfunction()
+
+# pexo_test_runs(TEST VARIABLE TARGET...): the test starts the program TARGET,
+# whose path it finds in the environment variable VARIABLE (tests/test_programs.h);
+# pairs of VARIABLE TARGET may follow. Not compiled in: an object that names the
+# build folder could not serve a clone in another folder from the compiler cache.
+function(pexo_test_runs test)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs variable target)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${variable}=$<TARGET_FILE:${target}>")
+    add_dependencies(${test} ${target})
+  endwhile()
 endfunction()
 
 # pexo_add_to_executables(DIR OBJLIB): the objects of OBJLIB go into every

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kReplyTimeoutMs = 10000;
-
 // Response fields, all inside the payload.
 constexpr int kTransactionAt = 3;
 constexpr int kResultAt = 7;
@@ -111,7 +109,7 @@ usb_handler::TGroupRead usb_handler::read_state_group(int group)
         if (first != last)
             emit bar_percentage(int(100.0 / (last - first) * (i - first)));
         QByteArray reply;
-        if (exchange(read_request(quint32(i), p.id, 0), kReplyTimeoutMs, &reply) != Exchange::Reply) {
+        if (exchange(read_request(quint32(i), p.id, 0), reply_ms_.load(), &reply) != Exchange::Reply) {
             device_lost();
             read.lost = true;
             break;
@@ -150,7 +148,7 @@ qint8 usb_handler::read_setting(quint16 id, quint16 sub, quint16 transaction)
     qCDebug(lcEngine) << "Read parameter" << id;
     status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Чтение параметра ")) + QString::number(id));
     QByteArray reply;
-    const Exchange e = exchange(read_request(transaction, id, sub), kReplyTimeoutMs, &reply);
+    const Exchange e = exchange(read_request(transaction, id, sub), reply_ms_.load(), &reply);
     if (e != Exchange::Reply)
         return no_reply(e);
     const QByteArray body = reply_body(reply);
@@ -175,7 +173,7 @@ qint8 usb_handler::send_setting(quint16 id, quint16 sub, quint16 transaction)
     qCDebug(lcEngine) << "Send parameter" << id;
     status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Передача параметра ")) + QString::number(id));
     QByteArray reply;
-    const Exchange e = exchange(write_request(transaction, id, sub, data_->read_setting(span)), kReplyTimeoutMs, &reply);
+    const Exchange e = exchange(write_request(transaction, id, sub, data_->read_setting(span)), reply_ms_.load(), &reply);
     if (e != Exchange::Reply)
         return no_reply(e);
     if (!check_response(reply_body(reply), transaction))
@@ -190,7 +188,7 @@ qint8 usb_handler::send_command(quint8 command, const quint8 *args, quint8 count
     status(QT_TRANSLATE_NOOP("usb_handler", "Отправка команды"));
     const QByteArray arg_bytes(reinterpret_cast<const char *>(args), args ? count : 0);
     QByteArray reply;
-    const Exchange e = exchange(request_packet(1, command, arg_bytes), kReplyTimeoutMs, &reply);
+    const Exchange e = exchange(request_packet(1, command, arg_bytes), reply_ms_.load(), &reply);
     if (e != Exchange::Reply)
         return no_reply(e);
     if (!check_response(reply_body(reply), 1))
@@ -209,7 +207,7 @@ int usb_handler::send_pin(const QString &pin_text)
     QByteArray reply;
     // A reply the link dropped as spoilt (wrong CRC), or one too short to hold
     // the verdict, says nothing about the PIN: no answer, not a rejection.
-    if (exchange(pin_packet(pin_text), kReplyTimeoutMs, &reply, true) != Exchange::Reply
+    if (exchange(pin_packet(pin_text), reply_ms_.load(), &reply, true) != Exchange::Reply
         || reply_u8(reply_body(reply), 3) < 0) {
         if (port->isOpen())
             port->close(true);

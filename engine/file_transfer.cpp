@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int kAckTimeoutMs = 10000;
-constexpr int kPieceTimeoutMs = 15000;
-
 // Acknowledgement and file reply fields.
 constexpr int kAckResultAt = 15;
 constexpr int kFileTotalAt = 13;
@@ -49,7 +46,7 @@ int usb_handler::upload_file(const QByteArray &name, const QByteArray &data, int
                     tr_text(QT_TRANSLATE_NOOP("usb_handler", " из ")) + QString::number(count));
         QByteArray reply;
         const Exchange e = exchange(file_chunk_packet(name, data.mid(int(offset), chunk_size), quint16(k), count),
-                                    kAckTimeoutMs, &reply);
+                                    upload_ack_ms_.load(), &reply);
         if (e != Exchange::Reply)
             return no_reply(e);
         const QByteArray body = reply_body(reply);
@@ -94,7 +91,7 @@ int usb_handler::download_file(const QByteArray &name, QByteArray &out)
     // One piece: RESULT_DONE with its reply's body, or why not (progress reset).
     auto fetch = [&](quint32 position, quint16 wanted, bool info, QByteArray *body) {
         QByteArray reply;
-        const Exchange e = exchange(get_file_packet(name, position, wanted), kPieceTimeoutMs, &reply);
+        const Exchange e = exchange(get_file_packet(name, position, wanted), download_piece_ms_.load(), &reply);
         int r = RESULT_DONE;
         if (e != Exchange::Reply) {
             r = no_reply(e);

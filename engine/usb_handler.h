@@ -67,6 +67,22 @@ public:
         quint64 bytes = 0;
     };
     Traffic traffic() const { return Traffic{exchanges_.load(), exchange_bytes_.load()}; }
+    // How long the device is given to answer. Tests that wait for a silent
+    // device shorten them; any thread, read at the start of each exchange.
+    static constexpr int kReplyMs = 10000;          // a request's response, the PIN's too
+    static constexpr int kUploadAckMs = 10000;      // a file chunk's acknowledgement
+    static constexpr int kDownloadPieceMs = 15000;  // a piece of a fetched file
+    struct Deadlines {
+        int reply_ms = kReplyMs;
+        int upload_ack_ms = kUploadAckMs;
+        int download_piece_ms = kDownloadPieceMs;
+    };
+    void set_deadlines(const Deadlines &d)
+    {
+        reply_ms_ = d.reply_ms;
+        upload_ack_ms_ = d.upload_ack_ms;
+        download_piece_ms_ = d.download_piece_ms;
+    }
     // Stops and discards the dispatcher timer; call from the thread that created the
     // engine (the timer lives there) before stopping the worker.
     void stop_timer();
@@ -328,6 +344,9 @@ private:
     std::atomic<bool> stopped_{false};  // stop_timer() was called
     std::atomic<quint64> exchanges_{0};
     std::atomic<quint64> exchange_bytes_{0};
+    std::atomic<int> reply_ms_{kReplyMs};
+    std::atomic<int> upload_ack_ms_{kUploadAckMs};
+    std::atomic<int> download_piece_ms_{kDownloadPieceMs};
     // A dispatcher pass this often even without a request.
     static constexpr int kSafetyPassMs = 250;
 };

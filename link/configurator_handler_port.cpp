@@ -11,9 +11,6 @@ Q_LOGGING_CATEGORY(lcLink, "pexo.link")
 
 namespace {
 
-// The list and connect waits: one deadline from the request, however many
-// pings arrive meanwhile.
-constexpr int kRelayWaitMs = 10000;
 constexpr int kSocketWriteMs = 5000;
 constexpr int kServerConnectMs = 1000;
 constexpr uint32_t kDefaultWaitMs = 30000;
@@ -327,7 +324,7 @@ QList<TDeviceToConfigInfo> CConfiguratorHandlerPort::getServerDeviceList()
         setError(QStringLiteral("ERROR[tcpSocket-getServerDeviceList] Не удалось отправить запрос на получение списка устройств"));
         return server_devices;
     }
-    if (!waitForRelayAnswer(QDeadlineTimer(kRelayWaitMs)))
+    if (!waitForRelayAnswer(QDeadlineTimer(relay_wait_ms)))
         setError(QStringLiteral("[CConfiguratorHandlerPort::findDevice] The device list is not received"));
     return server_devices;
 }
@@ -347,7 +344,7 @@ EPexo_connect_to_dev_res CConfiguratorHandlerPort::findRelayDevice(const TDevice
         return CONNECT_ERROR;
     }
     connect_result = CONNECT_NO_ANSWER;
-    if (!waitForRelayAnswer(QDeadlineTimer(kRelayWaitMs))) {
+    if (!waitForRelayAnswer(QDeadlineTimer(relay_wait_ms))) {
         setError(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Не удалось получить подтверждение сервера о подключении к устройству"));
         return CONNECT_ERROR;
     }

@@ -40,6 +40,11 @@ public:
     static constexpr quint16 kUsbProductId = 22336;  // 0x5740
     static constexpr qint32 kSerialBaudRate = 921600;
     static constexpr quint16 kDefaultServerPort = 25501;
+    // How long the relay is given for the device list and for the connect
+    // result: one deadline from the request, however many pings arrive.
+    static constexpr int kRelayWaitMs = 10000;
+    // Tests that wait for a silent relay shorten it; from the link's thread.
+    void setRelayWaitMs(int msec) { relay_wait_ms = msec; }
 
 public slots:
     bool readTcpData();
@@ -92,6 +97,7 @@ private:
     qint32 link_kind = 0;
     QString error_text;
     quint8 connect_result = CONNECT_NO_ANSWER;
+    int relay_wait_ms = kRelayWaitMs;
     QByteArray last_packet;
     bool packet_complete = false;
 

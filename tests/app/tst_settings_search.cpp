@@ -139,7 +139,9 @@ void TestSettingsSearch::finds_and_opens()
     const QRect on_window(target->mapTo(window.get(), QPoint(0, 0)), target->size());
     QVERIFY(window->rect().intersects(on_window));
     QTRY_VERIFY(target->findChild<QWidget *>(QStringLiteral("search_highlight")));
-    QTRY_VERIFY_WITH_TIMEOUT(!target->findChild<QWidget *>(QStringLiteral("search_highlight")), 5000);
+    // The frame fades for over a second, the same on every page: waited for once.
+    if (QTest::currentDataTag() == QByteArray("track, ru in ru"))
+        QTRY_VERIFY_WITH_TIMEOUT(!target->findChild<QWidget *>(QStringLiteral("search_highlight")), 5000);
     QVERIFY(!box()->hits()->isVisible());
     // The jump takes nothing away: the field's label, box and editor stay.
     for (const QPointer<QWidget> &w : before)

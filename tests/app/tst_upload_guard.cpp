@@ -221,8 +221,11 @@ private slots:
         // In the engine's thread, before the window hears of the upload's end.
         QObject::connect(rig.window->engine(), &usb_handler::operation_done, rig.window->engine(),
                          [&](int operation, int result) {
-                             if (operation == usb_handler::OP_SETTINGS_UPLOAD && result == usb_handler::RESULT_DONE)
+                             if (operation == usb_handler::OP_SETTINGS_UPLOAD && result == usb_handler::RESULT_DONE) {
                                  set_fault(rig.host, SimFault::Silence, true);
+                                 // The read-back's wait ends as it would after 15 s, sooner.
+                                 rig.window->engine()->set_deadlines({2000, 2000, 2000});
+                             }
                          },
                          Qt::DirectConnection);
         QStringList boxes;

@@ -2,6 +2,7 @@
 // password on standard input.
 #include "can_update_fixture.h"
 #include "update_service_sim.h"
+#include "test_programs.h"
 
 #include <QFile>
 #include <QProcess>
@@ -25,7 +26,7 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(PEXO_TOOL_PATH), QStringList{QStringLiteral("canfw")} + args);
+        p.start(pexo_tool_program(), QStringList{QStringLiteral("canfw")} + args);
         Run r;
         if (!p.waitForStarted())
             return r;

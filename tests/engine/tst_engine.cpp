@@ -367,6 +367,8 @@ void TestEngine::silent_device()
 {
     Rig rig;
     rig.faults([](SimFaults &f) { f.set(SimFault::Silence); });
+    // The same end as after ten seconds, sooner.
+    rig.engine->set_deadlines({1000, 1000, 1000});
     const int before = rig.rec->count(H::OP_CONNECT);
     rig.engine->start_connection(rig.target());
     QVERIFY(QTest::qWaitFor([&] { return rig.rec->count(H::OP_CONNECT) > before; }, 15000));

@@ -2,6 +2,7 @@
 // and a one-line error with a failing exit for every bad call.
 #include "qr_code_encoder.h"
 #include "zbar_reader.h"
+#include "test_programs.h"
 
 #include <QFile>
 #include <QProcess>
@@ -25,7 +26,7 @@ Run run_tool(const QStringList &args)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // arguments are UTF-8 bytes
     tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(PEXO_TOOL_PATH), QStringList{QStringLiteral("qr")} + args);
+    tool.start(pexo_tool_program(), QStringList{QStringLiteral("qr")} + args);
     Run r;
     if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit)
         return r;

@@ -367,6 +367,8 @@ void TestLinkRelay::pings_never_extend_a_wait()
         r.set_ping_interval(20);
     });
     CConfiguratorHandlerPort link;
+    // Pings every 20 ms: a 2 s wait that each of them extended would never end.
+    link.setRelayWaitMs(2000);
     QVERIFY(link.updateServerParameters(loopback(port)));
     if (connect) {
         QCOMPARE(link.findDevice(via_relay("869311000000001")), CONNECT_ERROR);

@@ -2,6 +2,7 @@
 // always a whole image, the old one or the new one, and its signature holds.
 #include "saver_images.h"
 #include "settings_file.h"
+#include "test_programs.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -34,7 +35,7 @@ void TestSettingsFileCrash::killed_while_saving()
     QSet<int> seen;
     for (int kill = 0; kill < 200; ++kill) {
         QProcess saver;
-        saver.start(QStringLiteral(SETTINGS_SAVER_PATH), {path});
+        saver.start(test_program("SETTINGS_SAVER"), {path});
         QVERIFY(saver.waitForStarted());
         QVERIFY2(saver.waitForReadyRead(10000), qPrintable(saver.readAllStandardError()));
         QThread::usleep(random.bounded(20000));

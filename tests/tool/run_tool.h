@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include "test_programs.h"
 
 struct Run {
     int status;  // exit code; -1 did not finish, -2 crashed
@@ -33,7 +34,7 @@ inline void show_sanitizer_report(const QString &err)
 inline Run tool(const QStringList &args, int timeout_ms = 60000)
 {
     QProcess p;
-    p.start(QStringLiteral(PEXO_TOOL_PATH), args);
+    p.start(pexo_tool_program(), args);
     if (!p.waitForFinished(timeout_ms)) {
         p.kill();
         p.waitForFinished();

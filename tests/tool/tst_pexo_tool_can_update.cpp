@@ -4,6 +4,7 @@
 // recorded on the way.
 #include "../link/sim_host.h"
 #include "run_tool.h"
+#include "test_programs.h"
 
 #include "settings_signature.h"
 #include "sim_packet.h"
@@ -109,7 +110,7 @@ public:
                 p_.setStandardErrorFile(QString::fromLocal8Bit(name));
             }
         }
-        p_.start(QStringLiteral(PEXO_TOOL_PATH), args);
+        p_.start(pexo_tool_program(), args);
         p_.waitForStarted();
         p_.write(input);
         p_.closeWriteChannel();

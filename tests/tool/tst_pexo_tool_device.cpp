@@ -2,6 +2,7 @@
 // would run them.
 #include "run_tool.h"
 #include "settings_files.h"
+#include "test_programs.h"
 
 #include "../link/sim_host.h"
 
@@ -59,7 +60,7 @@ namespace {
 // identifier (and the path of its pty tracker, with --pty), or false.
 bool start_sim(QProcess &sim, const QStringList &args, quint16 *port, QString *id, QString *pty = nullptr)
 {
-    sim.start(QStringLiteral(PEXO_SIM_PATH), QStringList{"--relay", "127.0.0.1:0", "--ping-interval", "300"} + args);
+    sim.start(pexo_sim_program(), QStringList{"--relay", "127.0.0.1:0", "--ping-interval", "300"} + args);
     if (!sim.waitForStarted())
         return false;
     QString banner;
@@ -670,7 +671,7 @@ void TestPexoToolDevice::full_disk_leaves_no_cut_file()
     env.insert(QStringLiteral("KEPT"), kept);
     env.insert(QStringLiteral("FREE_KB"), QString::number(free_kb));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral("unshare"), QStringList{"-rm", "sh", "-c", script, "sh", QStringLiteral(PEXO_TOOL_PATH)}
+    p.start(QStringLiteral("unshare"), QStringList{"-rm", "sh", "-c", script, "sh", pexo_tool_program()}
                                            + relay() + action);
     QVERIFY(p.waitForFinished(60000));
     const QString err = QString::fromUtf8(p.readAllStandardError());

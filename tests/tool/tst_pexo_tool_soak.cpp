@@ -6,6 +6,7 @@
 // table (test output and soak_table.txt beside the test).
 #include "run_tool.h"
 #include "settings_files.h"
+#include "test_programs.h"
 
 #include "settings_signature.h"
 #include "sim_faults.h"
@@ -183,7 +184,7 @@ private:
             live->c->r.sim_out = live->banner;
             finish_one(live);
         });
-        live->sim->start(QStringLiteral(PEXO_SIM_PATH), args);
+        live->sim->start(pexo_sim_program(), args);
         sim_deadline->start(kSimStartMs);
     }
 
@@ -241,7 +242,7 @@ private:
             finish_one(live);
         });
         clock->start();
-        live->tool->start(QStringLiteral(PEXO_TOOL_PATH), args);
+        live->tool->start(pexo_tool_program(), args);
         deadline->start(kRunDeadlineMs);
     }
 
