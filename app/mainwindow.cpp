@@ -280,11 +280,27 @@ void MainWindow::schedule_change_marks()
     }, Qt::QueuedConnection);
 }
 
+void MainWindow::note_arrival()
+{
+    settings_doc_.arrive(image_records(data_));
+}
+
 void MainWindow::set_baseline()
 {
-    baseline_ = image_records(data_);
-    has_baseline_ = true;
-    keep_settings(baseline_);
+    const SettingRecords now = image_records(data_);
+    settings_doc_.settle(now);
+    if (!settings_doc_.adjustments().isEmpty())
+        qDebug() << "Values adjusted on arrival:" << settings_doc_.adjustments().size();
+    // Unsaved work is the user's: what the pages adjusted counts as kept.
+    keep_settings(now);
+    refresh_change_marks();
+}
+
+void MainWindow::set_baseline_as_is()
+{
+    const SettingRecords now = image_records(data_);
+    settings_doc_.take_as_is(now);
+    keep_settings(now);
     refresh_change_marks();
 }
 
@@ -332,8 +348,10 @@ QIcon changed_tab_icon()
 
 void MainWindow::refresh_change_marks()
 {
-    const SettingRecords now = has_baseline_ ? image_records(data_) : SettingRecords();
-    const bool differs = has_baseline_ && now != baseline_;
+    const bool has_baseline = settings_doc_.has_baseline();
+    const SettingRecords &baseline = settings_doc_.baseline();
+    const SettingRecords now = has_baseline ? image_records(data_) : SettingRecords();
+    const bool differs = has_baseline && now != baseline;
     QSet<QWidget *> names;
     if (differs) {
         for (QWidget *w : SettingsIndex::setting_widgets(ui->sysSettingsTabs)) {
@@ -343,9 +361,9 @@ void MainWindow::refresh_change_marks()
             if (!SettingsIndex::describe(w, &field, &width, &label, &tooltip) || width <= 0)
                 continue;
             const SettingKey key(field.id(), field.sub());
-            const auto was = baseline_.constFind(key);
+            const auto was = baseline.constFind(key);
             const auto is = now.constFind(key);
-            if (was == baseline_.constEnd() || is == now.constEnd())
+            if (was == baseline.constEnd() || is == now.constEnd())
                 continue;
             if (was->mid(field.offset(), width) != is->mid(field.offset(), width))
                 if (QWidget *name = name_of(w, field))
@@ -364,7 +382,7 @@ void MainWindow::refresh_change_marks()
     QSet<QString> pages;
     if (differs) {
         const SettingsIndex &index = search_box_->index();
-        for (const SettingChange &c : diff_settings(baseline_, now, index, false))
+        for (const SettingChange &c : diff_settings(baseline, now, index, false))
             if (c.entry >= 0)
                 pages << index.entries().at(c.entry).pages.value(0);
     }
@@ -380,7 +398,7 @@ void MainWindow::refresh_change_marks()
 
 void MainWindow::show_changes()
 {
-    auto *dialog = new ChangesDialog(&data_, settings_baseline(), search_box_, language == 1, this);
+    auto *dialog = new ChangesDialog(&data_, &settings_doc_, search_box_, language == 1, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

@@ -176,13 +176,18 @@ private:
     SettingsSearchBox *search_box_ = nullptr;
     void setup_settings_search();
 
-    // What the user changed since the settings were last read, loaded or
-    // written: fields in bold, their tabs with a dot.
+    // What changed since the settings were last read, loaded or written
+    // (what the pages adjusted on arrival included): fields in bold, their
+    // tabs with a dot.
     void setup_change_marks();
+    // The image as it arrived, before the pages show it.
+    void note_arrival();
+    // Changes count from here: from the arrival noted, if any, else from the image now.
     void set_baseline();
+    // From the image now, whatever arrived before (an upload's end, new settings).
+    void set_baseline_as_is();
     void schedule_change_marks();
-    SettingRecords baseline_;
-    bool has_baseline_ = false;
+    SettingsDocument settings_doc_;
     bool marks_scheduled_ = false;
     QList<QPointer<QWidget>> marked_;
     QIcon changed_icon_;  // the dot on a tab with changed fields
@@ -193,7 +198,11 @@ public:
     // Marks the changed fields and tabs now.
     void refresh_change_marks();
     // The settings as last read, loaded or written; null before any.
-    const SettingRecords *settings_baseline() const { return has_baseline_ ? &baseline_ : nullptr; }
+    const SettingRecords *settings_baseline() const
+    {
+        return settings_doc_.has_baseline() ? &settings_doc_.baseline() : nullptr;
+    }
+    const SettingsDocument &settings_document() const { return settings_doc_; }
 public slots:
     // "Изменения…": the list of changed fields, and the comparison with a file.
     void show_changes();
@@ -282,6 +291,7 @@ private:
     UploadStep upload_step = UploadStep::Idle;
     int identity_tries = 0;
     QByteArray upload_sent;     // the records the upload sent
+    int upload_adjusted = 0;    // of them, values the pages adjusted on arrival
     QByteArray settings_copy_;  // the device's settings last read aside
     QString upload_backup;      // where the device's settings before the upload were kept
     // --- end of the guarded upload ---

@@ -81,8 +81,9 @@ void MainWindow::new_offline_settings()
         return;
     start_offline_settings(code);
     emit update_set_views();
-    // After the pages have settled what they show: changes count from here.
-    QMetaObject::invokeMethod(this, [this] { set_baseline(); }, Qt::QueuedConnection);
+    // New settings hold nothing to be faithful to: changes count from what the
+    // pages show, once they have settled it.
+    QMetaObject::invokeMethod(this, [this] { set_baseline_as_is(); }, Qt::QueuedConnection);
     show_status([this] { return tr("Новые настройки для: %1").arg(device_type_name(offline_type_)); });
 }
 
@@ -91,8 +92,7 @@ void MainWindow::start_offline_settings(quint8 code)
     can_info_known = false;
     data_.set_can_program_state(TCan_program_state());
     discard_pages();
-    baseline_.clear();
-    has_baseline_ = false;
+    settings_doc_.forget();
     // A fresh image is all zero, as the window has it before any read (the
     // tracker's own defaults are known only to the tracker); the pages then
     // bring fields with a lower limit up to it, as after any read. The few
@@ -169,6 +169,7 @@ bool MainWindow::open_offline_settings_file(const QString &path)
     const TApplyReport report = data_.apply_setting_records(records);
     for (const QString &line : qAsConst(report.log))
         qDebug().noquote() << line.trimmed();
+    note_arrival();
     emit update_set_views();
     settings_file_opened(path);
     QMetaObject::invokeMethod(this, [this] { set_baseline(); }, Qt::QueuedConnection);

@@ -244,8 +244,7 @@ void MainWindow::if_dev_type_received()
     const bool kept = !has_unsaved_changes();
     discard_pages();
     // The image is not this device's until its settings are read.
-    baseline_.clear();
-    has_baseline_ = false;
+    settings_doc_.forget();
     assemble_pages(data_.device_type());
     if (kept)
         keep_settings(image_records(data_));

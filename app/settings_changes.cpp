@@ -7,6 +7,7 @@
 #include "settings_file.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -20,16 +21,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-SettingRecords image_records(const DeviceData &data)
-{
-    SettingRecords records;
-    const QByteArray blob = data.build_settings_blob();
-    bool truncated = false;
-    for_each_setting_record(blob.mid(kSettingsHeaderSize), &truncated,
-                            [&](quint16 id, quint16 sub, const QByteArray &bytes) { records.insert({id, sub}, bytes); });
-    return records;
-}
 
 SettingsFileRecords read_settings_file_records(const QString &path, const DeviceData &data)
 {
@@ -95,6 +86,8 @@ QVector<SettingChange> place_differences(const QList<TSettingDifference> &diffs,
         c.id = d.id;
         c.sub = d.sub;
         c.field = d.field;
+        c.offset = d.offset;
+        c.width = d.width;
         c.before = value(d.sent);
         c.after = value(d.read);
         for (int i : shown.value({d.id, d.sub})) {
@@ -126,9 +119,9 @@ QVector<SettingChange> diff_settings(const SettingRecords &before, const Setting
     return place_differences(diffs, index);
 }
 
-ChangesDialog::ChangesDialog(DeviceData *data, const SettingRecords *baseline, SettingsSearchBox *search,
+ChangesDialog::ChangesDialog(DeviceData *data, const SettingsDocument *document, SettingsSearchBox *search,
                              bool english, QWidget *parent)
-    : QDialog(parent), data_(data), baseline_(baseline), search_(search), english_(english)
+    : QDialog(parent), data_(data), document_(document), search_(search), english_(english)
 {
     setObjectName(QStringLiteral("changes_dialog"));
     setWindowTitle(tr("Изменения"));
@@ -158,15 +151,27 @@ ChangesDialog::ChangesDialog(DeviceData *data, const SettingRecords *baseline, S
 
 void ChangesDialog::show_baseline()
 {
-    if (!baseline_) {
+    if (!document_->has_baseline()) {
         fill({}, tr("Было"), tr("Стало"));
         summary_->setText(tr("Настройки ещё не загружены с устройства или из файла: сравнивать не с чем."));
         return;
     }
-    const QVector<SettingChange> changes = diff_settings(*baseline_, image_records(*data_), search_->index(), english_);
+    const SettingRecords now = image_records(*data_);
+    QVector<SettingChange> changes = diff_settings(document_->baseline(), now, search_->index(), english_);
+    int adjusted = 0;
+    for (SettingChange &c : changes)
+        if (document_->held_adjustment(c.id, c.sub, c.offset, c.width, now)) {
+            c.adjusted = true;
+            ++adjusted;
+        }
     fill(changes, tr("Было"), tr("Стало"));
-    summary_->setText(changes.isEmpty() ? tr("Изменений нет.")
-                                        : tr("Изменённых полей: %1").arg(changes.size()));
+    QString summary = changes.isEmpty() ? tr("Изменений нет.") : tr("Изменённых полей: %1").arg(changes.size());
+    // Values the device or the file holds that the pages could not show as they are.
+    if (adjusted > 0)
+        summary += QLatin1Char(' ')
+                   + tr("Из них исправлено при загрузке: %1 (значения вне допустимых пределов; будут переданы "
+                        "исправленными).").arg(adjusted);
+    summary_->setText(summary);
 }
 
 void ChangesDialog::choose_file()
@@ -225,8 +230,13 @@ void ChangesDialog::fill(const QVector<SettingChange> &changes, const QString &b
             group->setFont(0, bold);
             order << group;
         }
-        auto *item = new QTreeWidgetItem(group, {c.label, c.before, c.after});
+        const QString after = c.adjusted ? tr("%1 (исправлено при загрузке)").arg(c.after) : c.after;
+        auto *item = new QTreeWidgetItem(group, {c.label, c.before, after});
         item->setToolTip(0, QStringLiteral("%1 / %2 / %3").arg(c.id).arg(c.sub).arg(c.field));
+        if (c.adjusted) {
+            item->setToolTip(2, tr("исправлено при загрузке: было %1, стало %2").arg(c.before, c.after));
+            item->setForeground(2, QColor(170, 90, 0));
+        }
     }
     list_->addTopLevelItems(order);
     list_->expandAll();

@@ -1,8 +1,10 @@
-// What the user changed: the settings as they were after the last download,
-// file load or upload (the baseline) against the image now, field by field and
-// decoded; the same against any settings file; and the view that lists them.
+// What changed: the settings as they arrived with the last download or file
+// load, or as the last upload sent them (the baseline), against the image now,
+// field by field and decoded, with what the pages adjusted on arrival told
+// apart; the same against any settings file; and the view that lists them.
 #pragma once
 
+#include "settings_document.h"
 #include "settings_search.h"
 
 #include <QDialog>
@@ -19,12 +21,6 @@ class QLabel;
 class QTreeWidget;
 struct TSettingDifference;
 
-using SettingKey = QPair<quint16, quint16>;  // id, sub-id
-using SettingRecords = QMap<SettingKey, QByteArray>;
-
-// Every record the image sends for the connected device type, as one snapshot.
-SettingRecords image_records(const DeviceData &data);
-
 // A settings file read for comparing: checked as a whole, never applied.
 struct SettingsFileRecords {
     enum Result { Ok, CannotOpen, Broken, OtherType };
@@ -38,6 +34,9 @@ struct SettingChange {
     quint16 id = 0;
     quint16 sub = 0;
     QString field;        // the record field's name
+    int offset = 0;       // where the field is in its record
+    int width = 0;
+    bool adjusted = false; // the pages adjusted it on arrival, and it is still so
     QString before, after;
     QString page;         // "" when no widget shows the field
     QString label;        // the widget's label, or "id / sub-id / field"
@@ -58,8 +57,8 @@ class ChangesDialog : public QDialog
     Q_OBJECT
 
 public:
-    // `baseline` is null when there is nothing to compare with yet.
-    ChangesDialog(DeviceData *data, const SettingRecords *baseline, SettingsSearchBox *search, bool english,
+    // Without a baseline in `document` there is nothing to compare with yet.
+    ChangesDialog(DeviceData *data, const SettingsDocument *document, SettingsSearchBox *search, bool english,
                   QWidget *parent = nullptr);
 
     QTreeWidget *list() const { return list_; }
@@ -74,7 +73,7 @@ private:
     void fill(const QVector<SettingChange> &changes, const QString &before_title, const QString &after_title);
 
     DeviceData *data_;
-    const SettingRecords *baseline_;
+    const SettingsDocument *document_;
     SettingsSearchBox *search_;
     bool english_;
     QLabel *summary_;

@@ -59,6 +59,8 @@ void MainWindow::start_checked_upload()
 {
     upload_step = UploadStep::Upload;
     upload_sent = data_.build_settings_blob().mid(kSettingsHeaderSize);
+    // Values the pages adjusted on arrival go to the device too: the result says how many.
+    upload_adjusted = settings_doc_.held_adjustments(image_records(data_));
     begin_transfer(usb_handler::OP_SETTINGS_UPLOAD, QT_TR_NOOP("Передача настроек"));
     emit upload_settings();
     engine_->irq = true;
@@ -146,10 +148,13 @@ bool MainWindow::upload_guard_step(int operation, int result)
         }
         const QList<TSettingDifference> diffs = compare_setting_records(upload_sent, settings_copy_, language == 1);
         if (diffs.isEmpty()) {
-            show_result(upload_backup.isEmpty()
-                            ? tr("Настройки переданы и проверены")
-                            : tr("Настройки переданы и проверены; прежние настройки устройства в резервной копии %1")
-                                  .arg(QDir::toNativeSeparators(upload_backup)));
+            QString done = upload_backup.isEmpty()
+                               ? tr("Настройки переданы и проверены")
+                               : tr("Настройки переданы и проверены; прежние настройки устройства в резервной копии %1")
+                                     .arg(QDir::toNativeSeparators(upload_backup));
+            if (upload_adjusted > 0)
+                done += QStringLiteral("; ") + tr("исправленных при загрузке значений: %1").arg(upload_adjusted);
+            show_result(done);
             return true;
         }
         show_result(tr("Настройки переданы, но устройство хранит их иначе"));

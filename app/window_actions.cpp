@@ -290,6 +290,7 @@ void MainWindow::if_State_updated()
 
 void MainWindow::if_Settings_updated()
 {
+    note_arrival();
     emit update_set_views();
 }
 
@@ -602,6 +603,7 @@ bool MainWindow::open_settings_file(const QString &path)
     const TApplyReport report = data_.apply_setting_records(blob.mid(kSettingsHeaderSize));
     for (const QString &line : qAsConst(report.log))
         qDebug().noquote() << line.trimmed();
+    note_arrival();
     emit update_set_views();
     if (fit.fault == TSettingsFileFit::Missing)
         QMessageBox::warning(this, tr("Настройки загружены не полностью"), settings_file_fault_text(name, fit));

@@ -786,6 +786,10 @@ Settings, state, firmware and log of Pexo trackers over USB and through a relay 
         <source>Для печати этикеток выберите принтер: печать в файл не подходит. Принтер этикеток не изменён.</source>
         <translation>Choose a printer for the labels: printing to a file will not do. The label printer is unchanged.</translation>
     </message>
+    <message>
+        <source>исправленных при загрузке значений: %1</source>
+        <translation>values adjusted on loading: %1</translation>
+    </message>
 </context>
 <context>
     <name>connection_window</name>

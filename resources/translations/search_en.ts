@@ -125,5 +125,17 @@
         <source>Поля, которых нет на страницах</source>
         <translation>Fields not shown on the pages</translation>
     </message>
+    <message>
+        <source>Из них исправлено при загрузке: %1 (значения вне допустимых пределов; будут переданы исправленными).</source>
+        <translation>Of them adjusted on loading: %1 (values outside their limits; they will be sent as adjusted).</translation>
+    </message>
+    <message>
+        <source>%1 (исправлено при загрузке)</source>
+        <translation>%1 (adjusted on loading)</translation>
+    </message>
+    <message>
+        <source>исправлено при загрузке: было %1, стало %2</source>
+        <translation>adjusted on loading: was %1, now %2</translation>
+    </message>
 </context>
 </TS>

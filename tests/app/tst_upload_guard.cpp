@@ -6,6 +6,7 @@
 
 #include "device_data.h"
 #include "settings_backup.h"
+#include "settings_changes.h"
 #include "settings_file.h"
 #include "sim_tracker.h"
 #include "usb_handler.h"
@@ -13,6 +14,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -28,6 +30,18 @@ int uploads_applied(SimHost &host, int tracker = 0)
     int n = 0;
     host.run([&] { n = host.tracker(tracker)->stats().settings_applied; });
     return n;
+}
+
+// The upload's result without its count of values adjusted on arrival (the
+// simulated tracker holds some that the pages show otherwise).
+QString result_text(Rig &rig)
+{
+    return rig.status().section(QStringLiteral("; исправленных при загрузке значений: "), 0, 0);
+}
+
+void host_set_setting(SimHost &host, quint16 id, const QByteArray &bytes)
+{
+    host.run([&] { QVERIFY(host.tracker(0)->data().set_setting(id, 0, bytes)); });
 }
 
 void set_fault(SimHost &host, SimFault fault, bool on)
@@ -117,6 +131,52 @@ private slots:
     }
     void init() { QDir(backup_folder()).removeRecursively(); }
 
+    // A tracker holding a value the pages cannot show as it is (a stop time
+    // of 0 s where the least is 10 s): the pages show 10, and that is a change
+    // the user sees before anything is written, and that the upload's result counts.
+    void adjusted_on_arrival_are_changes()
+    {
+        Rig rig({36});
+        const QByteArray zero(2, '\0');
+        host_set_setting(rig.host, 3360, zero);
+        QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+        QVERIFY(rig.download_settings());
+        MainWindow *w = rig.window.get();
+        QTRY_VERIFY(w->settings_baseline() != nullptr);
+        // The baseline is what the tracker holds; the image what the pages show.
+        QCOMPARE(w->settings_baseline()->value({3360, 0}), zero);
+        QCOMPARE(w->device_data().setting(3360, 0), QByteArray("\x0a\x00", 2));
+
+        rig.find<QPushButton>("Changes")->click();
+        auto *dialog = w->findChild<ChangesDialog *>();
+        QVERIFY(dialog);
+        QTreeWidgetItem *stop = nullptr;
+        QTreeWidget *list = dialog->list();
+        for (int g = 0; g < list->topLevelItemCount(); ++g)
+            for (int i = 0; i < list->topLevelItem(g)->childCount(); ++i)
+                if (list->topLevelItem(g)->child(i)->toolTip(0).startsWith(QStringLiteral("3360 / 0 /")))
+                    stop = list->topLevelItem(g)->child(i);
+        QVERIFY(stop);
+        QCOMPARE(stop->text(1), QStringLiteral("0"));
+        QCOMPARE(stop->text(2), QStringLiteral("10 (исправлено при загрузке)"));
+        QCOMPARE(stop->toolTip(2), QStringLiteral("исправлено при загрузке: было 0, стало 10"));
+        const QString summary = dialog->findChild<QLabel *>(QStringLiteral("changes_summary"))->text();
+        QVERIFY2(summary.contains(QStringLiteral("Из них исправлено при загрузке: ")), qPrintable(summary));
+        const int adjusted = w->settings_document().held_adjustments(image_records(w->device_data()));
+        QVERIFY(adjusted >= 1);
+        dialog->close();
+
+        rig.find<QCommandLinkButton>("UploadSettings")->click();
+        QVERIFY(QTest::qWaitFor([&] { return rig.status().startsWith(QStringLiteral("Настройки переданы и проверены")); },
+                                kWait));
+        QVERIFY2(rig.status().endsWith(QStringLiteral("; исправленных при загрузке значений: %1").arg(adjusted)),
+                 qPrintable(rig.status()));
+        QCOMPARE(device_records(rig.host), w->device_data().build_settings_blob().mid(24));
+        // What was sent is what the tracker holds now: nothing left to show.
+        QTRY_COMPARE(w->settings_baseline()->value({3360, 0}), QByteArray("\x0a\x00", 2));
+        QCOMPARE(w->settings_document().held_adjustments(image_records(w->device_data())), 0);
+    }
+
     // The device's settings before the upload are kept, byte for byte, as a
     // settings file; the upload ends read back and found whole.
     void backup_and_verified_upload()
@@ -139,7 +199,7 @@ private slots:
         const QStringList files = backups();
         QCOMPARE(files.size(), 1);
         // The result says where the backup went.
-        QCOMPARE(rig.status(), QStringLiteral("Настройки переданы и проверены; прежние настройки устройства в "
+        QCOMPARE(result_text(rig), QStringLiteral("Настройки переданы и проверены; прежние настройки устройства в "
                                               "резервной копии %1").arg(QDir::toNativeSeparators(files.first())));
         DeviceData backup;
         backup.apply_device_type(36);
@@ -247,7 +307,7 @@ private slots:
         QVERIFY(boxes.first().endsWith(QDir::toNativeSeparators(backups().value(0, QStringLiteral("?")))));
         rig.script.clear();
         QCOMPARE(uploads_applied(rig.host), 1);
-        QVERIFY(rig.status() != QStringLiteral("Настройки переданы и проверены"));
+        QVERIFY(!rig.status().startsWith(QStringLiteral("Настройки переданы и проверены")));
     }
 
     // A backup that cannot be saved asks first: "No" sends nothing, "Yes"
@@ -282,7 +342,7 @@ private slots:
         QCOMPARE(asked.text, QStringLiteral("Не удалось сохранить резервную копию настроек устройства. "
                                             "Передать настройки без резервной копии?"));
         if (yes) {
-            QVERIFY(QTest::qWaitFor([&] { return rig.status() == QStringLiteral("Настройки переданы и проверены"); },
+            QVERIFY(QTest::qWaitFor([&] { return result_text(rig) == QStringLiteral("Настройки переданы и проверены"); },
                                     kWait));
             QCOMPARE(uploads_applied(rig.host), 1);
         } else {

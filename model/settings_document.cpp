@@ -1,0 +1,88 @@
+#include "settings_document.h"
+
+#include "device_data.h"
+#include "settings_blob.h"
+#include "settings_compare.h"
+
+SettingRecords image_records(const DeviceData &data)
+{
+    SettingRecords records;
+    const QByteArray blob = data.build_settings_blob();
+    bool truncated = false;
+    for_each_setting_record(blob.mid(kSettingsHeaderSize), &truncated,
+                            [&](quint16 id, quint16 sub, const QByteArray &bytes) { records.insert({id, sub}, bytes); });
+    return records;
+}
+
+void SettingsDocument::arrive(const SettingRecords &records)
+{
+    arrived_ = records;
+    has_arrival_ = true;
+}
+
+void SettingsDocument::settle(const SettingRecords &records)
+{
+    if (!has_arrival_) {
+        take_as_is(records);
+        return;
+    }
+    adjustments_.clear();
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        const auto was = arrived_.constFind(it.key());
+        if (was == arrived_.cend() || *was == *it)
+            continue;
+        for (const TSettingDifference &d : compare_setting_record(it.key().first, it.key().second, *was, *it)) {
+            TSettingAdjustment a;
+            a.id = d.id;
+            a.sub = d.sub;
+            a.field = d.field;
+            a.offset = d.offset;
+            a.width = d.width;
+            a.before = *was;
+            a.after = *it;
+            adjustments_ << a;
+        }
+    }
+    baseline_ = arrived_;
+    has_baseline_ = true;
+    arrived_.clear();
+    has_arrival_ = false;
+}
+
+void SettingsDocument::take_as_is(const SettingRecords &records)
+{
+    baseline_ = records;
+    has_baseline_ = true;
+    adjustments_.clear();
+    arrived_.clear();
+    has_arrival_ = false;
+}
+
+void SettingsDocument::forget()
+{
+    baseline_.clear();
+    has_baseline_ = false;
+    adjustments_.clear();
+    arrived_.clear();
+    has_arrival_ = false;
+}
+
+const TSettingAdjustment *SettingsDocument::held_adjustment(quint16 id, quint16 sub, int offset, int width,
+                                                            const SettingRecords &now) const
+{
+    const auto is = now.constFind({id, sub});
+    if (is == now.cend())
+        return nullptr;
+    for (const TSettingAdjustment &a : adjustments_)
+        if (a.id == id && a.sub == sub && a.offset == offset && a.width == width)
+            return is->mid(offset, width) == a.after.mid(offset, width) ? &a : nullptr;
+    return nullptr;
+}
+
+int SettingsDocument::held_adjustments(const SettingRecords &now) const
+{
+    int held = 0;
+    for (const TSettingAdjustment &a : adjustments_)
+        held += held_adjustment(a.id, a.sub, a.offset, a.width, now) ? 1 : 0;
+    return held;
+}

@@ -1,0 +1,62 @@
+// The settings being edited, against what they were when they arrived from the
+// device or a file. The pages change some values by showing them (a number
+// outside its field's range, ...): those changes are adjustments, kept apart
+// so that the user sees them as changes, never as the tracker's own values.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+class DeviceData;
+
+using SettingKey = QPair<quint16, quint16>;  // id, sub-id
+using SettingRecords = QMap<SettingKey, QByteArray>;
+
+// Every record the image sends for the device type, as one snapshot.
+SettingRecords image_records(const DeviceData &data);
+
+// A field changed on arrival: its bytes as they arrived and as the pages left them.
+struct TSettingAdjustment {
+    quint16 id = 0;
+    quint16 sub = 0;
+    QString field;  // the record layout's name of the field
+    int offset = 0;
+    int width = 0;
+    QByteArray before;  // the record as it arrived
+    QByteArray after;   // the record once shown
+};
+
+class SettingsDocument
+{
+public:
+    // The records as they arrived, before anything showed them.
+    void arrive(const SettingRecords &records);
+    // The records once shown. What differs from the arrival is an adjustment;
+    // the arrival is the baseline that changes count from.
+    void settle(const SettingRecords &records);
+    // The records are the device's own as they stand (just sent to it, or new
+    // settings with nothing to be faithful to): the baseline, no adjustments.
+    void take_as_is(const SettingRecords &records);
+    // No baseline (the device type changed, the settings were closed).
+    void forget();
+
+    bool has_baseline() const { return has_baseline_; }
+    const SettingRecords &baseline() const { return baseline_; }
+    const QVector<TSettingAdjustment> &adjustments() const { return adjustments_; }
+    // The adjustment of the field at offset/width of id/sub that `now` still
+    // holds (not changed again since), or null.
+    const TSettingAdjustment *held_adjustment(quint16 id, quint16 sub, int offset, int width,
+                                              const SettingRecords &now) const;
+    // How many adjustments `now` still holds.
+    int held_adjustments(const SettingRecords &now) const;
+
+private:
+    SettingRecords arrived_;
+    bool has_arrival_ = false;
+    SettingRecords baseline_;
+    bool has_baseline_ = false;
+    QVector<TSettingAdjustment> adjustments_;
+};
