@@ -98,6 +98,23 @@ void check_edit_widget::Set_checked(int checked)
     }
 }
 
+int check_edit_widget::unticked_number() const
+{
+    if (!check || !spin || check->isChecked())
+        return -1;
+    return spin->value();
+}
+
+void check_edit_widget::set_unticked_number(int number)
+{
+    if (!check || !spin || check->isChecked())
+        return;
+    // Nothing is written: the field stays 0 until the box is ticked.
+    const QSignalBlocker block(spin);
+    spin->setValue(number);
+    spin->clear();
+}
+
 void check_edit_widget::Update_setting(int val)
 {
     const int width = setting_value_width(params.value_type);

@@ -40,6 +40,11 @@ public:
     int field_width() const { return params.value_type == 4 ? 4 : setting_value_width(params.value_type); }
     const QString &label_text() const { return params.label; }
     const QString &tooltip_text() const { return params.tooltip; }
+    // The number an unticked box with a spin box gives back when ticked again
+    // (the field holds 0 meanwhile); -1 for a ticked box or another kind.
+    // A page whose rows come and go keeps it for the row's next widget.
+    int unticked_number() const;
+    void set_unticked_number(int number);
 
 public slots:
     void Get_data();

@@ -228,6 +228,11 @@ void TranslationSettingsWidget::build_row(int index)
             continue;
         auto *w = new check_edit_widget(p, this);
         connect(this, &TranslationSettingsWidget::update_set_views, w, &check_edit_widget::Get_data);
+        const auto kept = unticked_numbers_.constFind(index * 3 + c);
+        if (kept != unticked_numbers_.cend()) {
+            w->set_unticked_number(*kept);
+            unticked_numbers_.erase(kept);
+        }
         grid->addWidget(w, r, c + 1);
         w->show();
     }
@@ -244,6 +249,11 @@ void TranslationSettingsWidget::release_row(int index, const QWidget *focus)
                 widgets << w;
             }
     row_built[index] = false;
+    for (int c = 0; c < 3; ++c)
+        if (QLayoutItem *item = grid->itemAtPosition(index + 1, c + 1))
+            if (auto *cell = qobject_cast<check_edit_widget *>(item->widget()))
+                if (cell->unticked_number() >= 0)
+                    unticked_numbers_.insert(index * 3 + c, cell->unticked_number());
     for (QWidget *w : qAsConst(widgets)) {
         grid->removeWidget(w);
         w->hide();
@@ -345,6 +355,7 @@ check_edit_widget *TranslationSettingsWidget::cell(quint16 id, int column) const
 void TranslationSettingsWidget::GetData()
 {
     // The rows not built yet, and the built ones alike: both write the same.
+    unticked_numbers_.clear();
     settle();
     emit update_set_views();
 }

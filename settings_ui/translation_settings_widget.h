@@ -12,6 +12,7 @@
 
 #include "check_edit_widget.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -95,4 +96,8 @@ private:
     QString headings[4];
     QVector<bool> row_built;
     int names_width_ = 0;  // the names column, longer names cut short
+    // The numbers of unticked boxes in rows given back (row * 3 + column):
+    // ticked again after the row is built anew, they give the number typed.
+    // A refresh forgets them, as it resets the numbers of built rows.
+    QHash<int, int> unticked_numbers_;
 };

@@ -128,6 +128,7 @@ private slots:
     void transmission_columns();
     void transmission_edits_land_in_the_image();
     void transmission_headings_and_names_stay_in_view();
+    void transmission_row_given_back_keeps_its_number();
     void transmission_built_late_gives_the_same_bytes_data();
     void transmission_built_late_gives_the_same_bytes();
     void transmission_install_replaces_the_previous();
@@ -553,6 +554,44 @@ void TestNetworkPage::transmission_edits_land_in_the_image()
     expected.set_setting(3004, 1041, QByteArray::fromHex("012c0100"));
     expected.set_setting(3004, 2003, QByteArray::fromHex("00000002"));
     QCOMPARE(records(data), records(expected));
+}
+
+// A number typed, its box unticked, the row scrolled far away (its widgets
+// given back) and back again: ticked, the box gives the number typed; a
+// refresh resets it as it does on a row that stayed.
+void TestNetworkPage::transmission_row_given_back_keeps_its_number()
+{
+    Window window;
+    DeviceData data;
+    data.apply_device_type(36);
+    QScrollArea area;
+    TranslationSettingsWidget *w = TranslationSettingsWidget::install(&area, &data, 0, &window);
+    area.resize(900, 400);
+    area.show();
+    QCoreApplication::processEvents();
+    auto period = [&] { return quint16(quint8(data.setting(3004, 1041).at(1)) | quint8(data.setting(3004, 1041).at(2)) << 8); };
+    for (const bool refresh : {false, true}) {
+        w->show_row(1041);
+        check_edit_widget *cell = w->cell(1041, 2);
+        QVERIFY(cell);
+        if (!cell->check_box()->isChecked())
+            cell->check_box()->click();
+        cell->spin_box()->setValue(500);
+        QCOMPARE(period(), quint16(500));
+        cell->check_box()->click();
+        QCOMPARE(period(), quint16(0));
+        w->show_row(2003);
+        QTRY_VERIFY(!w->cell(1041, 2));
+        if (refresh)
+            emit window.update_set_views();
+        w->show_row(1041);
+        QVERIFY(w->cell(1041, 2));
+        QVERIFY(!w->cell(1041, 2)->check_box()->isChecked());
+        QCOMPARE(period(), quint16(0));
+        w->cell(1041, 2)->check_box()->click();
+        QCOMPARE(period(), refresh ? quint16(w->cell(1041, 2)->spin_box()->minimum()) : quint16(500));
+        w->cell(1041, 2)->check_box()->click();
+    }
 }
 
 // Scrolled down and to the right in a small window, the page still shows its
