@@ -243,8 +243,11 @@ void MainWindow::if_dev_type_received()
     // The records kept follow the new type's, unless there is work to lose.
     const bool kept = !has_unsaved_changes();
     discard_pages();
-    // The image is not this device's until its settings are read.
-    settings_doc_.forget();
+    // The image is not this device's until its settings are read; but edits
+    // not saved yet are the user's work, and keep what they are changes from
+    // (their marks and the list of changes are there again on the new pages).
+    if (kept)
+        settings_doc_.forget();
     assemble_pages(data_.device_type());
     if (kept)
         keep_settings(image_records(data_));

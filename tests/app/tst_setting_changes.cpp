@@ -23,6 +23,7 @@ private slots:
     void marks_follow_edits_data();
     void marks_follow_edits();
     void changes_listed_with_values();
+    void marks_survive_a_reconnection();
     void compared_with_a_file();
     void files_that_cannot_be_compared_data();
     void files_that_cannot_be_compared();
@@ -153,6 +154,39 @@ void TestSettingChanges::marks_follow_edits()
     }
     QTRY_VERIFY(!stops->label()->font().bold());
     QTRY_VERIFY(!tab_marked(w, "Track"));
+    QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
+}
+
+// Edits not sent yet stay the user's work across a reconnection: their marks
+// and the list of changes are there again once the device is back.
+void TestSettingChanges::marks_survive_a_reconnection()
+{
+    Rig rig({36});
+    MainWindow *w = rig.window.get();
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    QVERIFY(rig.download_settings());
+    QTRY_VERIFY(w->settings_baseline() != nullptr);
+    settings_tabs(w)->setCurrentWidget(w->findChild<QWidget *>(QStringLiteral("Track")));
+    const bool was_on = number(w, kFilterStops)->check_box()->isChecked();
+    QTest::mouseClick(number(w, kFilterStops)->check_box(), Qt::LeftButton);
+    QTRY_VERIFY(number(w, kFilterStops)->label()->font().bold());
+
+    // Not saved to a file when asked: the edits stay in the pages.
+    rig.script.add(answer_unsaved(QMessageBox::Discard));
+    rig.disconnect_device();
+    QVERIFY(rig.script.done());
+    QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+    // The pages were built anew for the device type: the new widgets are marked.
+    QCOMPARE(number(w, kFilterStops)->check_box()->isChecked(), !was_on);
+    QTRY_VERIFY(number(w, kFilterStops)->label()->font().bold());
+    QVERIFY(tab_marked(w, "Track"));
+    rig.find<QPushButton>("Changes")->click();
+    auto *dialog = w->findChild<ChangesDialog *>();
+    QVERIFY(dialog);
+    QTreeWidgetItem *stops = change_named(dialog->list(), kFilterStops);
+    QVERIFY(stops);
+    QCOMPARE(stops->text(2), was_on ? QStringLiteral("выкл") : QStringLiteral("вкл"));
+    dialog->close();
     QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
 }
 
