@@ -127,6 +127,14 @@ void MainWindow::discard_pages()
 {
     search_box_->invalidate();
     remember_sections();
+    // The old pages go later, but must never see the image that replaces
+    // theirs: a refresh would write their type's limits into it.
+    QList<QObject *> old = ui->sysSettingsTabs->findChildren<QObject *>();
+    for (QObject *owner : {static_cast<QObject *>(page_parent), model_owner})
+        if (owner)
+            old += owner->findChildren<QObject *>();
+    for (QObject *o : qAsConst(old))
+        disconnect(this, &MainWindow::update_set_views, o, nullptr);
     if (model_owner)
         model_owner->deleteLater();
     if (page_parent)

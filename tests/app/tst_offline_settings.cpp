@@ -10,6 +10,7 @@
 #include "settings_type_match.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QInputDialog>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ private slots:
     void new_settings_of_each_type();
     void file_of_each_type_data();
     void file_of_each_type();
+    void file_over_pages_of_another_type_data();
+    void file_over_pages_of_another_type();
     void question_when_several_types_fit_data();
     void question_when_several_types_fit();
     void file_of_no_type_data();
@@ -111,6 +114,23 @@ QByteArray type_file(int code)
     data.set_setting(3359, 0, QByteArray("\x0c\x00", 2));
     data.set_setting(3360, 0, QByteArray("\x0c\x00", 2));
     data.set_setting(5037, 0, QByteArray(1, '\2'));
+    return data.build_settings_blob();
+}
+
+// A file of the type whose every record holds bytes of chance: numbers out of
+// any page's range, choices with no item, texts of any bytes.
+QByteArray chance_file(int code)
+{
+    DeviceData data;
+    data.apply_device_type(code);
+    QRandomGenerator chance(quint32(code) * 7919u);
+    for (const TRecordShape &r : catalogue_shapes(data.caps())) {
+        QByteArray bytes(r.size, '\0');
+        for (char &b : bytes)
+            b = char(chance.bounded(256));
+        data.set_setting(r.id, r.sub, bytes);
+    }
+    data.set_setting(3251, 0, QByteArray("4321", 5));
     return data.build_settings_blob();
 }
 
@@ -232,6 +252,48 @@ void TestOfflineSettings::file_of_each_type()
     QCOMPARE(data.build_settings_blob(), type_file(code));
     // Changes count from the file.
     QTRY_VERIFY(rig.window->settings_baseline() && rig.window->settings_baseline()->value({3104, 0}) == QByteArray(1, '\5'));
+}
+
+void TestOfflineSettings::file_over_pages_of_another_type_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("file");
+    QTest::newRow("45 over 38") << 38 << 45;
+    QTest::newRow("38 over 45") << 45 << 38;
+    QTest::newRow("36 over 42") << 42 << 36;
+    QTest::newRow("41 over 40") << 40 << 41;
+}
+
+// The pages of the type before never touch the file's settings: they end as
+// they do over pages of the file's own type.
+void TestOfflineSettings::file_over_pages_of_another_type()
+{
+    QFETCH(int, pages);
+    QFETCH(int, file);
+    const QString path = dir_.filePath(QStringLiteral("chance-%1.psf").arg(file));
+    QVERIFY(write_all(path, chance_file(file)));
+    QByteArray image[2];
+    for (const int before : {file, pages}) {
+        Rig rig({});
+        QVERIFY(new_settings(rig, before));
+        load(rig, path);
+        QVERIFY(rig.script.done());
+        QCOMPARE(rig.window->offline_device_type(), quint8(file));
+        QTRY_VERIFY(rig.window->settings_baseline() && rig.window->settings_baseline()->value({3251, 0}) == QByteArray("4321", 5));
+        image[before == file ? 0 : 1] = rig.window->device_data().build_settings_blob();
+    }
+    QCOMPARE(image[1].size(), image[0].size());
+    if (image[1] != image[0]) {
+        int differ = 0;
+        for_each_setting_record(image[0].mid(kSettingsHeaderSize), nullptr, [&](quint16 id, quint16 sub, const QByteArray &own) {
+            DeviceData d;
+            d.apply_device_type(quint8(file));
+            d.apply_setting_records(image[1].mid(kSettingsHeaderSize));
+            if (d.setting(id, sub) != own && differ++ < 5)
+                qWarning() << "record" << id << sub << "differs";
+        });
+        QFAIL(qPrintable(QStringLiteral("%1 records differ").arg(differ)));
+    }
 }
 
 void TestOfflineSettings::question_when_several_types_fit_data()
