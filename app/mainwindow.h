@@ -286,7 +286,11 @@ private:
     // True when the finished operation was a step of the guarded upload that
     // the usual ending must not see.
     bool upload_guard_step(int operation, int result);
-    void show_upload_differences(const QList<TSettingDifference> &diffs);
+    // What the user chose after an upload the device holds otherwise.
+    enum class UploadRetry { None, SendAgain, RestoreBackup };
+    UploadRetry show_upload_differences(const QList<TSettingDifference> &diffs);
+    // The backup of the last upload into the image, for sending it back; false (and said) when it cannot be read.
+    bool load_upload_backup();
     enum class UploadStep { Idle, Identity, Backup, Upload, ReadBack };
     UploadStep upload_step = UploadStep::Idle;
     int identity_tries = 0;

@@ -168,7 +168,7 @@ void ChangesDialog::show_baseline()
     QString summary = changes.isEmpty() ? tr("Изменений нет.") : tr("Изменённых полей: %1").arg(changes.size());
     // Values the device or the file holds that the pages could not show as they are.
     if (adjusted > 0)
-        summary += QLatin1Char(' ')
+        summary += QStringLiteral(". ")
                    + tr("Из них исправлено при загрузке: %1 (значения вне допустимых пределов; будут переданы "
                         "исправленными).").arg(adjusted);
     summary_->setText(summary);

@@ -8,15 +8,18 @@
 #include "settings_search.h"
 #include "settings_blob.h"
 #include "settings_compare.h"
+#include "settings_file.h"
 #include "usb_handler.h"
 
 #include <QDialog>
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -158,13 +161,50 @@ bool MainWindow::upload_guard_step(int operation, int result)
             return true;
         }
         show_result(tr("Настройки переданы, но устройство хранит их иначе"));
-        show_upload_differences(diffs);
+        // The pages show what the device holds, never what was sent as if it held it.
+        const quint64 connection = connection_serial;
+        data_.apply_setting_records(settings_copy_);
+        note_arrival();
+        emit update_set_views();
+        set_baseline();
+        const UploadRetry retry = show_upload_differences(diffs);
+        // Only to the device the differences were about, and not over another transfer.
+        if (retry == UploadRetry::None || !still_connected(connection) || transfer_operation >= 0)
+            return true;
+        if (retry == UploadRetry::SendAgain)
+            data_.apply_setting_records(upload_sent);
+        else if (!load_upload_backup())
+            return true;
+        note_arrival();
+        emit update_set_views();
+        set_baseline();
+        on_UploadSettings_clicked();
         return true;
     }
     return false;
 }
 
-void MainWindow::show_upload_differences(const QList<TSettingDifference> &diffs)
+bool MainWindow::load_upload_backup()
+{
+    QByteArray blob;
+    QString error;
+    const QString name = QFileInfo(upload_backup).fileName();
+    if (read_settings_file(upload_backup, &blob, &error) != SettingsFileRead::Ok) {
+        qDebug() << "Backup not readable" << upload_backup << error;
+        critical(tr("Ошибка"), tr("Не удается открыть файл"));
+        return false;
+    }
+    const TSettingsFileFit fit = check_settings_file(blob, data_);
+    if (!fit.ok()) {
+        qDebug().noquote() << "Backup refused:" << fit.reason();
+        critical(tr("Ошибка"), settings_file_fault_text(name, fit));
+        return false;
+    }
+    data_.apply_setting_records(blob.mid(kSettingsHeaderSize));
+    return true;
+}
+
+MainWindow::UploadRetry MainWindow::show_upload_differences(const QList<TSettingDifference> &diffs)
 {
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("upload_differences"));
@@ -213,8 +253,20 @@ void MainWindow::show_upload_differences(const QList<TSettingDifference> &diffs)
     layout->addWidget(backup);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QPushButton *again = buttons->addButton(tr("Передать снова"), QDialogButtonBox::ActionRole);
+    again->setObjectName(QStringLiteral("send_again"));
+    again->setToolTip(tr("Передать устройству переданные настройки ещё раз"));
+    connect(again, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(int(UploadRetry::SendAgain)); });
+    QPushButton *restore = buttons->addButton(tr("Восстановить из резервной копии"), QDialogButtonBox::ActionRole);
+    restore->setObjectName(QStringLiteral("restore_backup"));
+    restore->setToolTip(tr("Передать устройству настройки, которые оно хранило до передачи"));
+    restore->setEnabled(!upload_backup.isEmpty());
+    connect(restore, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(int(UploadRetry::RestoreBackup)); });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     dialog.resize(900, 380);
-    dialog.exec();
+    const int chosen = dialog.exec();
+    if (chosen == int(UploadRetry::SendAgain) || chosen == int(UploadRetry::RestoreBackup))
+        return UploadRetry(chosen);
+    return UploadRetry::None;
 }

@@ -790,6 +790,22 @@ Settings, state, firmware and log of Pexo trackers over USB and through a relay 
         <source>исправленных при загрузке значений: %1</source>
         <translation>values adjusted on loading: %1</translation>
     </message>
+    <message>
+        <source>Передать снова</source>
+        <translation>Send again</translation>
+    </message>
+    <message>
+        <source>Передать устройству переданные настройки ещё раз</source>
+        <translation>Send the settings that were sent to the device once more</translation>
+    </message>
+    <message>
+        <source>Восстановить из резервной копии</source>
+        <translation>Restore from the backup</translation>
+    </message>
+    <message>
+        <source>Передать устройству настройки, которые оно хранило до передачи</source>
+        <translation>Send the device the settings it held before the upload</translation>
+    </message>
 </context>
 <context>
     <name>connection_window</name>

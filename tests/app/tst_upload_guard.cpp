@@ -243,6 +243,7 @@ private slots:
         QVERIFY(rig.download_settings());
         change_image(rig.window.get());
         const QByteArray image = rig.window->device_data().build_settings_blob();
+        const int sent = quint8(rig.window->device_data().setting(3101, 0).at(0));
         set_fault(rig.host, SimFault::UploadAltersByte, true);
 
         DifferencesSeen seen;
@@ -258,15 +259,65 @@ private slots:
         QCOMPARE(row.at(1), QStringLiteral("3101"));
         QCOMPARE(row.at(2), QStringLiteral("0"));
         QCOMPARE(row.at(3), QStringLiteral("every_s"));
-        const int sent = quint8(rig.window->device_data().setting(3101, 0).at(0));
         QCOMPARE(row.at(4), QString::number(sent));
         QCOMPARE(row.at(5), QString::number(sent + 1));
         const QStringList files = backups();
         QCOMPARE(files.size(), 1);
         QVERIFY2(seen.backup_text.contains(QDir::toNativeSeparators(files.first())), qPrintable(seen.backup_text));
         QVERIFY2(seen.backup_text.contains(note), qPrintable(seen.backup_text));
-        QCOMPARE(rig.window->device_data().build_settings_blob(), image);
+        // The pages show what the device holds, not what was sent.
+        QVERIFY(device_records(rig.host) != image.mid(24));
+        QCOMPARE(rig.window->device_data().build_settings_blob().mid(24), device_records(rig.host));
         rig.set_language(0);
+    }
+
+    // From the differences: the settings sent go again, or the backup goes
+    // back, and the device holds them, checked.
+    void read_back_differences_then_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("send again") << "send_again";
+        QTest::newRow("restore the backup") << "restore_backup";
+    }
+    void read_back_differences_then()
+    {
+        QFETCH(QString, button);
+        Rig rig({36});
+        QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
+        QVERIFY(rig.download_settings());
+        const QByteArray held_before = device_records(rig.host);
+        change_image(rig.window.get());
+        const QByteArray sent = rig.window->device_data().build_settings_blob().mid(24);
+        set_fault(rig.host, SimFault::UploadAltersByte, true);
+
+        rig.script.add([&](QWidget *w) {
+            auto *d = qobject_cast<QDialog *>(w);
+            QVERIFY(d);
+            QCOMPARE(d->objectName(), QStringLiteral("upload_differences"));
+            // Behind the dialog the pages already show what the device holds.
+            QCOMPARE(rig.window->device_data().build_settings_blob().mid(24), device_records(rig.host));
+            set_fault(rig.host, SimFault::UploadAltersByte, false);
+            auto *b = d->findChild<QPushButton *>(button);
+            QVERIFY(b && b->isEnabled());
+            QTimer::singleShot(0, b, &QAbstractButton::click);
+        });
+        rig.find<QCommandLinkButton>("UploadSettings")->click();
+        QVERIFY(QTest::qWaitFor([&] { return rig.script.done(); }, kWait));
+        QVERIFY(QTest::qWaitFor([&] { return result_text(rig).startsWith(QStringLiteral("Настройки переданы и проверены")); },
+                                kWait));
+        QCOMPARE(uploads_applied(rig.host), 2);
+        QCOMPARE(rig.window->device_data().build_settings_blob().mid(24), device_records(rig.host));
+        if (button == QLatin1String("send_again")) {
+            QCOMPARE(device_records(rig.host), sent);
+        } else {
+            // The backup's values as the pages show them (those out of range adjusted, and counted).
+            DeviceData before;
+            before.apply_device_type(36);
+            before.apply_setting_records(held_before);
+            QCOMPARE(rig.window->device_data().setting(3101, 0), before.setting(3101, 0));
+            QVERIFY(device_records(rig.host) != sent);
+        }
+        QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
     }
 
     // The device falls silent once the upload is accepted: the upload is not
