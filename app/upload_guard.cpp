@@ -263,6 +263,10 @@ MainWindow::UploadRetry MainWindow::show_upload_differences(const QList<TSetting
     restore->setEnabled(!upload_backup.isEmpty());
     connect(restore, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(int(UploadRetry::RestoreBackup)); });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    // Enter closes: sending anything again is a choice made with the mouse or Tab.
+    for (QPushButton *b : {again, restore})
+        b->setAutoDefault(false);
+    buttons->button(QDialogButtonBox::Close)->setDefault(true);
     layout->addWidget(buttons);
     dialog.resize(900, 380);
     const int chosen = dialog.exec();
