@@ -110,13 +110,7 @@ QVector<SettingChange> place_differences(const QList<TSettingDifference> &diffs,
 QVector<SettingChange> diff_settings(const SettingRecords &before, const SettingRecords &after,
                                      const SettingsIndex &index, bool english)
 {
-    QList<TSettingDifference> diffs;
-    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
-        const auto was = before.constFind(it.key());
-        if (was != before.constEnd())
-            diffs += compare_setting_record(it.key().first, it.key().second, *was, *it, english);
-    }
-    return place_differences(diffs, index);
+    return place_differences(compare_records(before, after, english), index);
 }
 
 ChangesDialog::ChangesDialog(DeviceData *data, const SettingsDocument *document, SettingsSearchBox *search,

@@ -14,6 +14,17 @@ SettingRecords image_records(const DeviceData &data)
     return records;
 }
 
+QList<TSettingDifference> compare_records(const SettingRecords &before, const SettingRecords &after, bool english)
+{
+    QList<TSettingDifference> diffs;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto was = before.constFind(it.key());
+        if (was != before.cend() && *was != *it)
+            diffs += compare_setting_record(it.key().first, it.key().second, *was, *it, english);
+    }
+    return diffs;
+}
+
 void SettingsDocument::arrive(const SettingRecords &records)
 {
     arrived_ = records;
@@ -27,21 +38,16 @@ void SettingsDocument::settle(const SettingRecords &records)
         return;
     }
     adjustments_.clear();
-    for (auto it = records.cbegin(); it != records.cend(); ++it) {
-        const auto was = arrived_.constFind(it.key());
-        if (was == arrived_.cend() || *was == *it)
-            continue;
-        for (const TSettingDifference &d : compare_setting_record(it.key().first, it.key().second, *was, *it)) {
-            TSettingAdjustment a;
-            a.id = d.id;
-            a.sub = d.sub;
-            a.field = d.field;
-            a.offset = d.offset;
-            a.width = d.width;
-            a.before = *was;
-            a.after = *it;
-            adjustments_ << a;
-        }
+    for (const TSettingDifference &d : compare_records(arrived_, records)) {
+        TSettingAdjustment a;
+        a.id = d.id;
+        a.sub = d.sub;
+        a.field = d.field;
+        a.offset = d.offset;
+        a.width = d.width;
+        a.before = arrived_.value({d.id, d.sub}).mid(d.offset, d.width);
+        a.after = records.value({d.id, d.sub}).mid(d.offset, d.width);
+        adjustments_ << a;
     }
     baseline_ = arrived_;
     has_baseline_ = true;
@@ -75,7 +81,7 @@ const TSettingAdjustment *SettingsDocument::held_adjustment(quint16 id, quint16 
         return nullptr;
     for (const TSettingAdjustment &a : adjustments_)
         if (a.id == id && a.sub == sub && a.offset == offset && a.width == width)
-            return is->mid(offset, width) == a.after.mid(offset, width) ? &a : nullptr;
+            return is->mid(offset, width) == a.after ? &a : nullptr;
     return nullptr;
 }
 

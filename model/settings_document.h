@@ -5,18 +5,23 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
 #include <QVector>
 
 class DeviceData;
+struct TSettingDifference;
 
 using SettingKey = QPair<quint16, quint16>;  // id, sub-id
 using SettingRecords = QMap<SettingKey, QByteArray>;
 
 // Every record the image sends for the device type, as one snapshot.
 SettingRecords image_records(const DeviceData &data);
+// The differences, field by field, of the records both hold, in key order.
+QList<TSettingDifference> compare_records(const SettingRecords &before, const SettingRecords &after,
+                                          bool english = true);
 
 // A field changed on arrival: its bytes as they arrived and as the pages left them.
 struct TSettingAdjustment {
@@ -25,8 +30,8 @@ struct TSettingAdjustment {
     QString field;  // the record layout's name of the field
     int offset = 0;
     int width = 0;
-    QByteArray before;  // the record as it arrived
-    QByteArray after;   // the record once shown
+    QByteArray before;  // the field's bytes as they arrived
+    QByteArray after;   // and once shown
 };
 
 class SettingsDocument

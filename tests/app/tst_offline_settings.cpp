@@ -6,6 +6,7 @@
 
 #include "device_caps.h"
 #include "settings_blob.h"
+#include "settings_compare.h"
 #include "settings_file.h"
 #include "settings_type_match.h"
 
@@ -282,18 +283,13 @@ void TestOfflineSettings::file_over_pages_of_another_type()
         QTRY_VERIFY(rig.window->settings_baseline() && rig.window->settings_baseline()->value({3251, 0}) == QByteArray("4321", 5));
         image[before == file ? 0 : 1] = rig.window->device_data().build_settings_blob();
     }
-    QCOMPARE(image[1].size(), image[0].size());
-    if (image[1] != image[0]) {
-        int differ = 0;
-        for_each_setting_record(image[0].mid(kSettingsHeaderSize), nullptr, [&](quint16 id, quint16 sub, const QByteArray &own) {
-            DeviceData d;
-            d.apply_device_type(quint8(file));
-            d.apply_setting_records(image[1].mid(kSettingsHeaderSize));
-            if (d.setting(id, sub) != own && differ++ < 5)
-                qWarning() << "record" << id << sub << "differs";
-        });
-        QFAIL(qPrintable(QStringLiteral("%1 records differ").arg(differ)));
-    }
+    const QList<TSettingDifference> diffs =
+        compare_setting_records(image[0].mid(kSettingsHeaderSize), image[1].mid(kSettingsHeaderSize));
+    QVERIFY2(diffs.isEmpty(), qPrintable(diffs.isEmpty() ? QString()
+                                                         : QStringLiteral("%1 fields differ, the first %2 / %3 / %4")
+                                                               .arg(diffs.size()).arg(diffs.first().id)
+                                                               .arg(diffs.first().sub).arg(diffs.first().field)));
+    QCOMPARE(image[1], image[0]);
 }
 
 void TestOfflineSettings::question_when_several_types_fit_data()
