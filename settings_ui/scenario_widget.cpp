@@ -2,6 +2,7 @@
 
 #include "device_data.h"
 #include "param_dictionary.h"
+#include "scenario_condition.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,10 +21,9 @@
 namespace {
 
 constexpr quint16 kScenario = 4001;
-constexpr int kConditionBytes = 15;
+constexpr int kConditionBytes = kScenarioConditionBytes;
 constexpr quint16 kOperationMode = 11;
 constexpr int kFirstSensorEntry = 12;  // the thirteenth dictionary entry, id 13
-constexpr double kFloatLimit = 4294967295.0;
 const char *const kWidestProperty = "pexo_widest_sensor";
 
 const char *const kConditionTexts[] = {
@@ -76,44 +76,6 @@ void put_float(QByteArray &b, int offset, double value)
     quint32 bits;
     std::memcpy(&bits, &f, sizeof bits);
     put_uint(b, offset, bits, 4);
-}
-
-// A text (or a byte block) can only change: there is nothing to compare it with.
-bool only_changes(const TParamInfo *p)
-{
-    return p->type == PARAM_TEXT || p->type == PARAM_BYTES;
-}
-
-// The thresholds a sensor's value type admits; no sensor and texts keep the
-// widest, so that a stored number does not depend on what was shown before.
-void value_range(const TParamInfo *p, double *minimum, double *maximum)
-{
-    *minimum = -kFloatLimit;
-    *maximum = kFloatLimit;
-    if (!p || only_changes(p))
-        return;
-    switch (p->type) {
-    case PARAM_U8:
-        *minimum = 0, *maximum = 255;
-        break;
-    case PARAM_U16:
-        *minimum = 0, *maximum = 65535;
-        break;
-    case PARAM_I32:
-        *minimum = 0;
-        break;
-    case PARAM_FLAG:
-        *minimum = 0, *maximum = 1;
-        break;
-    default:
-        break;
-    }
-}
-
-// QDoubleSpinBox's own rounding at its default two decimals.
-double spin_round(double value)
-{
-    return QString::number(value, 'f', 2).toDouble();
 }
 
 int item_with_data(const QComboBox *combo, quint32 data)
@@ -191,7 +153,7 @@ scenario_widget::scenario_widget(DeviceData *d, int language, int idx, QWidget *
     };
     auto value_box = [&]() {
         auto *box = new QDoubleSpinBox(this);
-        box->setRange(-kFloatLimit, kFloatLimit);
+        box->setRange(-kScenarioValueLimit, kScenarioValueLimit);
         return box;
     };
     auto label = [&](const char *text) { return new QLabel(tr_widget(text), this); };
@@ -227,13 +189,13 @@ void scenario_widget::set_conditions(QComboBox *sensor, QComboBox *cond, QDouble
     cond->clear();
     const TParamInfo *p = selected_param(sensor);
     double minimum, maximum;
-    value_range(p, &minimum, &maximum);
+    scenario_value_range(p, &minimum, &maximum);
     value->setRange(minimum, maximum);
     if (!p) {
         value->setEnabled(false);
         return;
     }
-    if (only_changes(p)) {
+    if (scenario_only_changes(p)) {
         cond->addItem(tr_widget(kConditionTexts[Changed]), uint(Changed));
         cond->setCurrentIndex(0);
         value->clear();
@@ -249,26 +211,7 @@ void scenario_widget::set_conditions(QComboBox *sensor, QComboBox *cond, QDouble
 
 QByteArray scenario_widget::shown_condition(const QByteArray &stored, const QSet<quint16> &offered)
 {
-    if (stored.size() < kConditionBytes)
-        return stored;
-    QByteArray b = stored.left(kConditionBytes);
-    for (int n = 0; n < 2; ++n) {
-        const int at = n ? 8 : 0, code_at = n ? 14 : 6;
-        const quint16 id = quint16(le_uint(stored, at, 2));
-        const TParamInfo *p = id && offered.contains(id) ? find_param(id) : nullptr;
-        if (p && p->id == kParamDeviceType)
-            p = nullptr;
-        double minimum, maximum;
-        value_range(p, &minimum, &maximum);
-        // As the value box takes it: rounded to its decimals, then bounded.
-        const double v = qBound(spin_round(minimum), spin_round(le_float(stored, at + 2)), spin_round(maximum));
-        const quint32 code = quint8(stored.at(code_at));
-        put_uint(b, at, p ? id : 0, 2);
-        put_float(b, at + 2, v);
-        put_uint(b, code_at, !p ? 0 : only_changes(p) ? quint32(Changed) : code <= Equal ? code : quint32(Less), 1);
-    }
-    b[7] = stored.at(7) ? 1 : 0;
-    return b;
+    return scenario_condition_as_shown(stored, offered);
 }
 
 QSet<quint16> scenario_widget::offered_ids(const QAbstractItemModel *sensors)
