@@ -278,10 +278,8 @@ void MainWindow::handle_operation_done(int operation, int result)
     if (upload_guard_step(operation, result))
         return;
     transfer_done(operation, result);
-    // What was read or written is what the device now holds: changes count from
-    // it, and from what was read as it arrived.
-    if (result == usb_handler::RESULT_DONE && operation == usb_handler::OP_SETTINGS_DOWNLOAD)
-        set_baseline();
+    // What was written is what the device now holds: changes count from it (what
+    // was read counted from its arrival).
     if (result == usb_handler::RESULT_DONE && operation == usb_handler::OP_SETTINGS_UPLOAD)
         set_baseline_as_is();
     if (result != usb_handler::RESULT_DONE

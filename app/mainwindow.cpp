@@ -280,26 +280,32 @@ void MainWindow::schedule_change_marks()
     }, Qt::QueuedConnection);
 }
 
-void MainWindow::note_arrival()
+TNormalised MainWindow::normalise_image()
 {
-    settings_doc_.arrive(image_records(data_));
+    TNormalised n = normalise_settings(image_records(data_), data_.caps());
+    for (const TSettingAdjustment &a : qAsConst(n.adjustments))
+        data_.set_setting(a.id, a.sub, n.records.value({a.id, a.sub}));
+    return n;
 }
 
-void MainWindow::set_baseline()
+void MainWindow::settings_arrived()
 {
-    const SettingRecords now = image_records(data_);
-    settings_doc_.settle(now);
-    if (!settings_doc_.adjustments().isEmpty())
-        qDebug() << "Values adjusted on arrival:" << settings_doc_.adjustments().size();
-    // Unsaved work is the user's: what the pages adjusted counts as kept.
-    keep_settings(now);
+    const SettingRecords arrived = image_records(data_);
+    const TNormalised n = normalise_image();
+    if (!n.adjustments.isEmpty())
+        qDebug() << "Values adjusted on arrival:" << n.adjustments.size();
+    settings_doc_.arrive(arrived, n.adjustments);
+    emit update_set_views();
+    // Unsaved work is the user's: what arrival adjusted counts as kept.
+    keep_settings(n.records);
     refresh_change_marks();
 }
 
 void MainWindow::set_baseline_as_is()
 {
-    const SettingRecords now = image_records(data_);
+    const SettingRecords now = normalise_image().records;
     settings_doc_.take_as_is(now);
+    emit update_set_views();
     keep_settings(now);
     refresh_change_marks();
 }

@@ -9,6 +9,7 @@
 #include "label_printer.h"
 #include "relay_messages.h"
 #include "settings_changes.h"
+#include "settings_normalise.h"
 
 #include <QHash>
 #include <QIcon>
@@ -180,12 +181,14 @@ private:
     // (what the pages adjusted on arrival included): fields in bold, their
     // tabs with a dot.
     void setup_change_marks();
-    // The image as it arrived, before the pages show it.
-    void note_arrival();
-    // Changes count from here: from the arrival noted, if any, else from the image now.
-    void set_baseline();
-    // From the image now, whatever arrived before (an upload's end, new settings).
+    // Settings arrived in the image (download, file, read-back, backup): they
+    // are brought into what the pages show, the changes that takes kept as
+    // adjustments, then the pages shown. Changes count from the arrival.
+    void settings_arrived();
+    // Changes count from the image now (an upload's end, new settings).
     void set_baseline_as_is();
+    // The image as the pages of the device type show it; what that changed.
+    TNormalised normalise_image();
     void schedule_change_marks();
     SettingsDocument settings_doc_;
     bool marks_scheduled_ = false;

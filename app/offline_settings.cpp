@@ -80,10 +80,9 @@ void MainWindow::new_offline_settings()
     if (code == 0 || device_online)
         return;
     start_offline_settings(code);
-    emit update_set_views();
-    // New settings hold nothing to be faithful to: changes count from what the
-    // pages show, once they have settled it.
-    QMetaObject::invokeMethod(this, [this] { set_baseline_as_is(); }, Qt::QueuedConnection);
+    // New settings hold nothing to be faithful to: changes count from them as
+    // the pages show them.
+    set_baseline_as_is();
     show_status([this] { return tr("Новые настройки для: %1").arg(device_type_name(offline_type_)); });
 }
 
@@ -94,8 +93,8 @@ void MainWindow::start_offline_settings(quint8 code)
     discard_pages();
     settings_doc_.forget();
     // A fresh image is all zero, as the window has it before any read (the
-    // tracker's own defaults are known only to the tracker); the pages then
-    // bring fields with a lower limit up to it, as after any read. The few
+    // tracker's own defaults are known only to the tracker); what arrives in it
+    // is brought into the pages' ranges, as after any read. The few
     // records kept in the state store are zeroed too, so nothing of a device
     // seen earlier goes into the new settings.
     data_.apply_device_type(code);
@@ -169,10 +168,8 @@ bool MainWindow::open_offline_settings_file(const QString &path)
     const TApplyReport report = data_.apply_setting_records(records);
     for (const QString &line : qAsConst(report.log))
         qDebug().noquote() << line.trimmed();
-    note_arrival();
-    emit update_set_views();
+    settings_arrived();
     settings_file_opened(path);
-    QMetaObject::invokeMethod(this, [this] { set_baseline(); }, Qt::QueuedConnection);
     show_status([this, name] { return tr("Настройки для: %1 загружены из файла %2").arg(device_type_name(offline_type_), name); });
     return true;
 }

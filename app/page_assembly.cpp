@@ -256,9 +256,12 @@ void MainWindow::if_dev_type_received()
     // (their marks and the list of changes are there again on the new pages).
     if (kept)
         settings_doc_.forget();
+    // What is kept is brought into this type's ranges before its pages show it.
+    data_.apply_device_type(data_.device_type());
+    const SettingRecords shown = normalise_image().records;
     assemble_pages(data_.device_type());
     if (kept)
-        keep_settings(image_records(data_));
+        keep_settings(shown);
     if (data_.caps().has_can)
         engine_->can_info_req = true;
 }

@@ -164,9 +164,7 @@ bool MainWindow::upload_guard_step(int operation, int result)
         // The pages show what the device holds, never what was sent as if it held it.
         const quint64 connection = connection_serial;
         data_.apply_setting_records(settings_copy_);
-        note_arrival();
-        emit update_set_views();
-        set_baseline();
+        settings_arrived();
         const UploadRetry retry = show_upload_differences(diffs);
         // Only to the device the differences were about, and not over another transfer.
         if (retry == UploadRetry::None || !still_connected(connection) || transfer_operation >= 0)
@@ -175,9 +173,7 @@ bool MainWindow::upload_guard_step(int operation, int result)
             data_.apply_setting_records(upload_sent);
         else if (!load_upload_backup())
             return true;
-        note_arrival();
-        emit update_set_views();
-        set_baseline();
+        settings_arrived();
         on_UploadSettings_clicked();
         return true;
     }

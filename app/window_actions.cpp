@@ -290,8 +290,12 @@ void MainWindow::if_State_updated()
 
 void MainWindow::if_Settings_updated()
 {
-    note_arrival();
-    emit update_set_views();
+    // A download brings the device's settings; learning brings keys and sensors
+    // found, which only need showing.
+    if (transfer_operation == usb_handler::OP_SETTINGS_DOWNLOAD)
+        settings_arrived();
+    else
+        emit update_set_views();
 }
 
 // Routine polling texts never replace the result of what the user asked for.
@@ -603,12 +607,9 @@ bool MainWindow::open_settings_file(const QString &path)
     const TApplyReport report = data_.apply_setting_records(blob.mid(kSettingsHeaderSize));
     for (const QString &line : qAsConst(report.log))
         qDebug().noquote() << line.trimmed();
-    note_arrival();
-    emit update_set_views();
+    settings_arrived();
     if (fit.fault == TSettingsFileFit::Missing)
         QMessageBox::warning(this, tr("Настройки загружены не полностью"), settings_file_fault_text(name, fit));
     settings_file_opened(path);
-    // After the pages have settled what they show: changes count from here.
-    QMetaObject::invokeMethod(this, [this] { set_baseline(); }, Qt::QueuedConnection);
     return true;
 }

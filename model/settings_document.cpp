@@ -25,34 +25,11 @@ QList<TSettingDifference> compare_records(const SettingRecords &before, const Se
     return diffs;
 }
 
-void SettingsDocument::arrive(const SettingRecords &records)
+void SettingsDocument::arrive(const SettingRecords &records, const QVector<TSettingAdjustment> &adjustments)
 {
-    arrived_ = records;
-    has_arrival_ = true;
-}
-
-void SettingsDocument::settle(const SettingRecords &records)
-{
-    if (!has_arrival_) {
-        take_as_is(records);
-        return;
-    }
-    adjustments_.clear();
-    for (const TSettingDifference &d : compare_records(arrived_, records)) {
-        TSettingAdjustment a;
-        a.id = d.id;
-        a.sub = d.sub;
-        a.field = d.field;
-        a.offset = d.offset;
-        a.width = d.width;
-        a.before = arrived_.value({d.id, d.sub}).mid(d.offset, d.width);
-        a.after = records.value({d.id, d.sub}).mid(d.offset, d.width);
-        adjustments_ << a;
-    }
-    baseline_ = arrived_;
+    baseline_ = records;
     has_baseline_ = true;
-    arrived_.clear();
-    has_arrival_ = false;
+    adjustments_ = adjustments;
 }
 
 void SettingsDocument::take_as_is(const SettingRecords &records)
@@ -60,8 +37,6 @@ void SettingsDocument::take_as_is(const SettingRecords &records)
     baseline_ = records;
     has_baseline_ = true;
     adjustments_.clear();
-    arrived_.clear();
-    has_arrival_ = false;
 }
 
 void SettingsDocument::forget()
@@ -69,8 +44,6 @@ void SettingsDocument::forget()
     baseline_.clear();
     has_baseline_ = false;
     adjustments_.clear();
-    arrived_.clear();
-    has_arrival_ = false;
 }
 
 const TSettingAdjustment *SettingsDocument::held_adjustment(quint16 id, quint16 sub, int offset, int width,

@@ -1,7 +1,7 @@
 // The settings being edited, against what they were when they arrived from the
-// device or a file. The pages change some values by showing them (a number
-// outside its field's range, ...): those changes are adjustments, kept apart
-// so that the user sees them as changes, never as the tracker's own values.
+// device or a file. Arrival brings some values into what the pages can show (a
+// number outside its field's range, ...): those changes are adjustments, kept
+// apart so that the user sees them as changes, never as the tracker's own values.
 #pragma once
 
 #include <QByteArray>
@@ -37,11 +37,9 @@ struct TSettingAdjustment {
 class SettingsDocument
 {
 public:
-    // The records as they arrived, before anything showed them.
-    void arrive(const SettingRecords &records);
-    // The records once shown. What differs from the arrival is an adjustment;
-    // the arrival is the baseline that changes count from.
-    void settle(const SettingRecords &records);
+    // The records as they arrived, the baseline that changes count from, and
+    // what the normalisation changed in them before anything showed them.
+    void arrive(const SettingRecords &records, const QVector<TSettingAdjustment> &adjustments);
     // The records are the device's own as they stand (just sent to it, or new
     // settings with nothing to be faithful to): the baseline, no adjustments.
     void take_as_is(const SettingRecords &records);
@@ -59,8 +57,6 @@ public:
     int held_adjustments(const SettingRecords &now) const;
 
 private:
-    SettingRecords arrived_;
-    bool has_arrival_ = false;
     SettingRecords baseline_;
     bool has_baseline_ = false;
     QVector<TSettingAdjustment> adjustments_;

@@ -78,6 +78,8 @@ void load(Rig &rig, const QString &path, bool unsaved = false)
     QVERIFY(rig.script.done());
     QTRY_VERIFY(rig.window->settings_baseline() != nullptr);
     QTRY_VERIFY(rig.window->settings_baseline()->value({3104, 0}) == QByteArray(1, '\5'));
+    // The pages of another type go, as they do before a user can reach anything.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The HDOP field typed as a user would.

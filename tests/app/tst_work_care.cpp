@@ -68,6 +68,8 @@ void load(Rig &rig, const QString &path, int hdop)
     QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
     QVERIFY(rig.script.done());
     QTRY_COMPARE(baseline_hdop(rig.window.get()), QByteArray(1, char(hdop)));
+    // The pages of another type go, as they do before a user can reach anything.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The stops filter clicked on its page, as a user would; `marked`: it then
