@@ -135,6 +135,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     device_online = 0;
     show_status([this] { return state_status(); });
 
+    // The empty image as the pages show it, as if it had arrived.
+    data_.apply_device_type(36);
+    normalise_image();
     assemble_pages(36);
 
     engine_thread_.reset(new EngineThread(engine_));

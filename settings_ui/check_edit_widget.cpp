@@ -41,8 +41,6 @@ check_edit_widget::check_edit_widget(const TCheckEditParams &p, QWidget *parent)
     if (spin)
         connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, &check_edit_widget::Update_setting);
     Get_data();
-    if (spin && !check)
-        Update_setting(spin->value());
 }
 
 qint64 check_edit_widget::stored_value() const
@@ -57,45 +55,44 @@ qint64 check_edit_widget::stored_value() const
     return width ? qint64(params.storage.read_uint(width)) : 0;
 }
 
+// Showing never writes: settings are brought into the widgets' ranges when
+// they arrive, so what is stored is what is shown.
 void check_edit_widget::Get_data()
 {
     const qint64 value = stored_value();
     if (spin) {
-        const int shown = int(qBound(qint64(spin->minimum()), value, qint64(spin->maximum())));
-        spin->setValue(shown);
-        // The field holds what is shown, also when the clamped value was shown
-        // already and so no change was signalled.
-        if (!check && shown != value)
-            Update_setting(shown);
+        const QSignalBlocker block(spin);
+        spin->setValue(int(qBound(qint64(spin->minimum()), value, qint64(spin->maximum()))));
     }
-    if (!check)
+    if (check)
+        show_checked(value != 0);
+}
+
+void check_edit_widget::show_checked(bool checked)
+{
+    {
+        const QSignalBlocker block(check);
+        check->setChecked(checked);
+    }
+    if (!spin)
         return;
-    Set_checked(value != 0 ? 1 : 0);
+    const QSignalBlocker block(spin);
+    spin->setEnabled(checked);
+    if (checked)
+        spin->setValue(spin->value());  // shows the number again after an untick
+    else
+        spin->clear();
 }
 
 void check_edit_widget::Set_checked(int checked)
 {
     if (!check)
         return;
-    {
-        const QSignalBlocker block(check);
-        check->setChecked(checked != 0);
-    }
-    if (checked) {
-        if (spin) {
-            spin->setEnabled(true);
-            spin->setValue(spin->value());  // shows the number again after an untick
-            Update_setting(spin->value());
-        } else {
-            Update_setting(1);
-        }
-    } else {
-        if (spin) {
-            spin->setEnabled(false);
-            spin->clear();
-        }
+    show_checked(checked != 0);
+    if (checked)
+        Update_setting(spin ? spin->value() : 1);
+    else
         Update_setting(0);
-    }
 }
 
 int check_edit_widget::unticked_number() const

@@ -53,6 +53,7 @@ public slots:
 
 private:
     qint64 stored_value() const;
+    void show_checked(bool checked);
 
     TCheckEditParams params;
     QCheckBox *check = nullptr;

@@ -44,14 +44,11 @@ int combo_widget::width() const
 
 void combo_widget::Get_data()
 {
+    // Showing is not choosing: nothing is written. A value without an item
+    // leaves nothing current, and the stored value stays.
     const quint32 value = params.storage.read_uint(width());
-    if (value < quint32(combo->count())) {
-        combo->setCurrentIndex(int(value));
-    } else {
-        // No item for it: nothing is current, and the stored value stays.
-        const QSignalBlocker block(combo);
-        combo->setCurrentIndex(-1);
-    }
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(value < quint32(combo->count()) ? int(value) : -1);
 }
 
 void combo_widget::Update_setting()

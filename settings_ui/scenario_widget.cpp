@@ -209,18 +209,6 @@ void scenario_widget::set_conditions(QComboBox *sensor, QComboBox *cond, QDouble
     value->setValue(value->value());  // shows the number again after a clear
 }
 
-QByteArray scenario_widget::shown_condition(const QByteArray &stored, const QSet<quint16> &offered)
-{
-    return scenario_condition_as_shown(stored, offered);
-}
-
-QSet<quint16> scenario_widget::offered_ids(const QAbstractItemModel *sensors)
-{
-    QSet<quint16> ids;
-    for (int i = 1; i < sensors->rowCount(); ++i)
-        ids.insert(quint16(sensors->index(i, 0).data(Qt::UserRole).toUInt()));
-    return ids;
-}
 
 void scenario_widget::follow_condition(QComboBox *cond, QDoubleSpinBox *value)
 {
@@ -337,5 +325,4 @@ void scenario_widget::Get_data()
             value2->setEnabled(false);
     }
     loading = false;
-    Update_setting();
 }

@@ -29,12 +29,6 @@ public:
     // from id 13 on that the connected device type has, named in `language`.
     static QStandardItemModel *sensor_model(DeviceData *data, int language, QObject *parent);
 
-    // The condition half (15 bytes) as a widget over `stored` writes it back once
-    // it has shown it, for a sensor list offering `offered`: what a page that
-    // has not built its widgets yet keeps in the image.
-    static QByteArray shown_condition(const QByteArray &stored, const QSet<quint16> &offered);
-    static QSet<quint16> offered_ids(const QAbstractItemModel *sensors);
-
     // Condition codes of record 4001.
     enum Condition : quint8 { Less = 0, Greater = 1, Changed = 2, Equal = 3 };
 

@@ -151,31 +151,12 @@ QLabel *rich_label(const QString &text, Qt::Alignment alignment)
     return label;
 }
 
-// The action bytes as the widgets leave them once they have shown them: a
-// check with a number keeps 0 or the number bounded to its range, a check
-// alone keeps 0 or 1; the SMS number and text are kept as they are.
-void normalise_actions(const SettingsPageContext &ctx, QByteArray &record)
-{
-    for (const auto &rows : {std::make_pair(kBeforeSms, int(sizeof kBeforeSms / sizeof kBeforeSms[0])),
-                             std::make_pair(kAfterSms, int(sizeof kAfterSms / sizeof kAfterSms[0]))}) {
-        for (int i = 0; i < rows.second; ++i) {
-            const ActionRow &r = rows.first[i];
-            if (!(ctx.caps.*(r.condition)) || r.offset >= record.size())
-                continue;
-            const int maximum = r.top ? int(ctx.caps.*(r.top)) : r.maximum;
-            const int v = quint8(record.at(r.offset));
-            record[r.offset] = char(v == 0 ? 0 : r.kind == CheckOnly ? 1 : qBound(r.minimum, v, maximum));
-        }
-    }
-}
-
 // The page: its rows are numbered at once, and a scenario's widgets are built
 // when its row first comes into view (25 rows of widgets cost about 100 ms and
 // 13 MB, and only two or three fit on the screen). Every row is as high and
-// as wide as a built one, so the page scrolls as if all were built. Until a
-// row is built its record is kept exactly as the widgets would keep it (on
-// building and on every refresh), so that uploads and saved files do not
-// depend on what was looked at.
+// as wide as a built one, so the page scrolls as if all were built. No row
+// writes its record by being built or refreshed, so uploads and saved files
+// never depend on what was looked at.
 class ScenariosPage : public QObject
 {
     Q_OBJECT
@@ -187,29 +168,10 @@ public:
     {
         setObjectName(QStringLiteral("scenarios_page"));
         sensors = scenario_widget::sensor_model(ctx.data, ctx.language, this);
-        offered = scenario_widget::offered_ids(sensors);
-        refresh_with_window(ctx, this);
-        Get_data();
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
         connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &ScenariosPage::build_visible);
         build_visible();
-    }
-
-public slots:
-    void Get_data()
-    {
-        for (int k = 0; k < ctx.caps.scenario_count; ++k) {
-            const TSettingSpan span = ctx.data->find_setting(kScenario, quint16(k));
-            QByteArray record = ctx.data->read_setting(span);
-            if (record.size() != 49)
-                continue;
-            const QByteArray stored = record;
-            record.replace(0, 15, scenario_widget::shown_condition(record, offered));
-            normalise_actions(ctx, record);
-            if (record != stored)
-                ctx.data->write_setting(span, record);
-        }
     }
 
 public slots:
@@ -291,7 +253,6 @@ private:
     SettingsPageContext ctx;
     QStandardItemModel *model;
     QStandardItemModel *sensors = nullptr;
-    QSet<quint16> offered;
     std::vector<bool> built;
     bool columns_sized = false;
 };

@@ -48,24 +48,6 @@ bool without_change_column(quint16 id)
     return id == 9 || id == 10 || (id >= 13 && id <= 16);
 }
 
-// What a check_edit_widget built over this field leaves in it: a check box
-// alone keeps 0 or 1, a spin box keeps its range, both keep 0 or the range.
-void settle_field(const TCheckEditParams &p)
-{
-    const int width = setting_value_width(p.value_type);
-    if (!width || (!p.has_check && !p.has_spin) || !p.storage.holds(width))
-        return;
-    const qint64 stored = p.storage.read_uint(width);
-    const qint64 clamped = qBound(qint64(p.minimum), qint64(stored), qint64(p.maximum));
-    qint64 settled = stored;
-    if (p.has_check)
-        settled = stored == 0 ? 0 : (p.has_spin ? clamped : 1);
-    else
-        settled = clamped;
-    if (settled != stored)
-        p.storage.write_uint(quint32(settled), width);
-}
-
 QStyle *fusion_style()
 {
     static QPointer<QStyle> style;
@@ -137,17 +119,6 @@ TranslationSettingsWidget::TranslationSettingsWidget(DeviceData *data, quint8 la
         rows_.append(row);
     }
     add_groups_up_to(kGroupCount - 1);
-
-    // The bytes as the built rows would leave them, from the moment the page exists.
-    settle();
-}
-
-void TranslationSettingsWidget::settle()
-{
-    for (const Row &row : qAsConst(rows_))
-        if (row.id)
-            for (const TCheckEditParams &c : row.column)
-                settle_field(c);
 }
 
 void TranslationSettingsWidget::prepare_grid()
@@ -354,9 +325,7 @@ check_edit_widget *TranslationSettingsWidget::cell(quint16 id, int column) const
 
 void TranslationSettingsWidget::GetData()
 {
-    // The rows not built yet, and the built ones alike: both write the same.
     unticked_numbers_.clear();
-    settle();
     emit update_set_views();
 }
 

@@ -5,9 +5,9 @@
 // Several hundred rows of three widgets each would make every page assembly,
 // language switch and first look slow and heavy, so the grid gets its rows'
 // widgets only as they scroll into view; rows keep their height and columns
-// their width meanwhile. The image is kept exactly as if every row were built:
-// the check boxes settle their bytes when built and on every refresh, and so
-// does settle() for all rows at the same moments.
+// their width meanwhile. No row writes the image by being built or refreshed
+// (settings are brought into the rows' ranges when they arrive), so what is
+// sent never depends on what was looked at.
 #pragma once
 
 #include "check_edit_widget.h"
@@ -54,9 +54,6 @@ public:
     // Scrolls the enclosing scroll area to the parameter's row, as a user
     // would, and so builds it.
     void show_row(quint16 id);
-
-    // Writes the bytes the built rows would write on a refresh.
-    void settle();
 
     // Where the grid lays out the column headings (column 0..3) and the name
     // of row `index`, in this widget's coordinates; invalid before the grid.

@@ -25,7 +25,7 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "random_settings.h"
+#include "settings_fixtures.h"
 #include "typing.h"
 
 #include <memory>
@@ -287,6 +287,7 @@ void TestNetworkPage::period()
     QFETCH(QByteArray, kept);
     NetworkPage p(36, false);
     QVERIFY(p.data.write_setting_part(p.data.find_setting(3001, 2), 32, stored));
+    settings_arrive(p.data);
     p.build();
     check_edit_widget *period = p.server(2)->period();
     QCOMPARE(period->label()->text(), QStringLiteral("Выходить на связь с периодом, мин."));
@@ -343,9 +344,10 @@ void TestNetworkPage::server_pin_line()
 void TestNetworkPage::address_and_terminal_id()
 {
     NetworkPage p(36, false);
-    // Beyond the identifier's range: kept in range from the moment it is shown.
+    // Beyond the identifier's range: brought into range when it arrives.
     QVERIFY(p.data.set_setting(3005, 1, QByteArray::fromHex("ffffffff")));
     QVERIFY(p.data.set_setting(3005, 2, QByteArray::fromHex("39300000")));
+    settings_arrive(p.data);
     p.build();
     QCOMPARE(p.data.setting(3005, 1), QByteArray::fromHex("00943577"));  // 2000000000
     QCOMPARE(p.server(2)->terminal_id()->spin_box()->value(), 12345);
@@ -460,6 +462,7 @@ void TestNetworkPage::transmission_columns()
     data.apply_device_type(36);
     const quint16 u = quint16(id);
     QVERIFY(data.set_setting(3004, u, QByteArray::fromHex("05e80309")));
+    settings_arrive(data);
     TranslationSettingsWidget w(&data, 0);
     w.build_rows();
     check_edit_widget *track = w.cell(u, 1), *period = w.cell(u, 2), *change = w.cell(u, 3);
@@ -477,7 +480,7 @@ void TestNetworkPage::transmission_columns()
     }
     QVERIFY(!track->check_box()->toolTip().isEmpty());
 
-    // As built: the track flag is a 0/1 flag, the period as it was, the change
+    // As arrived: the track flag is a 0/1 flag, the period as it was, the change
     // byte a 0/1 flag for a text, untouched where there is no column.
     QCOMPARE(track->check_box()->isChecked(), true);
     QCOMPARE(period->spin_box()->value(), 1000);

@@ -7,6 +7,7 @@
 #include "line_edit_widget.h"
 #include "param_dictionary.h"
 #include "scenario_widget.h"
+#include "settings_normalise.h"
 #include "settings_pages.h"
 
 #include <QCheckBox>
@@ -97,6 +98,14 @@ struct Page {
     QByteArray record(int k) const { return data.setting(kScenario, quint16(k)); }
     void set_record(int k, const QByteArray &bytes) { QVERIFY(data.set_setting(kScenario, quint16(k), bytes)); }
     void refresh() { emit window.update_set_views(); }
+    // A record arriving as the window takes one: brought into the page's
+    // ranges, then shown.
+    void arrive(int k, const QByteArray &bytes)
+    {
+        const SettingRecords one{{{kScenario, quint16(k)}, bytes}};
+        set_record(k, normalise_settings(one, ctx.caps).records.first());
+        refresh();
+    }
 
     bool shown;
     DeviceData data;
@@ -203,8 +212,8 @@ private slots:
     void sms_to_one_of_the_phones();
     void scenario_typed_in_fills_its_record();
     void stored_scenario_shown_and_kept_across_rebuilds();
-    void unseen_page_keeps_what_the_widgets_would_data();
-    void unseen_page_keeps_what_the_widgets_would();
+    void no_page_writes_what_it_shows_data();
+    void no_page_writes_what_it_shows();
     void english_texts();
 };
 
@@ -329,8 +338,7 @@ void TestScenariosPage::thresholds_at_the_limits_of_the_sensor()
     choose_sensor(w->sensor(1), 2005);
     w->value(1)->setValue(1000);
     QCOMPARE(float_at(p.record(0), 2), 255.0f);
-    p.set_record(0, scenario_record(condition_bytes(2005, 1000.0f, 1, false, 0, 0, 0)));
-    p.refresh();
+    p.arrive(0, scenario_record(condition_bytes(2005, 1000.0f, 1, false, 0, 0, 0)));
     QCOMPARE(w->value(1)->value(), 255.0);
     QCOMPARE(p.record(0).left(15), condition_bytes(2005, 255.0f, 1, false, 0, 0, 0));
 }
@@ -374,8 +382,7 @@ void TestScenariosPage::sensor_the_device_lacks_becomes_no_sensor()
     // A CAN value and a battery voltage stored by a richer device, shown on a
     // type 40 device that has neither.
     Page p(40);
-    p.set_record(4, scenario_record(condition_bytes(2103, 100.0f, 1, true, 1253, 11.0f, 0)) );
-    p.refresh();
+    p.arrive(4, scenario_record(condition_bytes(2103, 100.0f, 1, true, 1253, 11.0f, 0)));
     scenario_widget *w = p.condition(4);
     QCOMPARE(w->sensor(1)->currentIndex(), 0);
     QCOMPARE(w->sensor(2)->currentIndex(), 0);
@@ -386,8 +393,7 @@ void TestScenariosPage::sensor_the_device_lacks_becomes_no_sensor()
     QCOMPARE(uint_at(r, 6, 1), 0u);
     QCOMPARE(uint_at(r, 14, 1), 0u);
     // A sensor it has is kept.
-    p.set_record(4, scenario_record(condition_bytes(1241, 1.0f, 3, false, 0, 0, 0)));
-    p.refresh();
+    p.arrive(4, scenario_record(condition_bytes(1241, 1.0f, 3, false, 0, 0, 0)));
     QCOMPARE(p.record(4).left(15), condition_bytes(1241, 1.0f, 3, false, 0, 0, 0));
 }
 
@@ -511,7 +517,7 @@ void TestScenariosPage::stored_scenario_shown_and_kept_across_rebuilds()
     QCOMPARE(p.condition(7)->sensor(2)->currentData().toUInt(), 1257u);
 }
 
-void TestScenariosPage::unseen_page_keeps_what_the_widgets_would_data()
+void TestScenariosPage::no_page_writes_what_it_shows_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<quint32>("seed");
@@ -522,9 +528,9 @@ void TestScenariosPage::unseen_page_keeps_what_the_widgets_would_data()
 
 // Records as a tracker or a settings file may hold them (any byte anywhere, a
 // sensor id from the list or not, thresholds out of range or not a number):
-// the page that was never shown keeps the same bytes as the page that was,
-// when built and on a refresh.
-void TestScenariosPage::unseen_page_keeps_what_the_widgets_would()
+// neither the page that was never shown nor the page that was writes them,
+// when built or on a refresh.
+void TestScenariosPage::no_page_writes_what_it_shows()
 {
     QFETCH(int, type);
     QFETCH(quint32, seed);
@@ -564,9 +570,14 @@ void TestScenariosPage::unseen_page_keeps_what_the_widgets_would()
     QObject::disconnect(&seen.window, nullptr, keeper, nullptr);
     random.seed(seed);
     records(seen.data);
-    seen.refresh();
+    QVector<QByteArray> stored;
     for (int k = 0; k < 25; ++k)
+        stored << seen.record(k);
+    seen.refresh();
+    for (int k = 0; k < 25; ++k) {
         QCOMPARE(unseen.record(k).toHex(), seen.record(k).toHex());
+        QCOMPARE(seen.record(k).toHex(), stored[k].toHex());
+    }
 
     // Again after a download of other records.
     random.seed(seed + 100);

@@ -271,7 +271,8 @@ void TestSettingWidgets::check_and_spin_data()
     QTest::addColumn<quint32>("after");
     QTest::newRow("0 is off") << 0 << 2 << 65535 << 0u << false << QString() << 0u;
     QTest::newRow("a number is on") << 0 << 2 << 65535 << 1200u << true << "1200" << 1200u;
-    QTest::newRow("above the range is clamped") << 2 << 2 << 255 << 300u << true << "255" << 255u;
+    // Shown at its top; the field keeps what is stored until the user edits it.
+    QTest::newRow("above the range") << 2 << 2 << 255 << 300u << true << "255" << 300u;
     QTest::newRow("one byte") << 4 << 1 << 255 << 45u << true << "45" << 45u;
 }
 
@@ -298,6 +299,7 @@ void TestSettingWidgets::check_and_spin()
     QVERIFY(field.write_uint(stored, width));
     w.Get_data();
     QCOMPARE(field.read_uint(width), after);
+    QCOMPARE(w.spin_box()->text(), shown);
 }
 
 void TestSettingWidgets::untick_and_tick_again()
@@ -322,14 +324,17 @@ void TestSettingWidgets::spin_only_keeps_its_range()
 {
     const SettingField field(&data, kPower, 0, 2);
     check_edit_widget w(TCheckEditParams{QStringLiteral("label"), field, 2, 10, 65535, {}, false, true});
-    QCOMPARE(field.read_uint(2), 10u);  // written when built
-    QVERIFY(field.write_uint(0, 2));
-    w.Get_data();
+    // Shown in its range; showing writes nothing, when built or on a refresh.
     QCOMPARE(w.spin_box()->value(), 10);
-    QCOMPARE(field.read_uint(2), 10u);  // and again on a refresh, though the spin box showed 10 all along
+    QCOMPARE(field.read_uint(2), 0u);
     QVERIFY(field.write_uint(777, 2));
     w.Get_data();
+    QCOMPARE(w.spin_box()->value(), 777);
     QCOMPARE(field.read_uint(2), 777u);
+    // What is typed lands in the field, within the range.
+    w.spin_box()->selectAll();
+    QTest::keyClicks(w.spin_box(), QStringLiteral("12"));
+    QCOMPARE(field.read_uint(2), 12u);
 }
 
 void TestSettingWidgets::check_only_flag()
@@ -339,7 +344,7 @@ void TestSettingWidgets::check_only_flag()
     check_edit_widget w(TCheckEditParams{QStringLiteral("Фильтровать трек при остановках"), field, 7, 0, 0, {}, true,
                                          false});
     QVERIFY(w.check_box()->isChecked());
-    QCOMPARE(field.read_uint(1), 1u);
+    QCOMPARE(field.read_uint(1), 5u);  // shown, not written
     w.check_box()->click();
     QCOMPARE(field.read_uint(1), 0u);
     w.check_box()->click();

@@ -129,7 +129,7 @@ private slots:
     void geozones();
     void security_keys_and_phones();
     void typed_values_land_in_the_image();
-    void spin_only_values_normalised_when_built();
+    void spin_only_values_shown_in_range();
     void can_page();
     void english_texts();
     void radio_tags_data();
@@ -301,16 +301,22 @@ void TestSettingsPages::typed_values_land_in_the_image()
     check(copy);
 }
 
-void TestSettingsPages::spin_only_values_normalised_when_built()
+void TestSettingsPages::spin_only_values_shown_in_range()
 {
     Pages p(36, false);
     QVERIFY(p.data.set_setting(3360, 0, QByteArray(2, '\0')));  // GPS stop time 0, below its 10
     QVERIFY(p.data.set_setting(3370, 0, QByteArray::fromHex("3412ff")));
+    const QByteArray before = p.data.build_settings_blob();
     p.build();
-    QCOMPARE(p.data.setting(3370, 0), QByteArray::fromHex("3412ff"));  // in range: left alone
-    QCOMPARE(p.data.setting(3360, 0), QByteArray::fromHex("0a00"));
-    if (p.ctx.caps.has_scales)
-        QCOMPARE(p.data.setting(5037, 0), QByteArray(1, char(1)));  // scales address at least 1
+    emit p.window.update_set_views();
+    // Showing writes nothing: settings are brought into range when they arrive.
+    QCOMPARE(p.data.build_settings_blob(), before);
+    check_edit_widget *gps = nullptr;
+    for (check_edit_widget *w : widgets<check_edit_widget>(&p.sensors))
+        if (w->field().id() == 3360)
+            gps = w;
+    QVERIFY(gps);
+    QCOMPARE(gps->spin_box()->value(), 10);
 }
 
 void TestSettingsPages::can_page()

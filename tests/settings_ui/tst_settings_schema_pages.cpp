@@ -1,8 +1,8 @@
 // The settings schema against the pages that show it: every widget of every
 // page of every device type edits a field the schema describes, with the
 // schema's editor, range, choices and label, and every field the schema shows
-// for the type has its widget; what the pages leave in the image once shown is
-// what the normalisation computes from the settings alone.
+// for the type has its widget; the pages never write what they show, and what
+// the normalisation makes of any settings is exactly what they can show.
 #include "check_edit_widget.h"
 #include "combo_widget.h"
 #include "device_data.h"
@@ -23,7 +23,7 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "random_settings.h"
+#include "settings_fixtures.h"
 
 #include <memory>
 #include <set>
@@ -130,8 +130,8 @@ class TestSettingsSchemaPages : public QObject
 private slots:
     void every_widget_is_a_schema_field_data();
     void every_widget_is_a_schema_field();
-    void normalising_gives_what_the_pages_leave_data();
-    void normalising_gives_what_the_pages_leave();
+    void normalised_settings_are_what_the_pages_show_data();
+    void normalised_settings_are_what_the_pages_show();
 };
 
 void TestSettingsSchemaPages::every_widget_is_a_schema_field_data()
@@ -213,7 +213,7 @@ void TestSettingsSchemaPages::every_widget_is_a_schema_field()
     }
 }
 
-void TestSettingsSchemaPages::normalising_gives_what_the_pages_leave_data()
+void TestSettingsSchemaPages::normalised_settings_are_what_the_pages_show_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<quint32>("seed");
@@ -222,7 +222,9 @@ void TestSettingsSchemaPages::normalising_gives_what_the_pages_leave_data()
             QTest::newRow(qPrintable(QStringLiteral("%1 seed %2").arg(t).arg(seed))) << int(t) << seed;
 }
 
-void TestSettingsSchemaPages::normalising_gives_what_the_pages_leave()
+// Settings of chance: the pages write none of them by showing them, and once
+// normalised every number, box and choice shows exactly what is stored.
+void TestSettingsSchemaPages::normalised_settings_are_what_the_pages_show()
 {
     QFETCH(int, type);
     QFETCH(quint32, seed);
@@ -231,19 +233,32 @@ void TestSettingsSchemaPages::normalising_gives_what_the_pages_leave()
     QRandomGenerator random(seed);
     fill_randomly(data, random);
     const SettingRecords arrived = image_records(data);
-    const TNormalised normalised = normalise_settings(arrived, data.caps());
-
     pages.build();
     emit pages.window.update_set_views();
-    const SettingRecords shown = image_records(data);
-    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
-        QVERIFY2(normalised.records.value(it.key()) == *it,
-                 qPrintable(QStringLiteral("%1/%2: pages %3, normalised %4")
-                                .arg(it.key().first)
-                                .arg(it.key().second)
-                                .arg(QString::fromLatin1(it->toHex(' ')))
-                                .arg(QString::fromLatin1(normalised.records.value(it.key()).toHex(' ')))));
-    QCOMPARE(normalised.records.size(), shown.size());
+    QVERIFY(image_records(data) == arrived);
+
+    const TNormalised normalised = normalise_settings(arrived, data.caps());
+    for (auto it = normalised.records.cbegin(); it != normalised.records.cend(); ++it)
+        QVERIFY(data.set_setting(it.key().first, it.key().second, *it));
+    emit pages.window.update_set_views();
+    QVERIFY(image_records(data) == normalised.records);
+    for (QWidget *root : pages.roots()) {
+        for (check_edit_widget *w : root->findChildren<check_edit_widget *>()) {
+            const qint64 stored = w->field().read_uint(w->field_width());
+            const QString where = key_text({w->field().id(), w->field().sub(), w->field().offset()});
+            if (w->check_box()) {
+                QVERIFY2(w->check_box()->isChecked() == (stored != 0), qPrintable(where));
+                if (!w->spin_box())
+                    QVERIFY2(stored <= 1, qPrintable(where));
+            }
+            if (w->spin_box() && (!w->check_box() || stored != 0))
+                QVERIFY2(w->spin_box()->value() == stored, qPrintable(where));
+        }
+        for (combo_widget *w : root->findChildren<combo_widget *>()) {
+            const qint64 stored = w->field().read_uint(w->field_width());
+            QCOMPARE(w->combo_box()->currentIndex(), stored < w->combo_box()->count() ? int(stored) : -1);
+        }
+    }
 
     // Each adjustment is one field's bytes before and after, and nothing else changed.
     SettingRecords rebuilt = arrived;

@@ -1,7 +1,9 @@
-// Settings of chance for a device type, to hold pages and functions over.
+// Settings for pages to show: of chance, and arriving as the window takes them.
 #pragma once
 
 #include "device_data.h"
+#include "settings_document.h"
+#include "settings_normalise.h"
 #include "settings_catalogue.h"
 
 #include <QRandomGenerator>
@@ -24,4 +26,13 @@ inline void fill_randomly(DeviceData &d, QRandomGenerator &random)
         }
         d.set_setting(at.id, at.sub, bytes);
     }
+}
+
+// What the window does when settings arrive: the image brought into the
+// pages' ranges for its device type, before any page shows it.
+inline void settings_arrive(DeviceData &d)
+{
+    const TNormalised n = normalise_settings(image_records(d), d.caps());
+    for (const TSettingAdjustment &a : n.adjustments)
+        d.set_setting(a.id, a.sub, n.records.value({a.id, a.sub}));
 }
