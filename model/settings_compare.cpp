@@ -87,7 +87,7 @@ QList<TSettingDifference> compare_setting_record(quint16 id, quint16 sub, const 
         covered.replace(f.offset, f.width, QByteArray(f.width, '\1'));
         if (sent.mid(f.offset, f.width) == read.mid(f.offset, f.width))
             continue;
-        const QString name = QString::fromLatin1(f.name);
+        const QString name = setting_name(*layout, f, id, sub);
         if (is_secret_field(f))
             out.append({id, sub, name, QStringLiteral("(hidden)"), QStringLiteral("(hidden)"), f.offset, f.width, &f});
         else

@@ -112,7 +112,7 @@ const TRecordField kTerminalId[] = {
         .when(kOwnServer),
 };
 const TRecordField kPinUse[] = {field(0, 1, K::PinUse, "pin_use", E::UsePin, 0, 0, kUsePin).when(kOwnServer)};
-const TRecordField kServerPin[] = {line(0, 5, K::Text, "pin", kUsePin).when(kOwnServer)};
+const TRecordField kServerPin[] = {line(0, 5, K::Text, "pin", kUsePin).matching("[0-9]{1,4}").when(kOwnServer)};
 
 const TRecordField kTrack[] = {
     check_spin(0, 2, "every_s", 1, 65535, QT_TRANSLATE_NOOP("SettingsSchema", "Записывать трек по времени, сек:"))
@@ -168,7 +168,10 @@ const TRecordField kPower[] = {
         .tip(QT_TRANSLATE_NOOP("SettingsSchema", "Если галочка установлена, то устройство проснется через заданное количество\nминут после перехода "
                "в спящий режим, даже если отсутствует движение и зажигание выключено")),
 };
-const TRecordField kDevicePin[] = {line(0, 5, K::Text, "device_pin", QT_TRANSLATE_NOOP("SettingsSchema", "Пин-код доступа к устройству:"))};
+const TRecordField kDevicePin[] = {
+    line(0, 5, K::Text, "device_pin", QT_TRANSLATE_NOOP("SettingsSchema", "Пин-код доступа к устройству:"))
+        .masked("0000;-"),
+};
 const TRecordField kPinProtect[] = {
     check(0, "pin_protects_commands", QT_TRANSLATE_NOOP("SettingsSchema", "Защитить устройство пин-кодом при использовании USB, Bluetooth, SMS-команд:")),
 };
@@ -308,17 +311,33 @@ const TRecordField kFuel[] = {
         .tip(QT_TRANSLATE_NOOP("SettingsSchema", "Настройка используется только для варианта датчика \"RS-485\"")),
     carried(2, 1, K::Raw, "reserved"),
 };
-const TRecordField kTempId[] = {line(0, 8, K::Identifier, "sensor_id", QT_TRANSLATE_NOOP("SettingsSchema", "Датчик температуры %1"))};
+const TRecordField kTempId[] = {
+    line(0, 8, K::Identifier, "sensor_id", QT_TRANSLATE_NOOP("SettingsSchema", "Датчик температуры %1"))
+        .masked(">HHHHHHHHHHHHHHHH"),
+};
+const char *const kCoordinate = "[-]?\\d*[\\.]?\\d{0,5}";
 const TRecordField kGeozone[] = {
-    line(0, 4, K::Float, "latitude", QT_TRANSLATE_NOOP("SettingsSchema", "Широта")),
-    line(4, 4, K::Float, "longitude", QT_TRANSLATE_NOOP("SettingsSchema", "Долгота")),
+    // Shown as the pattern takes them, so that a value from the device
+    // ("-1e-05", "nan") never leaves the field unchecked.
+    line(0, 4, K::Float, "latitude", QT_TRANSLATE_NOOP("SettingsSchema", "Широта")).matching(kCoordinate, 5),
+    line(4, 4, K::Float, "longitude", QT_TRANSLATE_NOOP("SettingsSchema", "Долгота")).matching(kCoordinate, 5),
     spin(8, 4, "radius_m", 0, 65535, QT_TRANSLATE_NOOP("SettingsSchema", "Радиус, м.")),
 };
-const TRecordField kPhone[] = {line(0, 13, K::Text, "phone", QT_TRANSLATE_NOOP("SettingsSchema", "Номер телефона %1:")).when(kAuthorisation)};
-const TRecordField kKey[] = {line(0, 8, K::Identifier, "key_code", QT_TRANSLATE_NOOP("SettingsSchema", "Ключ %1")).when(kAuthorisation)};
+const TRecordField kPhone[] = {
+    line(0, 13, K::Text, "phone", QT_TRANSLATE_NOOP("SettingsSchema", "Номер телефона %1:"))
+        .masked("+99999999999999999999")
+        .when(kAuthorisation),
+};
+const TRecordField kKey[] = {
+    line(0, 8, K::Identifier, "key_code", QT_TRANSLATE_NOOP("SettingsSchema", "Ключ %1"))
+        .masked(">HHHHHHHHHHHHHHHH")
+        .when(kAuthorisation),
+};
 constexpr CapsTest kOutputs = IF(c.digital_output_count > 0);
 constexpr CapsTest kExtOutputs = IF(c.ext_output_count > 0);
 constexpr CapsTest kPhones = IF(c.phone_count > 0);
+// Then the authorised phones' numbers.
+const TEnumText kNoSms[] = {{QT_TRANSLATE_NOOP("SettingsSchema", "Не отправлять"), "none"}};
 const TRecordField kScenario[] = {
     condition(0, 2, K::UInt, "sensor1", QT_TRANSLATE_NOOP("SettingsSchema", "Датчик 1:")),
     condition(2, 4, K::Float, "value1", QT_TRANSLATE_NOOP("SettingsSchema", "Показания:")),
@@ -337,6 +356,7 @@ const TRecordField kScenario[] = {
         .when(kOutputs),
     check_spin(19, 1, "output_off_s", 1, 255, kForTime).when(kOutputs),
     field(20, 1, K::UInt, "sms_phone", E::Choice, 0, 0, QT_TRANSLATE_NOOP("SettingsSchema", "Отправить СМС на номер"))
+        .with_texts(TEXTS(kNoSms))
         .up_to(COUNT(phone_count))
         .tip(QT_TRANSLATE_NOOP("SettingsSchema", "Отправка СМС на один из авторизованных телефонных номеров"))
         .when(kPhones),
@@ -360,7 +380,9 @@ const TRecordField kMultiInput[] = {
         .tip(QT_TRANSLATE_NOOP("SettingsSchema", "При подаче на вход активного уровня состояние датчика станет равно 1")),
 };
 const TRecordField kRadioTag[] = {
-    line(0, 4, K::Identifier, "tag_id", QT_TRANSLATE_NOOP("SettingsSchema", "Радиометка %1")).when(IF(c.has_radio_tags)),
+    line(0, 4, K::Identifier, "tag_id", QT_TRANSLATE_NOOP("SettingsSchema", "Радиометка %1"))
+        .masked(">HHHHHHHH")
+        .when(IF(c.has_radio_tags)),
 };
 
 using P = SettingsPage;
@@ -511,6 +533,52 @@ bool find_setting_name(const QString &name, const TRecordLayout **record, const 
         }
     }
     return false;
+}
+
+TSettingPlace setting_place(const char *record, const char *field, int instance)
+{
+    TSettingPlace p;
+    for (const TRecordLayout &l : kLayouts) {
+        if (qstrcmp(l.name, record) != 0)
+            continue;
+        for (int i = 0; i < l.field_count; ++i) {
+            if (qstrcmp(l.fields[i].name, field) != 0)
+                continue;
+            p.record = &l;
+            p.field = &l.fields[i];
+            p.instance = instance;
+            switch (l.index) {
+            case RecordIndex::None: p.id = l.first_id; break;
+            case RecordIndex::Sub:
+            case RecordIndex::Parameter: p.id = l.first_id, p.sub = quint16(instance); break;
+            case RecordIndex::Id: p.id = quint16(l.first_id + instance); break;
+            }
+            return p;
+        }
+    }
+    return p;
+}
+
+namespace {
+
+QString numbered(const char *source, int instance)
+{
+    if (!source)
+        return QString();
+    const QString text = schema_text(source);
+    return text.contains(QLatin1String("%1")) ? text.arg(instance + 1) : text;
+}
+
+} // namespace
+
+QString place_label(const TSettingPlace &place)
+{
+    return place.field ? numbered(place.field->label, place.instance) : QString();
+}
+
+QString place_section(const TSettingPlace &place)
+{
+    return place.record ? numbered(place.record->section, place.instance) : QString();
 }
 
 QString schema_text(const char *source)

@@ -81,6 +81,11 @@ struct TRecordField {
     const char *tooltip = nullptr;
     CapsTest shown = nullptr;          // nullptr: always shown (when the editor is not None)
     CapsTest box_only = nullptr;       // a CheckSpin shown as a box alone when this holds
+    // What may be typed into a Line: an input mask, a pattern the whole text
+    // must match, and for a decimal fraction the most decimals shown.
+    const char *input_mask = nullptr;
+    const char *pattern = nullptr;
+    qint8 decimals = -1;
 
     // Modifiers for the table.
     constexpr TRecordField with_texts(const TEnumText *t, quint8 n) const
@@ -109,6 +114,19 @@ struct TRecordField {
         return f;
     }
 
+    constexpr TRecordField masked(const char *mask) const
+    {
+        TRecordField f = *this;
+        f.input_mask = mask;
+        return f;
+    }
+    constexpr TRecordField matching(const char *regular_expression, qint8 shown_decimals = -1) const
+    {
+        TRecordField f = *this;
+        f.pattern = regular_expression;
+        f.decimals = shown_decimals;
+        return f;
+    }
     constexpr TRecordField box_only_when(CapsTest test) const
     {
         TRecordField f = *this;
@@ -131,6 +149,12 @@ struct TRecordField {
     {
         const int t = maximum_from ? maximum_from(caps) : maximum;
         return t < minimum ? minimum : t;
+    }
+    // A Choice's items: its texts, then numbers up to its top.
+    int choice_count(const TDeviceCaps &caps) const
+    {
+        const int numbers = top(caps) + 1;
+        return numbers > text_count ? numbers : text_count;
     }
 };
 
@@ -160,6 +184,21 @@ bool find_setting_name(const QString &name, const TRecordLayout **record, const 
 
 // The instance number (from 0) of a record of a layout, as its name counts it.
 int record_instance(const TRecordLayout &record, quint16 id, quint16 sub);
+
+// One field of one instance of a record, found by the record's and the field's
+// names ("fuel_sensor", "address", instance 2); record null when there is none.
+struct TSettingPlace {
+    const TRecordLayout *record = nullptr;
+    const TRecordField *field = nullptr;
+    quint16 id = 0;
+    quint16 sub = 0;
+    int instance = 0;
+    bool shown(const TDeviceCaps &caps) const { return field && field->shown_for(caps, instance); }
+};
+TSettingPlace setting_place(const char *record, const char *field, int instance = 0);
+// The field's label or the record's section for the instance, translated.
+QString place_label(const TSettingPlace &place);
+QString place_section(const TSettingPlace &place);
 
 // Texts of the table are translated here.
 QString schema_text(const char *source);

@@ -2,7 +2,7 @@
 // server, and the access settings of every SIM card.
 #include "settings_pages.h"
 
-#include "line_edit_widget.h"
+#include "schema_widgets.h"
 #include "server_settings_widget.h"
 
 #include <QCoreApplication>
@@ -55,36 +55,20 @@ void refresh_with_window(const SettingsPageContext &ctx, QWidget *w)
         QObject::connect(ctx.window, SIGNAL(update_set_views()), w, SLOT(Get_data()));
 }
 
-line_edit_widget *text_line(const SettingsPageContext &ctx, QWidget *parent, const QString &label,
-                            const SettingField &field, int length)
-{
-    TLineEditParams p;
-    p.label = label;
-    p.storage = field;
-    p.length = length;
-    p.kind = TLineEditParams::Text;
-    auto *w = new line_edit_widget(p, parent);
-    refresh_with_window(ctx, w);
-    return w;
-}
-
 QWidget *sim_card_box(const SettingsPageContext &ctx, int k)
 {
-    const quint16 sub = quint16(k);
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
-    auto *title = new QLabel(tr_main(QT_TRANSLATE_NOOP("MainWindow", "<b>Настройки SIM-карты %1</b>")).arg(k + 1), box);
-    title->setTextFormat(Qt::RichText);
-    layout->addWidget(title);
-    // "APN" reads the same in every language.
-    layout->addWidget(text_line(ctx, box, QStringLiteral("APN:"), SettingField(ctx.data, 3002, sub, 0), 29));
-    layout->addWidget(text_line(ctx, box, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Имя пользователя:")),
-                                SettingField(ctx.data, 3002, sub, 30), 15));
-    layout->addWidget(text_line(ctx, box, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Пароль:")),
-                                SettingField(ctx.data, 3002, sub, 46), 15));
-    // The USSD code the tracker dials to learn the SIM balance.
-    layout->addWidget(text_line(ctx, box, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Код запроса баланса SIM:")),
-                                SettingField(ctx.data, 3003, sub, 0), 7));
+    const QString title = place_section(setting_place("sim", "apn", k));
+    auto *label = new QLabel(QStringLiteral("<b>%1</b>").arg(title.toHtmlEscaped()), box);
+    label->setTextFormat(Qt::RichText);
+    layout->addWidget(label);
+    // The balance code is the USSD code the tracker dials to learn the SIM balance.
+    for (const char *name : {"apn", "user", "password", "balance_code"}) {
+        QWidget *w = make_setting_widget(ctx.data, ctx.caps, setting_place("sim", name, k), box);
+        refresh_with_window(ctx, w);
+        layout->addWidget(w);
+    }
     return box;
 }
 

@@ -2,11 +2,8 @@
 // (scenario_widget) and the actions the device type can perform.
 #include "settings_pages.h"
 
-#include "check_edit_widget.h"
-#include "combo_widget.h"
-#include "line_edit_widget.h"
-#include "param_dictionary.h"
 #include "scenario_widget.h"
+#include "schema_widgets.h"
 
 #include "device_data.h"
 
@@ -30,49 +27,6 @@ namespace {
 
 using settings_pages::tr_main;
 
-constexpr quint16 kScenario = 4001;
-
-enum ActionKind : quint8 { CheckSpin, CheckOnly };
-
-// One action of a scenario; the range's top comes from a count when `top` is set.
-struct ActionRow {
-    ActionKind kind;
-    const char *label;
-    const char *tooltip;
-    int minimum, maximum;
-    quint8 TDeviceCaps::*top;
-    int offset;
-    quint8 TDeviceCaps::*condition;
-};
-
-const char *const kForTime = QT_TRANSLATE_NOOP("MainWindow", "На время, с:");
-const char *const kCanOnly = QT_TRANSLATE_NOOP("MainWindow", "Данная функция поддерживается только на моделях 13 и 32");
-
-// In the order the page shows them; the SMS number and text come after the
-// outputs and are built apart.
-const ActionRow kBeforeSms[] = {
-    {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Звонок на авторизованный номер"), nullptr, 1, 10, nullptr, 15,
-     &TDeviceCaps::has_voice_call},
-    {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Включить цифровой выход:"), nullptr, 1, 0,
-     &TDeviceCaps::digital_output_count, 16, &TDeviceCaps::digital_output_count},
-    {CheckSpin, kForTime, nullptr, 1, 255, nullptr, 17, &TDeviceCaps::digital_output_count},
-    {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Выключить цифровой выход:"), nullptr, 1, 0,
-     &TDeviceCaps::digital_output_count, 18, &TDeviceCaps::digital_output_count},
-    {CheckSpin, kForTime, nullptr, 1, 255, nullptr, 19, &TDeviceCaps::digital_output_count},
-    {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Включить внешний цифровой выход:"), nullptr, 1, 0,
-     &TDeviceCaps::ext_output_count, 45, &TDeviceCaps::ext_output_count},
-    {CheckSpin, kForTime, nullptr, 1, 255, nullptr, 46, &TDeviceCaps::ext_output_count},
-    {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Выключить внешний цифровой выход:"), nullptr, 1, 0,
-     &TDeviceCaps::ext_output_count, 47, &TDeviceCaps::ext_output_count},
-    {CheckSpin, kForTime, nullptr, 1, 255, nullptr, 48, &TDeviceCaps::ext_output_count},
-};
-const ActionRow kAfterSms[] = {
-    {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Сделать фото"), nullptr, 0, 0, nullptr, 41, &TDeviceCaps::has_camera},
-    {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Вспышка поворотников"), kCanOnly, 0, 0, nullptr, 42,
-     &TDeviceCaps::has_can},
-    {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Открыть двери"), kCanOnly, 0, 0, nullptr, 43, &TDeviceCaps::has_can},
-    {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Закрыть двери"), kCanOnly, 0, 0, nullptr, 44, &TDeviceCaps::has_can},
-};
 
 QStyle *fusion_style()
 {
@@ -90,56 +44,23 @@ void refresh_with_window(const SettingsPageContext &ctx, QObject *w)
         QObject::connect(ctx.window, SIGNAL(update_set_views()), w, SLOT(Get_data()));
 }
 
-void add_actions(const SettingsPageContext &ctx, QWidget *box, QVBoxLayout *layout, const ActionRow *rows, int count,
-                 quint16 sub)
-{
-    for (int i = 0; i < count; ++i) {
-        const ActionRow &r = rows[i];
-        if (!(ctx.caps.*(r.condition)))
-            continue;
-        TCheckEditParams p;
-        p.label = tr_main(r.label);
-        p.storage = SettingField(ctx.data, kScenario, sub, r.offset);
-        p.value_type = PARAM_U8;
-        p.minimum = r.minimum;
-        p.maximum = r.top ? int(ctx.caps.*(r.top)) : r.maximum;
-        p.tooltip = r.tooltip ? tr_main(r.tooltip) : QString();
-        p.has_check = true;
-        p.has_spin = r.kind == CheckSpin;
-        auto *w = new check_edit_widget(p, box);
-        refresh_with_window(ctx, w);
-        layout->addWidget(w);
-    }
-}
-
+// The actions a scenario's record holds, in the order the page shows them;
+// those the device type lacks are left out.
 QWidget *actions(const SettingsPageContext &ctx, quint16 sub)
 {
+    static const char *const kActions[] = {
+        "call_phone",  "output_on",        "output_on_s",     "output_off",      "output_off_s",
+        "ext_output_on", "ext_output_on_s", "ext_output_off", "ext_output_off_s", "sms_phone",
+        "sms_text",    "photo",            "blinkers",        "open_doors",      "close_doors",
+    };
     auto *box = new QWidget;
     auto *layout = new QVBoxLayout(box);
-    add_actions(ctx, box, layout, kBeforeSms, int(sizeof kBeforeSms / sizeof kBeforeSms[0]), sub);
-    if (ctx.caps.phone_count > 0) {
-        TComboParams c;
-        c.label = tr_main(QT_TRANSLATE_NOOP("MainWindow", "Отправить СМС на номер"));
-        c.storage = SettingField(ctx.data, kScenario, sub, 20);
-        c.value_type = PARAM_U8;
-        c.tooltip = tr_main(QT_TRANSLATE_NOOP("MainWindow", "Отправка СМС на один из авторизованных телефонных номеров"));
-        c.items << tr_main(QT_TRANSLATE_NOOP("MainWindow", "Не отправлять"));
-        for (int k = 1; k <= ctx.caps.phone_count; ++k)
-            c.items << QStringLiteral("%1").arg(k);
-        auto *sms = new combo_widget(c, box);
-        refresh_with_window(ctx, sms);
-        layout->addWidget(sms);
-
-        TLineEditParams t;
-        t.label = tr_main(QT_TRANSLATE_NOOP("MainWindow", "Текст СМС:"));
-        t.storage = SettingField(ctx.data, kScenario, sub, 21);
-        t.length = 19;
-        t.kind = TLineEditParams::Text;
-        auto *text = new line_edit_widget(t, box);
-        refresh_with_window(ctx, text);
-        layout->addWidget(text);
+    for (const char *name : kActions) {
+        if (QWidget *w = make_setting_widget(ctx.data, ctx.caps, setting_place("scenario", name, sub), box)) {
+            refresh_with_window(ctx, w);
+            layout->addWidget(w);
+        }
     }
-    add_actions(ctx, box, layout, kAfterSms, int(sizeof kAfterSms / sizeof kAfterSms[0]), sub);
     return box;
 }
 

@@ -2,13 +2,12 @@
 
 #include "usb_handler.h"
 
-#include "check_edit_widget.h"
-#include "combo_widget.h"
 #include "line_edit_widget.h"
-#include "param_dictionary.h"
+#include "schema_widgets.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -60,57 +59,6 @@ void connect_to_window(const SettingsPageContext &ctx, QPushButton *button, cons
     }
     QObject::connect(button, QMetaMethod::fromSignal(&QPushButton::clicked), ctx.window,
                      ctx.window->metaObject()->method(slot));
-}
-
-enum NumberKind : quint8 { CheckSpin, CheckOnly, SpinOnly };
-
-check_edit_widget *number(const SettingsPageContext &ctx, QWidget *parent, NumberKind kind, const char *label,
-                          const char *tooltip, int minimum, int maximum, const SettingField &field, quint8 type)
-{
-    TCheckEditParams p;
-    p.label = label ? tr_main(label) : QString();
-    p.storage = field;
-    p.value_type = type;
-    p.minimum = minimum;
-    p.maximum = maximum;
-    p.tooltip = tooltip ? tr_main(tooltip) : QString();
-    p.has_check = kind != SpinOnly;
-    p.has_spin = kind != CheckOnly;
-    auto *w = new check_edit_widget(p, parent);
-    refresh_with_window(ctx, w);
-    return w;
-}
-
-combo_widget *choice(const SettingsPageContext &ctx, QWidget *parent, const char *label, const char *tooltip,
-                     std::initializer_list<const char *> items, const SettingField &field)
-{
-    TComboParams p;
-    p.label = tr_main(label);
-    p.storage = field;
-    p.value_type = PARAM_U8;
-    p.tooltip = tooltip ? tr_main(tooltip) : QString();
-    for (const char *item : items)
-        p.items << tr_main(item);
-    auto *w = new combo_widget(p, parent);
-    refresh_with_window(ctx, w);
-    return w;
-}
-
-line_edit_widget *line(const SettingsPageContext &ctx, QWidget *parent, const QString &label, const SettingField &field,
-                       int length, int kind, const QString &mask = QString(), const QString &reg_exp = QString(),
-                       int decimals = -1)
-{
-    TLineEditParams p;
-    p.decimals = decimals;
-    p.label = label;
-    p.storage = field;
-    p.length = length;
-    p.input_mask = mask;
-    p.reg_exp = reg_exp;
-    p.kind = kind;
-    auto *w = new line_edit_widget(p, parent);
-    refresh_with_window(ctx, w);
-    return w;
 }
 
 QStandardItemModel *new_model(QTreeView *view, const SettingsPageContext &ctx, int columns)
@@ -168,43 +116,49 @@ void finish(QTreeView *view, int width, bool hide_header)
     view->expandAll();
 }
 
-// One number or flag of a single-container page, shown when its condition holds.
-struct NumberRow {
-    NumberKind kind;
-    const char *label;
-    const char *tooltip;
-    int minimum, maximum;
-    quint16 id;
-    int offset;
-    quint8 type;
-    quint8 TDeviceCaps::*condition;  // nullptr: always
+// The widget of one field, made from its description and refreshed with the window.
+QWidget *field_widget(const SettingsPageContext &ctx, const TSettingPlace &place, QWidget *parent = nullptr,
+                      bool labelled = true)
+{
+    QWidget *w = make_setting_widget(ctx.data, ctx.caps, place, parent, labelled);
+    if (w)
+        refresh_with_window(ctx, w);
+    return w;
+}
+
+QWidget *field_widget(const SettingsPageContext &ctx, const char *record, const char *field, int instance = 0,
+                      QWidget *parent = nullptr, bool labelled = true)
+{
+    return field_widget(ctx, setting_place(record, field, instance), parent, labelled);
+}
+
+struct FieldName {
+    const char *record;
+    const char *field;
 };
 
-void build_number_page(QTreeView *view, const SettingsPageContext &ctx, const NumberRow *rows, int count)
+// A page of one column of fields, those the device type shows.
+void build_field_page(QTreeView *view, const SettingsPageContext &ctx, std::initializer_list<FieldName> fields)
 {
     QStandardItemModel *model = new_model(view, ctx, 2);
     QVBoxLayout *layout = nullptr;
     QWidget *box = column_container(&layout);
-    for (int i = 0; i < count; ++i) {
-        const NumberRow &r = rows[i];
-        if (r.condition && !(ctx.caps.*(r.condition)))
-            continue;
-        layout->addWidget(number(ctx, box, r.kind, r.label, r.tooltip, r.minimum, r.maximum,
-                                 SettingField(ctx.data, r.id, 0, r.offset), r.type));
-    }
+    for (const FieldName &f : fields)
+        if (QWidget *w = field_widget(ctx, f.record, f.field, 0, box))
+            layout->addWidget(w);
     add_widget_row(view, model, nullptr, box);
     finish(view, 700, true);
 }
 
 // A hexadecimal identifier (key or sensor) with its "Удалить" button.
-QWidget *identifier_row(const SettingsPageContext &ctx, const QString &label, const SettingField &field, bool editable)
+QWidget *identifier_row(const SettingsPageContext &ctx, const TSettingPlace &place, bool editable)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setSpacing(40);
     layout->setContentsMargins(1, 1, 1, 1);
-    line_edit_widget *code = line(ctx, row, label, field, 8, TLineEditParams::HexBytes,
-                                  QStringLiteral(">HHHHHHHHHHHHHHHH"));
+    auto *code = qobject_cast<line_edit_widget *>(field_widget(ctx, place, row));
+    Q_ASSERT(code);
     // Wide enough for the label and all sixteen digits in the font of the day.
     const QFontMetrics digits(code->editor()->font());
     code->editor()->setMinimumWidth(digits.horizontalAdvance(QStringLiteral("0000000000000000")) + 16);
@@ -227,99 +181,36 @@ QPushButton *window_button(const SettingsPageContext &ctx, const char *text, con
     return button;
 }
 
-// Item lists of the inputs and sensors page: the position is the stored value.
-#define INPUT_TYPES                                                                                   \
-    {QT_TRANSLATE_NOOP("MainWindow", "Цифровой"), QT_TRANSLATE_NOOP("MainWindow", "Частотный"),      \
-     QT_TRANSLATE_NOOP("MainWindow", "Импульсный"), QT_TRANSLATE_NOOP("MainWindow", "Аналоговый")}
-#define ACTIVE_LEVELS {QT_TRANSLATE_NOOP("MainWindow", "Низкий"), QT_TRANSLATE_NOOP("MainWindow", "Высокий")}
-#define INTERFACES_FEMININE                                                                            \
-    {QT_TRANSLATE_NOOP("MainWindow", "Выключена"), QT_TRANSLATE_NOOP("MainWindow", "RS-232"),          \
-     QT_TRANSLATE_NOOP("MainWindow", "RS-485")}
-
-const char *const kUseInput = QT_TRANSLATE_NOOP("MainWindow", "Использовать для этого датчика цифровой вход №:");
-const char *const kUseOutput = QT_TRANSLATE_NOOP("MainWindow", "Использовать для этого датчика цифровой выход №:");
-const char *const kInputType = QT_TRANSLATE_NOOP("MainWindow", "Тип входа:");
-const char *const kInputTypeTip = QT_TRANSLATE_NOOP("MainWindow", "Выберите тип входа");
-const char *const kActiveLevel = QT_TRANSLATE_NOOP("MainWindow", "Активный уровень:");
-const char *const kActiveLevelTip = QT_TRANSLATE_NOOP(
-    "MainWindow", "При подаче на вход активного уровня состояние датчика станет равно 1");
-const char *const kInterface = QT_TRANSLATE_NOOP("MainWindow", "Интерфейс подключения");
-const char *const kStopTime = QT_TRANSLATE_NOOP("MainWindow", "Время, через которое фиксируется остановка, с:");
-
 } // namespace
 
 namespace settings_pages {
 
 void build_track_page(QTreeView *view, const SettingsPageContext &ctx)
 {
-    static const NumberRow rows[] = {
-        {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Записывать трек по времени, сек:"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то точки трека будут\nзаписываться через заданный промежуток времени"),
-         1, 65535, 3101, 0, PARAM_U16, nullptr},
-        {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Записывать трек по расстоянию, м:"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то точки трека будут\nзаписываться при прохождении заданного расстояния"),
-         1, 65535, 3101, 2, PARAM_U16, nullptr},
-        {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Записывать трек по курсу, град:"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то точки трека будут\nзаписываться при изменении курса на заданную величину"),
-         1, 255, 3101, 4, PARAM_U8, nullptr},
-        {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Фильтровать трек при остановках"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то на остановках\nвыбросы трека будут игнорироваться"),
-         0, 0, 3102, 0, PARAM_FLAG, nullptr},
-        {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Использовать инерциальную навигацию"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то блок будет пытаться достроить трек даже при отсутствии спутников"),
-         0, 0, 3103, 0, PARAM_FLAG, &TDeviceCaps::has_inertial_navigation},
-        {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Фильтровать трек по HDOP:"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то при превышении HDOP\nзаданного значения трек записываться не будет"),
-         1, 255, 3104, 0, PARAM_U8, nullptr},
-        {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Сбрасывать одометр на стоянках"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то при фиксации остановки\nвстроенный одометр будет сброшен"),
-         0, 0, 3105, 0, PARAM_FLAG, nullptr},
-        {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Запоминать последние координаты"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то при невозможности решения навигационной задачи будет использоваться последняя валидная координата"),
-         0, 0, 3106, 0, PARAM_FLAG, nullptr},
-        {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Считать пробег только при включенном зажигании"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то показания встроенного одометра будут увеличиваться только при подключенном зажигании"),
-         0, 0, 3107, 0, PARAM_FLAG, nullptr},
-    };
-    build_number_page(view, ctx, rows, int(sizeof rows / sizeof rows[0]));
+    build_field_page(view, ctx,
+                     {{"track", "every_s"}, {"track", "every_m"}, {"track", "course_change_deg"},
+                      {"track", "filter_at_stops"}, {"track", "inertial_navigation"}, {"track", "hdop_threshold"},
+                      {"track", "reset_odometer_at_stops"}, {"track", "remember_last_coordinates"},
+                      {"track", "mileage_with_ignition_only"}});
 }
 
 void build_power_page(QTreeView *view, const SettingsPageContext &ctx)
 {
-    static const NumberRow rows[] = {
-        {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Засыпать после выключения зажигания через, мин:"), nullptr,
-         1, 255, 3201, 0, PARAM_U8, nullptr},
-        {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Засыпать после остановки через, мин:"), nullptr,
-         1, 255, 3201, 1, PARAM_U8, &TDeviceCaps::has_accelerometer},
-        {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Засыпать после пробуждения через, мин:"), nullptr,
-         1, 65535, 3201, 2, PARAM_U16, nullptr},
-        {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Засыпать при выполнении всех выбранных условий"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то устройство перейдет в спящий режим\nтолько при одновременном выполнении всех выбранных выше условий.\nЕсли галочка сброшена, то срабатывание любого из условий приведет к\nпереходу в спящий режим"),
-         0, 0, 3201, 4, PARAM_FLAG, nullptr},
-        {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Просыпаться по включению зажигания"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то устройство проснется при включении зажигания"),
-         0, 0, 3201, 5, PARAM_FLAG, nullptr},
-        {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Просыпаться по движению"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то устройство проснется при наличии движения"),
-         0, 0, 3201, 6, PARAM_FLAG, &TDeviceCaps::has_accelerometer},
-        {CheckSpin, QT_TRANSLATE_NOOP("MainWindow", "Просыпаться по времени, мин:"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то устройство проснется через заданное количество\nминут после перехода в спящий режим, даже если отсутствует движение и зажигание выключено"),
-         1, 65535, 3201, 7, PARAM_U16, nullptr},
-        {CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Просыпаться по активности на CAN-шине"),
-         QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, то устройство проснется при наличии активности на CAN-шине автомобиля"),
-         0, 0, 3202, 0, PARAM_FLAG, &TDeviceCaps::has_can},
-    };
-    build_number_page(view, ctx, rows, int(sizeof rows / sizeof rows[0]));
+    build_field_page(view, ctx,
+                     {{"power", "sleep_after_ignition_off_min"}, {"power", "sleep_after_stop_min"},
+                      {"power", "sleep_after_wakeup_min"}, {"power", "all_conditions"}, {"power", "wake_on_ignition"},
+                      {"power", "wake_on_motion"}, {"power", "wake_after_min"}, {"power", "wake_on_can"}});
 }
 
 void build_geozones_page(QTreeView *view, const SettingsPageContext &ctx)
 {
     QStandardItemModel *model = new_model(view, ctx, 4);
+    // The row names the zone, the heading its fields.
+    const char *const columns[] = {"latitude", "longitude", "radius_m"};
     QList<QStandardItem *> heading;
     heading << new QStandardItem(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Наименование геозоны")));
-    for (const char *text : {QT_TRANSLATE_NOOP("MainWindow", "Широта"), QT_TRANSLATE_NOOP("MainWindow", "Долгота"),
-                             QT_TRANSLATE_NOOP("MainWindow", "Радиус, м.")}) {
-        auto *item = new QStandardItem(tr_main(text));
+    for (const char *name : columns) {
+        auto *item = new QStandardItem(place_label(setting_place("geozone", name)));
         item->setTextAlignment(Qt::AlignCenter);
         heading << item;
     }
@@ -328,20 +219,12 @@ void build_geozones_page(QTreeView *view, const SettingsPageContext &ctx)
         item->setEditable(false);
     model->appendRow(heading);
 
-    const QString coordinate = QStringLiteral("[-]?\\d*[\\.]?\\d{0,5}");
     for (int k = 0; k < ctx.caps.geozone_count; ++k) {
-        const QList<QStandardItem *> row =
-            blank_row(4, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Геозона %1:")).arg(k + 1));
+        const QList<QStandardItem *> row = blank_row(4, place_section(setting_place("geozone", "latitude", k)));
         model->appendRow(row);
-        const quint16 sub = quint16(k);
-        // Shown as the validator takes them, so that a value from the device
-        // ("-1e-05", "nan") never leaves the field unchecked.
-        view->setIndexWidget(row[1]->index(), line(ctx, nullptr, QString(), SettingField(ctx.data, 3301, sub, 0), 10,
-                                                   TLineEditParams::Float32, QString(), coordinate, 5));
-        view->setIndexWidget(row[2]->index(), line(ctx, nullptr, QString(), SettingField(ctx.data, 3301, sub, 4), 10,
-                                                   TLineEditParams::Float32, QString(), coordinate, 5));
-        view->setIndexWidget(row[3]->index(), number(ctx, nullptr, SpinOnly, nullptr, nullptr, 0, 65535,
-                                                     SettingField(ctx.data, 3301, sub, 8), PARAM_I32));
+        for (int c = 0; c < 3; ++c)
+            view->setIndexWidget(row[c + 1]->index(),
+                                 field_widget(ctx, "geozone", columns[c], k, nullptr, false));
     }
     finish(view, 400, true);
     // The heading row names the columns; each is as wide as its field needs.
@@ -355,32 +238,31 @@ void build_security_page(QTreeView *view, const SettingsPageContext &ctx)
     QStandardItemModel *model = new_model(view, ctx, 2);
     QVBoxLayout *layout = nullptr;
     QWidget *box = column_container(&layout);
-    layout->addWidget(line(ctx, box, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Пин-код доступа к устройству:")),
-                           SettingField(ctx.data, 3251), 4, TLineEditParams::Text, QStringLiteral("0000;-")));
-    layout->addWidget(number(ctx, box, CheckOnly,
-                             QT_TRANSLATE_NOOP("MainWindow", "Защитить устройство пин-кодом при использовании USB, Bluetooth, SMS-команд:"),
-                             nullptr, 0, 0, SettingField(ctx.data, 3252), PARAM_FLAG));
+    layout->addWidget(field_widget(ctx, "security", "device_pin", 0, box));
+    layout->addWidget(field_widget(ctx, "security", "pin_protects_commands", 0, box));
     add_widget_row(view, model, nullptr, box);
 
-    if (ctx.caps.has_authorisation) {
-        if (ctx.caps.phone_count > 0) {
-            QStandardItem *phones = add_section(model, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Авторизованные телефоны")));
-            for (int k = 0; k < ctx.caps.phone_count; ++k)
-                add_widget_row(view, model, phones,
-                               line(ctx, nullptr, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Номер телефона %1:")).arg(k + 1),
-                                    SettingField(ctx.data, 3253, quint16(k)), 12, TLineEditParams::Text,
-                                    QStringLiteral("+99999999999999999999")));
-        }
-        if (ctx.caps.key_count > 0) {
-            QStandardItem *keys = add_section(model, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Авторизованные ключи")));
-            for (int k = 0; k < ctx.caps.key_count; ++k)
-                add_widget_row(view, model, keys,
-                               identifier_row(ctx, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Ключ %1")).arg(k + 1),
-                                              SettingField(ctx.data, 3254, quint16(k)), true));
-            add_widget_row(view, model, keys,
-                           window_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Добавить ключи"), "add_key()"));
-        }
+    QStandardItem *phones = nullptr;
+    for (int k = 0; k < ctx.caps.phone_count; ++k) {
+        const TSettingPlace phone = setting_place("phone", "phone", k);
+        if (!phone.shown(ctx.caps))
+            continue;
+        if (!phones)
+            phones = add_section(model, place_section(phone));
+        add_widget_row(view, model, phones, field_widget(ctx, phone));
     }
+    QStandardItem *keys = nullptr;
+    for (int k = 0; k < ctx.caps.key_count; ++k) {
+        const TSettingPlace key = setting_place("key", "key_code", k);
+        if (!key.shown(ctx.caps))
+            continue;
+        if (!keys)
+            keys = add_section(model, place_section(key));
+        add_widget_row(view, model, keys, identifier_row(ctx, key, true));
+    }
+    if (keys)
+        add_widget_row(view, model, keys,
+                       window_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Добавить ключи"), "add_key()"));
     finish(view, 800, true);
 }
 
@@ -388,136 +270,63 @@ void build_sensors_page(QTreeView *view, const SettingsPageContext &ctx)
 {
     const TDeviceCaps &caps = ctx.caps;
     QStandardItemModel *model = new_model(view, ctx, 2);
-    auto section = [&](const char *title, int k = -1) {
-        QString text = tr_main(title);
-        if (k >= 0)
-            text = text.arg(k + 1);
-        return add_section(model, text);
+    // Sections in the page's order; a section is made by its first shown field,
+    // titled by that field's record.
+    QHash<QString, QStandardItem *> sections;
+    auto put = [&](const char *record, const char *field, int k = 0) {
+        const TSettingPlace place = setting_place(record, field, k);
+        if (!place.shown(caps))
+            return static_cast<QStandardItem *>(nullptr);
+        QStandardItem *&section =
+            sections[QString::fromUtf8(place.record->section) + QLatin1Char('#') + QString::number(k)];
+        if (!section)
+            section = add_section(model, place_section(place));
+        add_widget_row(view, model, section, field_widget(ctx, place));
+        return section;
     };
-    auto put = [&](QStandardItem *in, QWidget *w) { add_widget_row(view, model, in, w); };
-    auto field = [&](quint16 id, int sub = 0, int offset = 0) {
-        return SettingField(ctx.data, id, quint16(sub), offset);
-    };
-    const bool multi = caps.multi_input_count > 0;
-
-    if (caps.pulse_input_count > 0 && !multi)
-        for (int k = 0; k < caps.pulse_input_count; ++k)
-            put(section(QT_TRANSLATE_NOOP("MainWindow", "Импульсный вход %1"), k),
-                number(ctx, nullptr, CheckSpin, kUseInput,
-                       QT_TRANSLATE_NOOP("MainWindow", "Если галочка снята, импульсный датчик выключен"), 1,
-                       caps.digital_input_count, field(3351, k), PARAM_U8));
-    if (caps.frequency_input_count > 0 && !multi)
-        for (int k = 0; k < caps.frequency_input_count; ++k)
-            put(section(QT_TRANSLATE_NOOP("MainWindow", "Частотный вход %1"), k),
-                number(ctx, nullptr, CheckSpin, kUseInput,
-                       QT_TRANSLATE_NOOP("MainWindow", "Если галочка снята, частотный вход выключен"), 1,
-                       caps.digital_input_count, field(3352, k), PARAM_U8));
+    for (int k = 0; k < caps.pulse_input_count; ++k)
+        put("pulse_input", "digital_input", k);
+    for (int k = 0; k < caps.frequency_input_count; ++k)
+        put("frequency_input", "digital_input", k);
     for (int k = 0; k < caps.multi_input_count; ++k) {
-        QStandardItem *s = section(QT_TRANSLATE_NOOP("MainWindow", "Мультифункциональный вход %1"), k);
-        put(s, choice(ctx, nullptr, kInputType, kInputTypeTip, INPUT_TYPES, field(3371, k, 0)));
-        put(s, choice(ctx, nullptr, kActiveLevel, kActiveLevelTip, ACTIVE_LEVELS, field(3371, k, 1)));
+        put("multi_input", "input_type", k);
+        put("multi_input", "active_level", k);
     }
     for (int k = 0; k < caps.frequency_output_count; ++k)
-        put(section(QT_TRANSLATE_NOOP("MainWindow", "Частотный выход %1"), k),
-            number(ctx, nullptr, CheckSpin, kUseOutput,
-                   QT_TRANSLATE_NOOP("MainWindow", "Если галочка снята, частотный выход выключен"), 1,
-                   caps.digital_output_count, field(3353, k), PARAM_U8));
+        put("frequency_output", "digital_output", k);
     for (int k = 0; k < caps.fuel_sensor_count; ++k) {
-        QStandardItem *s = section(QT_TRANSLATE_NOOP("MainWindow", "Датчик уровня топлива %1"), k);
-        put(s, choice(ctx, nullptr, QT_TRANSLATE_NOOP("MainWindow", "Тип датчика:"),
-                      QT_TRANSLATE_NOOP("MainWindow", "выберите тип подключенного датчика"),
-                      {QT_TRANSLATE_NOOP("MainWindow", "Выключен"), QT_TRANSLATE_NOOP("MainWindow", "RS-485")},
-                      field(3354, k, 0)));
-        put(s, number(ctx, nullptr, SpinOnly, QT_TRANSLATE_NOOP("MainWindow", "Адрес на шине RS-485:"),
-                      QT_TRANSLATE_NOOP("MainWindow", "Настройка используется только для варианта датчика \"RS-485\""),
-                      0, 100, field(3354, k, 1), PARAM_U8));
+        put("fuel_sensor", "sensor_type", k);
+        put("fuel_sensor", "address", k);
     }
     if (caps.temp_sensor_count > 0) {
-        QStandardItem *s = section(QT_TRANSLATE_NOOP("MainWindow", "Внешние датчики температуры"));
+        // The identifiers are found by the device, not typed.
+        QStandardItem *s = add_section(model, place_section(setting_place("temp_sensor", "sensor_id")));
         for (int k = 0; k < caps.temp_sensor_count; ++k)
-            put(s, identifier_row(ctx, tr_main(QT_TRANSLATE_NOOP("MainWindow", "Датчик температуры %1")).arg(k + 1),
-                                  field(3356, k), false));
-        put(s, window_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Добавить датчики"), "add_temp_sensor()"));
+            add_widget_row(view, model, s, identifier_row(ctx, setting_place("temp_sensor", "sensor_id", k), false));
+        add_widget_row(view, model, s,
+                       window_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Добавить датчики"), "add_temp_sensor()"));
     }
-    if (!caps.fixed_ignition_input || caps.has_can) {
-        QStandardItem *s = section(QT_TRANSLATE_NOOP("MainWindow", "Датчик зажигания"));
-        if (!caps.fixed_ignition_input)
-            put(s, number(ctx, nullptr, CheckSpin, kUseInput,
-                          QT_TRANSLATE_NOOP("MainWindow", "Если галочка снята, датчик выключен"), 1, 4, field(3357),
-                          PARAM_U8));
-        if (caps.has_can)
-            put(s, number(ctx, nullptr, CheckOnly,
-                          QT_TRANSLATE_NOOP("MainWindow", "Использовать для этого датчика показания CAN-шины автомобиля:"),
-                          QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, для определения подключенного зажигания будут\n использованы данные CAN-шины"),
-                          0, 0, field(3362), PARAM_FLAG));
+    put("ignition", "ignition_input");
+    put("ignition", "ignition_from_can");
+    put("accelerometer", "accel_stop_time_s");
+    put("gps", "gps_stop_time_s");
+    put("alarm_button", "alarm_input");
+    put("authorisation", "reset_after_stop_min");
+    put("authorisation", "reset_on_ignition_off");
+    put("motohours", "from_onboard_voltage");
+    put("camera", "interface");
+    put("camera", "camera_type");
+    put("camera", "photo_every_min");
+    put("camera", "resolution");
+    for (int k = 0; k < caps.digital_input_count; ++k)
+        put("digital_input", "invert", k);
+    put("extension_board", "interface");
+    for (int k = 0; k < caps.ext_input_count; ++k) {
+        put("ext_input", "input_type", k);
+        put("ext_input", "active_level", k);
     }
-    if (caps.has_accelerometer)
-        put(section(QT_TRANSLATE_NOOP("MainWindow", "Датчик движения акселерометра")),
-            number(ctx, nullptr, SpinOnly, kStopTime, nullptr, 10, 65535, field(3359), PARAM_U16));
-    put(section(QT_TRANSLATE_NOOP("MainWindow", "Датчик движения GPS")),
-        number(ctx, nullptr, SpinOnly, kStopTime, nullptr, 10, 65535, field(3360), PARAM_U16));
-    if (caps.has_alarm_button)
-        put(section(QT_TRANSLATE_NOOP("MainWindow", "Тревожная кнопка")),
-            number(ctx, nullptr, CheckSpin, kUseInput, nullptr, 1, caps.digital_input_count, field(3361), PARAM_U8));
-    if (caps.has_authorisation) {
-        QStandardItem *s = section(QT_TRANSLATE_NOOP("MainWindow", "Датчик авторизации"));
-        put(s, number(ctx, nullptr, CheckSpin,
-                      QT_TRANSLATE_NOOP("MainWindow", "Сбрасывать авторизацию после остановки через, мин.:"), nullptr, 0,
-                      255, field(3363, 0, 0), PARAM_U8));
-        put(s, number(ctx, nullptr, CheckOnly,
-                      QT_TRANSLATE_NOOP("MainWindow", "Сбрасывать авторизацию при выключении зажигания"), nullptr, 0, 0,
-                      field(3363, 0, 1), PARAM_FLAG));
-    }
-    if (caps.has_motohours)
-        put(section(QT_TRANSLATE_NOOP("MainWindow", "Датчик моточасов")),
-            number(ctx, nullptr, CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Работать по напряжению бортовой сети"),
-                   QT_TRANSLATE_NOOP("MainWindow", "Если галочка снята, датчик работает по зажиганию"), 0, 0,
-                   field(3364), PARAM_FLAG));
-    if (caps.has_camera) {
-        QStandardItem *s = section(QT_TRANSLATE_NOOP("MainWindow", "Фотокамера"));
-        put(s, choice(ctx, nullptr, kInterface,
-                      QT_TRANSLATE_NOOP("MainWindow", "Если выбрано Выключена - камера не используется"),
-                      INTERFACES_FEMININE, field(3365, 0, 2)));
-        put(s, choice(ctx, nullptr, QT_TRANSLATE_NOOP("MainWindow", "Тип камеры"), nullptr,
-                      {QT_TRANSLATE_NOOP("MainWindow", "OV528"), QT_TRANSLATE_NOOP("MainWindow", "QQZM"),
-                       QT_TRANSLATE_NOOP("MainWindow", "QQZM 2")},
-                      field(3366)));
-        put(s, number(ctx, nullptr, CheckSpin,
-                      QT_TRANSLATE_NOOP("MainWindow", "Делать снимки через промежуток времени, мин:"),
-                      QT_TRANSLATE_NOOP("MainWindow", "Если галочка снята, снимки по времени делаться не будут"), 0,
-                      255, field(3365, 0, 0), PARAM_U16));
-        put(s, choice(ctx, nullptr, QT_TRANSLATE_NOOP("MainWindow", "Разрешение камеры"), nullptr,
-                      {QT_TRANSLATE_NOOP("MainWindow", "320x240"), QT_TRANSLATE_NOOP("MainWindow", "640x480"),
-                       QT_TRANSLATE_NOOP("MainWindow", "1024x768"), QT_TRANSLATE_NOOP("MainWindow", "1280x1024")},
-                      field(3365, 0, 3)));
-    }
-    if (caps.digital_input_count > 0 && !multi)
-        for (int k = 0; k < caps.digital_input_count; ++k)
-            put(section(QT_TRANSLATE_NOOP("MainWindow", "Цифровой вход %1"), k),
-                number(ctx, nullptr, CheckOnly, QT_TRANSLATE_NOOP("MainWindow", "Инвертировать"),
-                       QT_TRANSLATE_NOOP("MainWindow", "Если галочка установлена, показания входа инвертируются"), 0, 0,
-                       field(3367, k), PARAM_FLAG));
-    if (caps.has_extension_board) {
-        put(section(QT_TRANSLATE_NOOP("MainWindow", "Внешняя плата расширения")),
-            choice(ctx, nullptr, kInterface,
-                   QT_TRANSLATE_NOOP("MainWindow", "Если выбрано Выключена - внешняя плата расширения не используется"),
-                   INTERFACES_FEMININE, field(5031)));
-        for (int k = 0; k < caps.ext_input_count; ++k) {
-            QStandardItem *s = section(QT_TRANSLATE_NOOP("MainWindow", "Внешний мультифункциональный вход %1"), k);
-            put(s, choice(ctx, nullptr, kInputType, kInputTypeTip, INPUT_TYPES, field(quint16(5001 + k))));
-            put(s, choice(ctx, nullptr, kActiveLevel, nullptr, ACTIVE_LEVELS, field(quint16(5016 + k))));
-        }
-    }
-    if (caps.has_scales) {
-        QStandardItem *s = section(QT_TRANSLATE_NOOP("MainWindow", "Автомобильные весы Тензо-М"));
-        put(s, choice(ctx, nullptr, kInterface,
-                      QT_TRANSLATE_NOOP("MainWindow", "Если выбрано Выключена - весы не используются"),
-                      {QT_TRANSLATE_NOOP("MainWindow", "Выключены"), QT_TRANSLATE_NOOP("MainWindow", "RS-232"),
-                       QT_TRANSLATE_NOOP("MainWindow", "RS-485")},
-                      field(5036)));
-        put(s, number(ctx, nullptr, SpinOnly, QT_TRANSLATE_NOOP("MainWindow", "Адрес весов на интерфейсе"), nullptr, 1,
-                      159, field(5037), PARAM_U8));
-    }
+    put("scales", "interface");
+    put("scales", "address");
     finish(view, 800, true);
 }
 
@@ -526,14 +335,9 @@ QWidget *build_can_page(const SettingsPageContext &ctx, QLabel **info)
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(9, 9, 9, 9);
-    layout->addWidget(number(ctx, page, SpinOnly, QT_TRANSLATE_NOOP("MainWindow", "Номер программы CAN:"), nullptr, 0,
-                             65535, SettingField(ctx.data, 3370, 0, 0), PARAM_U16),
-                      0, Qt::AlignLeft);
-    layout->addWidget(number(ctx, page, SpinOnly,
-                             QT_TRANSLATE_NOOP("MainWindow", "Интервал времени между кадрами CAN, сек.:"),
-                             QT_TRANSLATE_NOOP("MainWindow", "Данные с CAN-шины автомобиля будут выдаваться с этим интервалом"),
-                             0, 255, SettingField(ctx.data, 3370, 0, 2), PARAM_U8),
-                      0, Qt::AlignLeft);
+    for (const char *name : {"can_program", "frame_interval_s"})
+        if (QWidget *w = field_widget(ctx, "can", name, 0, page))
+            layout->addWidget(w, 0, Qt::AlignLeft);
     QPushButton *update = window_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Обновить ПО CAN-процессора"),
                                         "update_can_fw()");
     update->setParent(page);

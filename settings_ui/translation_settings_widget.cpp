@@ -2,6 +2,7 @@
 
 #include "device_data.h"
 #include "param_dictionary.h"
+#include "schema_widgets.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -42,12 +43,6 @@ QString tr_own(const char *text)
     return QCoreApplication::translate("TranslationSettingsWidget", text);
 }
 
-// Uptime, current time and the black box message counts: no "on change" column.
-bool without_change_column(quint16 id)
-{
-    return id == 9 || id == 10 || (id >= 13 && id <= 16);
-}
-
 QStyle *fusion_style()
 {
     static QPointer<QStyle> style;
@@ -63,16 +58,13 @@ QStyle *fusion_style()
 TranslationSettingsWidget::TranslationSettingsWidget(DeviceData *data, quint8 language, QWidget *parent)
     : QWidget(parent), data_(data)
 {
+    // The columns are the fields of the transmission record.
+    static const char *const kColumns[] = {"with_track_point", "every_s", "on_change_by"};
+    const TDeviceCaps caps = data_->caps();
     headings[0] = tr("<b>Наименование датчика</b>");
-    headings[1] = tr("<b>Передача с треком</b>");
-    headings[2] = tr("<b>Передача с периодом</b>");
-    headings[3] = tr("<b>Передача при изменении</b>");
-    const QString with_track =
-        tr("Если галочка установлена, показания датчика будут передаваться с каждой новой точкой трека");
-    const QString periodic =
-        tr("Если галочка установлена, показания датчика будут передаваться с фиксированным периодом, в секундах");
-    const QString on_change = tr("Если галочка установлена, показания датчика будут передаваться при изменении "
-                                 "более чем на указанную величину");
+    for (int c = 0; c < 3; ++c)
+        headings[c + 1] =
+            QStringLiteral("<b>%1</b>").arg(place_label(setting_place("transmit", kColumns[c])).toHtmlEscaped());
 
     const TParamInfo *table = param_table();
     int next_group = 0;
@@ -80,41 +72,24 @@ TranslationSettingsWidget::TranslationSettingsWidget(DeviceData *data, quint8 la
         for (; next_group <= last && next_group < kGroupCount; ++next_group)
             rows_.append(Row{0, tr_own(kGroups[next_group].text), {}});
     };
-    // The device type (the first entry) is not transmitted.
     for (int i = 1; i < kParamCount; ++i) {
         const TParamInfo &param = table[i];
         const quint16 u = param.id;
         for (int g = next_group; g < kGroupCount; ++g)
             if (kGroups[g].id == u)
                 add_groups_up_to(g);
-        // Position, speed, course and altitude always go with the track.
-        if ((u >= 101 && u <= 105) || !data_->parameter_applicable(u))
+        if (!setting_place("transmit", kColumns[0], u).shown(caps))
             continue;
         Row row{u, QString::fromUtf8(language == 0 ? param.name_ru : param.name_en), {}};
-        for (TCheckEditParams &c : row.column)
-            c.storage = SettingField(data_, 3004, u, 0);
-        TCheckEditParams &track = row.column[0];
-        track.value_type = PARAM_U8;
-        track.maximum = 1;
-        track.tooltip = with_track;
-        track.has_check = true;
-        TCheckEditParams &period = row.column[1];
-        period.storage = SettingField(data_, 3004, u, 1);
-        period.value_type = PARAM_U16;
-        period.minimum = 1;
-        period.maximum = 65535;
-        period.tooltip = periodic;
-        period.has_check = period.has_spin = true;
-        TCheckEditParams &change = row.column[2];
-        change.storage = SettingField(data_, 3004, u, 3);
-        change.value_type = PARAM_U8;
-        change.tooltip = on_change;
-        if (!without_change_column(u)) {
-            change.has_check = true;
-            // A text either changes or not: a plain flag.
-            change.has_spin = param.type != PARAM_TEXT;
-            change.minimum = change.has_spin ? 1 : 0;
-            change.maximum = change.has_spin ? 255 : 1;
+        for (int c = 0; c < 3; ++c) {
+            const TSettingPlace place = setting_place("transmit", kColumns[c], u);
+            if (place.shown(caps)) {
+                row.column[c] = number_params(data_, caps, place, false);
+            } else {
+                // An empty column: no box, no number.
+                row.column[c].storage = SettingField(data_, place.id, place.sub, place.field->offset);
+                row.column[c].tooltip = schema_text(place.field->tooltip);
+            }
         }
         rows_.append(row);
     }

@@ -48,7 +48,7 @@ QVector<QPair<QString, QString>> psf_fields(const TPsfRecord &r)
         return fields;
     }
     for (int i = 0; i < layout->field_count; ++i)
-        fields.append({QString::fromLatin1(layout->fields[i].name), decode_field(layout->fields[i], r.data)});
+        fields.append({setting_name(*layout, layout->fields[i], r.id, r.sub), decode_field(layout->fields[i], r.data)});
     return fields;
 }
 

@@ -622,5 +622,9 @@ from the CAN bus data</translation>
             <source>Мультифункциональный вход %1</source>
             <translation>Multi-function input %1</translation>
         </message>
+        <message>
+            <source>Не отправлять</source>
+            <translation>Do not send</translation>
+        </message>
     </context>
 </TS>

@@ -258,7 +258,7 @@ private slots:
         QVERIFY2(row.at(0).startsWith(setting), qPrintable(row.at(0)));  // as its page names it
         QCOMPARE(row.at(1), QStringLiteral("3101"));
         QCOMPARE(row.at(2), QStringLiteral("0"));
-        QCOMPARE(row.at(3), QStringLiteral("every_s"));
+        QCOMPARE(row.at(3), QStringLiteral("track.every_s"));
         QCOMPARE(row.at(4), QString::number(sent));
         QCOMPARE(row.at(5), QString::number(sent + 1));
         const QStringList files = backups();

@@ -1363,7 +1363,7 @@ void TestEngine::settings_read_aside_from_tracker_data()
     QTest::addColumn<bool>("alter");          // the tracker keeps one byte of the upload wrong
     QTest::addColumn<QStringList>("differences");
     QTest::newRow("kept as sent") << false << QStringList();
-    QTest::newRow("a byte kept wrong") << true << QStringList{"3101 0 every_s: sent 60, read 61"};
+    QTest::newRow("a byte kept wrong") << true << QStringList{"3101 0 track.every_s: sent 60, read 61"};
 }
 
 // Asked together with an upload, the read-back sees the settings just sent, or

@@ -50,28 +50,28 @@ void TestSettingsCompare::differences_data()
     QTest::newRow("the same, in another order") << record(3101, 0, kTrack) + common
                                                 << common + record(3101, 0, kTrack) << QStringList();
     QTest::newRow("a number") << common + record(3101, 0, kTrack) << common + record(3101, 0, track_changed)
-                              << QStringList{"3101 0 every_s: sent 60, read 61"};
+                              << QStringList{"3101 0 track.every_s: sent 60, read 61"};
     QByteArray two = kTrack;
     two[2] = '\x65';
     two[4] = '\0';
     QTest::newRow("two fields of one record, in field order")
         << record(3101, 0, kTrack) << record(3101, 0, two)
-        << QStringList{"3101 0 every_m: sent 100, read 101", "3101 0 course_change_deg: sent 15, read 0"};
+        << QStringList{"3101 0 track.every_m: sent 100, read 101", "3101 0 track.course_change_deg: sent 15, read 0"};
     QTest::newRow("a Russian text and a protocol")
         << record(3001, 2, server(QStringLiteral("сервер.рф:7000"), 60, 3))
         << record(3001, 2, server(QStringLiteral("сервер.ru:7000"), 60, 1))
-        << QStringList{QStringLiteral("3001 2 address: sent \"сервер.рф:7000\", read \"сервер.ru:7000\""),
-                       "3001 2 protocol: sent 3 (PEXO), read 1 (EGTS)"};
+        << QStringList{QStringLiteral("3001 2 server[2].address: sent \"сервер.рф:7000\", read \"сервер.ru:7000\""),
+                       "3001 2 server[2].protocol: sent 3 (PEXO), read 1 (EGTS)"};
     QTest::newRow("control characters are shown escaped")
         << record(3003, 1, QByteArray("*100#", 5).leftJustified(8, '\0'))
         << record(3003, 1, QByteArray("*1\x1b[2J", 6).leftJustified(8, '\0'))
-        << QStringList{"3003 1 balance_code: sent \"*100#\", read \"*1\\x1b[2J\""};
+        << QStringList{"3003 1 sim[1].balance_code: sent \"*100#\", read \"*1\\x1b[2J\""};
     QByteArray sim = QByteArray("internet").leftJustified(30, '\0') + QByteArray(16, '\0')
                      + QByteArray("secret1").leftJustified(16, '\0');
     QByteArray sim_other = sim;
     sim_other[46] = 'S';
     QTest::newRow("a password is named, never shown") << record(3002, 0, sim) << record(3002, 0, sim_other)
-                                                       << QStringList{"3002 0 password: sent (hidden), read (hidden)"};
+                                                       << QStringList{"3002 0 sim[0].password: sent (hidden), read (hidden)"};
     QTest::newRow("the same NaN latitude")
         << record(3301, 4, kNan + kNan + QByteArray(4, '\0')) << record(3301, 4, kNan + kNan + QByteArray(4, '\0'))
         << QStringList();
@@ -111,8 +111,8 @@ void TestSettingsCompare::images_of_two_devices()
     QStringList got;
     for (const TSettingDifference &d : compare_settings_images(a, b))
         got << format_setting_difference(d);
-    QCOMPARE(got, (QStringList{"3201 0 sleep_after_ignition_off_min: sent 0, read 10",
-                               "3201 0 wake_on_ignition: sent off, read on"}));
+    QCOMPARE(got, (QStringList{"3201 0 power.sleep_after_ignition_off_min: sent 0, read 10",
+                               "3201 0 power.wake_on_ignition: sent off, read on"}));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsCompare)

@@ -183,8 +183,7 @@ void TestSettingsSchemaPages::every_widget_is_a_schema_field()
             const Placed p = check_place(w->field(), w->label_text(), FieldEditor::Choice);
             if (QTest::currentTestFailed())
                 return;
-            const int items = p.field->text_count ? p.field->text_count : p.field->top(caps) + 1;
-            QCOMPARE(w->combo_box()->count(), items);
+            QCOMPARE(w->combo_box()->count(), p.field->choice_count(caps));
         }
         for (line_edit_widget *w : root->findChildren<line_edit_widget *>()) {
             const Placed p = check_place(w->field(), w->label_text(), FieldEditor::Line);

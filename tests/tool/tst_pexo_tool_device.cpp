@@ -468,7 +468,7 @@ void TestPexoToolDevice::upload_safeguards_data()
     QTest::addColumn<bool>("applied");           // the tracker took the upload
     QTest::newRow("verified") << "" << QStringList() << "dir" << 0 << "" << "upload verified" << true << true;
     QTest::newRow("a byte kept wrong is named by its field")
-        << "alter-upload" << QStringList() << "dir" << 1 << "3101 0 every_s: sent 0, read 1\n"
+        << "alter-upload" << QStringList() << "dir" << 1 << "3101 0 track.every_s: sent 0, read 1\n"
         << "upload verify failed: 1 field differs" << true << true;
     QTest::newRow("a byte kept wrong, unverified") << "alter-upload" << QStringList{"--no-verify"} << "dir" << 0
                                                    << "" << "" << true << true;

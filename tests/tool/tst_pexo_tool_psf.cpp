@@ -74,9 +74,9 @@ void TestPexoToolPsf::new_verify_dump()
     QCOMPARE(verify.status, 0);
     const Run dump = tool({"psf", "dump", "--type", code, file});
     QCOMPARE(dump.status, 0);
-    QVERIFY(dump.out.contains(QStringLiteral("3001/3 protocol = 0 (off)\n")));
-    QVERIFY(dump.out.contains(QStringLiteral("3004/101 (Latitude) every_s = 0\n")));
-    QVERIFY(dump.out.contains(QStringLiteral("4001/24 sms_text = \"\"\n")));
+    QVERIFY(dump.out.contains(QStringLiteral("3001/3 server[3].protocol = 0 (off)\n")));
+    QVERIFY(dump.out.contains(QStringLiteral("3004/101 (Latitude) transmit[101].every_s = 0\n")));
+    QVERIFY(dump.out.contains(QStringLiteral("4001/24 scenario[24].sms_text = \"\"\n")));
     QVERIFY2(!dump.out.contains(QStringLiteral("!!")), qPrintable(dump.out.left(400)));
     // Without --type, the type comes from the file's records, as the window takes it.
     const Run recognised = tool({"psf", "dump", file});
@@ -92,11 +92,11 @@ void TestPexoToolPsf::one_byte_changed_data()
     QTest::addColumn<int>("sub");
     QTest::addColumn<int>("byte");
     QTest::addColumn<QString>("line");
-    QTest::newRow("server port period") << 3001 << 2 << 33 << "3001/2 period_s: 0 | 256\n";
-    QTest::newRow("geozone radius") << 3301 << 7 << 8 << "3301/7 radius_m: 0 | 1\n";
-    QTest::newRow("scenario text") << 4001 << 0 << 21 << "4001/0 sms_text: \"\" | \"\x01\"\n";
-    QTest::newRow("key code") << 3254 << 3 << 0 << "3254/3 key_code: 0000000000000000 | 0000000000000001\n";
-    QTest::newRow("reserved fuel byte") << 3354 << 1 << 2 << "3354/1 reserved: 00 | 01\n";
+    QTest::newRow("server port period") << 3001 << 2 << 33 << "3001/2 server[2].period_s: 0 | 256\n";
+    QTest::newRow("geozone radius") << 3301 << 7 << 8 << "3301/7 geozone[7].radius_m: 0 | 1\n";
+    QTest::newRow("scenario text") << 4001 << 0 << 21 << "4001/0 scenario[0].sms_text: \"\" | \"\x01\"\n";
+    QTest::newRow("key code") << 3254 << 3 << 0 << "3254/3 key[3].key_code: 0000000000000000 | 0000000000000001\n";
+    QTest::newRow("reserved fuel byte") << 3354 << 1 << 2 << "3354/1 fuel_sensor[1].reserved: 00 | 01\n";
 }
 
 void TestPexoToolPsf::one_byte_changed()
@@ -135,7 +135,7 @@ void TestPexoToolPsf::misfits_are_flagged()
     const Run dump = tool({"psf", "dump", "--type", "36", file});
     QCOMPARE(dump.status, 0);
     QVERIFY(dump.out.contains(QStringLiteral("3002/1 !! not used by device type 36\n")));
-    QVERIFY(dump.out.contains(QStringLiteral("3002/1 apn = \"\"\n")));
+    QVERIFY(dump.out.contains(QStringLiteral("3002/1 sim[1].apn = \"\"\n")));
     QVERIFY(dump.out.contains(QStringLiteral("4999/0 !! unknown record\n4999/0 bytes = 01 02\n")));
     QVERIFY(dump.out.startsWith(QStringLiteral("!! signature does not match the content\n")));
 }
