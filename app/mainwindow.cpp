@@ -155,7 +155,8 @@ MainWindow::~MainWindow()
     QApplication::removeTranslator(texts_);
     delete texts_;
     texts_ = nullptr;
-    // Nothing of ours reaches the engine once it starts stopping.
+    // Nothing of ours reaches the engine once it starts stopping, nor the engine us.
+    data_.set_settings_listener(nullptr);
     state_timer->stop();
     can_info_timer->stop();
     disconnect(this, nullptr, engine_, nullptr);
@@ -261,7 +262,15 @@ void MainWindow::setup_change_marks()
     retranslate_changes();
     ui->horizontalLayout_3->insertWidget(1, changes);
     connect(changes, &QPushButton::clicked, this, &MainWindow::show_changes);
-    edit_watcher_ = new EditWatcher(ui->sysSettingsTabs, [this] { refresh_change_marks(); }, this);
+    // Whoever writes the image (a page, a button, the engine), the marks follow:
+    // one refresh for a burst of writes, in the interface thread.
+    data_.set_settings_listener([this] {
+        if (!marks_posted_.exchange(true))
+            QMetaObject::invokeMethod(this, [this] {
+                marks_posted_ = false;
+                schedule_change_marks();
+            }, Qt::QueuedConnection);
+    });
     // After the widgets have shown (and settled) what was read.
     connect(this, &MainWindow::update_set_views, this, &MainWindow::schedule_change_marks, Qt::QueuedConnection);
 }

@@ -23,11 +23,11 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class EngineThread;
-class EditWatcher;
 class RecordingTranslator;
 class SettingsSearchBox;
 class QAction;
@@ -102,7 +102,7 @@ public slots:
     void if_Devlist_received(QList<TDeviceToConfigInfo> devlist);
     void if_State_updated();
     void if_Settings_updated();
-    void if_status_bar_message(QString text);
+    void if_status_bar_message(QString text, int kind);
     void if_pin_request();
     void if_bar_percentage(int percent);
     void if_log_data(QByteArray data);
@@ -139,9 +139,9 @@ private:
     void begin_transfer(int operation, const char *text);
     void end_transfer();
     void transfer_done(int operation, int result);
-    bool is_routine_text(const QString &text) const;
-    void show_result(const QString &text);
-    bool ends_connection(const QString &text) const;
+    // `ends_connection`: the device starts over after it, so the result stays
+    // when the connection ends.
+    void show_result(const QString &text, bool ends_connection = false);
 
     int run_can_service_exchange(const TCan_boot_inf &info, const QString &login, const QString &password,
                                  bool choose);
@@ -194,7 +194,7 @@ private:
     bool marks_scheduled_ = false;
     QList<QPointer<QWidget>> marked_;
     QIcon changed_icon_;  // the dot on a tab with changed fields
-    EditWatcher *edit_watcher_ = nullptr;
+    std::atomic<bool> marks_posted_{false};  // a refresh of the marks is on its way
     QPushButton *changes_button_ = nullptr;
     void retranslate_changes();
 public:
@@ -234,6 +234,7 @@ private:
     QLabel *activity_label = nullptr;  // routine texts of polling, apart from results
     int transfer_operation = -1;        // the transfer the user started, while it runs
     QString last_result;                // the last text that was not routine
+    bool result_ends_connection_ = false;  // the device starts over after last_result
 
     // The CAN co-processor update.
     QByteArray can_firmware;

@@ -237,23 +237,3 @@ void ChangesDialog::fill(const QVector<SettingChange> &changes, const QString &b
     list_->resizeColumnToContents(0);
     list_->resizeColumnToContents(1);
 }
-
-EditWatcher::EditWatcher(QWidget *root, std::function<void()> changed, QObject *parent)
-    : QObject(parent), root_(root), changed_(std::move(changed))
-{
-    qApp->installEventFilter(this);
-}
-
-bool EditWatcher::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type t = event->type();
-    if ((t == QEvent::KeyRelease || t == QEvent::MouseButtonRelease || t == QEvent::Wheel) && !pending_ && root_
-        && watched->isWidgetType() && root_->isAncestorOf(static_cast<QWidget *>(watched))) {
-        pending_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            pending_ = false;
-            changed_();
-        }, Qt::QueuedConnection);
-    }
-    return false;
-}

@@ -79,19 +79,3 @@ private:
     QLabel *summary_;
     QTreeWidget *list_;
 };
-
-// Calls `changed` (once, from the event loop) after any key, click or wheel
-// over the widgets under `root`: every edit a user makes is one of those.
-class EditWatcher : public QObject
-{
-public:
-    EditWatcher(QWidget *root, std::function<void()> changed, QObject *parent);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QPointer<QWidget> root_;
-    std::function<void()> changed_;
-    bool pending_ = false;
-};

@@ -131,35 +131,6 @@ QString MainWindow::refusal_text(int reason) const
     }
 }
 
-// The engine's texts for operations after which the tracker starts over.
-bool MainWindow::ends_connection(const QString &text) const
-{
-    static const char *const kClosing[] = {
-        QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на перезагрузку устройства - устройство отключено"),
-        QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на очистку черного ящика - устройство отключено"),
-        QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на сброс к заводским настройкам - устройство отключено"),
-        QT_TRANSLATE_NOOP("usb_handler", "Прошивка успешно загружена - устройство отключено"),
-    };
-    for (const char *closing : kClosing)
-        if (text == QString::fromUtf8(closing) || text == QCoreApplication::translate("usb_handler", closing))
-            return true;
-    return false;
-}
-
-bool MainWindow::is_routine_text(const QString &text) const
-{
-    static const char kReading[] = QT_TRANSLATE_NOOP("usb_handler", "Чтение параметра ");
-    static const char kConnected[] = QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено");
-    for (const char *routine : {kReading, kConnected}) {
-        const QString source = QString::fromUtf8(routine);
-        const QString translated = QCoreApplication::translate("usb_handler", routine);
-        if (text.startsWith(source) || text.startsWith(translated))
-            return routine == kReading || text == source || text == translated;
-    }
-    return false;
-}
-
-
 void MainWindow::if_Device_connected()
 {
     ui->DownloadSettings->show();
@@ -196,8 +167,8 @@ void MainWindow::if_Device_disconnected(bool lost)
     ui->ConnectToDevice->setText(tr("Соединиться"));
     pin_tried = false;
     // A command that ended the connection has said so; otherwise say it here.
-    if (ends_connection(last_result))
-        show_result(last_result);
+    if (result_ends_connection_)
+        show_result(last_result, true);
     else
         show_status([this] { return state_status(); });
     activity_label->clear();
@@ -299,9 +270,9 @@ void MainWindow::if_Settings_updated()
 }
 
 // Routine polling texts never replace the result of what the user asked for.
-void MainWindow::if_status_bar_message(QString text)
+void MainWindow::if_status_bar_message(QString text, int kind)
 {
-    if (is_routine_text(text)) {
+    if (kind == usb_handler::STATUS_ROUTINE) {
         // Not twice: the result itself may say the same.
         activity_label->setText(text == ui->statusBar->currentMessage()
                                     ? QString()
@@ -309,15 +280,16 @@ void MainWindow::if_status_bar_message(QString text)
                                                                                activity_label->width()));
         return;
     }
-    show_result(text);
+    show_result(text, kind == usb_handler::STATUS_CLOSING);
 }
 
 // A result stays until the next one; after a language switch the bar shows
 // the state of the moment in the new language.
-void MainWindow::show_result(const QString &text)
+void MainWindow::show_result(const QString &text, bool ends_connection)
 {
     status_text = [this] { return state_status(); };
     last_result = text;
+    result_ends_connection_ = ends_connection;
     ui->statusBar->showMessage(text);
 }
 

@@ -105,7 +105,7 @@ usb_handler::TGroupRead usb_handler::read_state_group(int group)
         if (p.id == kParamProtoVer)
             continue;
         ++read.asked;
-        status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Чтение параметра ")) + param_name(p.id));
+        status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Чтение параметра ")) + param_name(p.id), STATUS_ROUTINE);
         if (first != last)
             emit bar_percentage(int(100.0 / (last - first) * (i - first)));
         QByteArray reply;
@@ -146,7 +146,7 @@ qint8 usb_handler::read_setting(quint16 id, quint16 sub, quint16 transaction)
 {
     const TSettingSpan span = data_->find_setting(id, sub);
     qCDebug(lcEngine) << "Read parameter" << id;
-    status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Чтение параметра ")) + QString::number(id));
+    status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Чтение параметра ")) + QString::number(id), STATUS_ROUTINE);
     QByteArray reply;
     const Exchange e = exchange(read_request(transaction, id, sub), reply_ms_.load(), &reply);
     if (e != Exchange::Reply)

@@ -74,7 +74,7 @@ void usb_handler::connect_sequence()
     // is served for this device; the window's page assembly reads the same ones.
     data_->apply_device_type(data_->device_type());
     emit device_type_received();
-    status(QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено"));
+    status(QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено"), STATUS_ROUTINE);
     emit operation_done(OP_CONNECT, RESULT_DONE);
 }
 
@@ -87,7 +87,7 @@ void usb_handler::poll_state()
         return;
     }
     emit state_updated();
-    status(QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено"));
+    status(QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено"), STATUS_ROUTINE);
     emit operation_done(OP_STATE, group_result(read));
 }
 
@@ -239,7 +239,7 @@ void usb_handler::upload_firmware()
             emit upload_refused(OP_FIRMWARE, refusal);
     }
     if (r == RESULT_DONE) {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Прошивка успешно загружена - устройство отключено"));
+        status(QT_TRANSLATE_NOOP("usb_handler", "Прошивка успешно загружена - устройство отключено"), STATUS_CLOSING);
         close_connection();
     } else if (r == RESULT_CANCELLED) {
         status(QT_TRANSLATE_NOOP("usb_handler", "Передача прошивки отменена"));
@@ -311,7 +311,7 @@ void usb_handler::run_command(quint8 command, const char *done_text, const char 
 {
     const qint8 r = send_command(command, nullptr, 0);
     if (r == RESULT_DONE) {
-        status(done_text);
+        status(done_text, closes ? STATUS_CLOSING : STATUS_RESULT);
         if (closes)
             close_connection();
     } else if (error_text) {

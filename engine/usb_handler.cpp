@@ -381,14 +381,14 @@ QString usb_handler::tr_text(const char *source) const
     return QString::fromUtf8(source);
 }
 
-void usb_handler::status(const char *source)
+void usb_handler::status(const char *source, StatusKind kind)
 {
-    emit status_message(tr_text(source));
+    emit status_message(tr_text(source), kind);
 }
 
-void usb_handler::status_text(const QString &text)
+void usb_handler::status_text(const QString &text, StatusKind kind)
 {
-    emit status_message(text);
+    emit status_message(text, kind);
 }
 
 QString usb_handler::param_name(quint16 id) const

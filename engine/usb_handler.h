@@ -48,6 +48,10 @@ public:
         OP_SETTINGS_READ_COPY,  // the device's settings read aside (after settings_copy, when one is emitted)
     };
     Q_ENUM(Operation)
+    // What a status text is: the result of something asked for, which stays on
+    // the status bar; the routine of polling, which passes; or a result after
+    // which the device starts over, which stays when the connection ends.
+    enum StatusKind : int { STATUS_RESULT = 0, STATUS_ROUTINE = 1, STATUS_CLOSING = 2 };
     // Why the device refused a file chunk: its acknowledgement's result.
     enum Refusal : int { REFUSED_RESULT = 1, REFUSED_SIGNATURE = 2, REFUSED_NAME = 3, REFUSED_SEQUENCE = 4 };
 
@@ -105,7 +109,7 @@ public:
 signals:
     void device_connected();
     void device_disconnected(bool lost);
-    void status_message(QString message);
+    void status_message(QString message, int kind);
     void bar_percentage(int percent);
     void pin_request();
     void state_updated();
@@ -283,8 +287,8 @@ private:
     // that ended never reaches the next device connected.
     void drop_device_requests();
 
-    void status(const char *source);
-    void status_text(const QString &text);
+    void status(const char *source, StatusKind kind = STATUS_RESULT);
+    void status_text(const QString &text, StatusKind kind = STATUS_RESULT);
     QString tr_text(const char *source) const;
     QString param_name(quint16 id) const;
     bool via_relay() const;

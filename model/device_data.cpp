@@ -153,9 +153,24 @@ bool DeviceData::write_setting(const TSettingSpan &span, const QByteArray &bytes
 {
     if (!span.found() || bytes.size() != span.size)
         return false;
+    return write_setting_part(span, 0, bytes);
+}
+
+void DeviceData::set_settings_listener(std::function<void()> listener)
+{
     std::lock_guard<std::mutex> lock(mutex_);
-    std::memcpy(area(span.area).data() + span.offset, bytes.constData(), span.size);
-    return true;
+    listener_ = std::move(listener);
+}
+
+void DeviceData::settings_written() const
+{
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        listener = listener_;
+    }
+    if (listener)
+        listener();
 }
 
 namespace {
@@ -180,8 +195,16 @@ bool DeviceData::write_setting_part(const TSettingSpan &span, int offset, const 
 {
     if (!part_inside(span, offset, bytes.size()))
         return false;
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::memcpy(area(span.area).data() + span.offset + offset, bytes.constData(), size_t(bytes.size()));
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quint8 *at = area(span.area).data() + span.offset + offset;
+        changed = std::memcmp(at, bytes.constData(), size_t(bytes.size())) != 0;
+        if (changed)
+            std::memcpy(at, bytes.constData(), size_t(bytes.size()));
+    }
+    if (changed)
+        settings_written();
     return true;
 }
 
@@ -197,8 +220,11 @@ bool DeviceData::set_setting(quint16 id, quint16 sub, const QByteArray &bytes)
 
 void DeviceData::clear_settings_image()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::fill(image_.begin(), image_.end(), 0);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::fill(image_.begin(), image_.end(), 0);
+    }
+    settings_written();
 }
 
 bool DeviceData::holds_empty_settings() const

@@ -78,13 +78,21 @@ public:
     // of records lacks or carries with another size; empty when all are there.
     QList<QPair<quint16, quint16>> missing_setting_records(const QByteArray &records) const;
 
+    // Called after any write that changes the settings image, on the writing
+    // thread (the engine's too) and outside the lock: the views learn from the
+    // model that something changed, whoever wrote it.
+    void set_settings_listener(std::function<void()> listener);
+
 private:
     // Every record the connected type uses, in catalogue order, under the lock.
     void each_used_setting(const std::function<void(const TSettingAt &)> &fn) const;
     std::vector<quint8> &area(SpanArea a);
     const std::vector<quint8> &area(SpanArea a) const;
 
+    void settings_written() const;
+
     mutable std::mutex mutex_;
+    std::function<void()> listener_;
     std::vector<quint8> store_;
     std::vector<quint8> image_;
     quint8 device_type_ = 0;

@@ -13,7 +13,9 @@ namespace {
 constexpr quint16 kOperationMode = 11;
 constexpr int kFirstSensorEntry = 12;  // the thirteenth dictionary entry, id 13
 
-quint32 le_uint(const QByteArray &b, int offset, int width)
+} // namespace
+
+quint32 scenario_uint(const QByteArray &b, int offset, int width)
 {
     quint32 v = 0;
     for (int i = width - 1; i >= 0; --i)
@@ -21,30 +23,28 @@ quint32 le_uint(const QByteArray &b, int offset, int width)
     return v;
 }
 
-double le_float(const QByteArray &b, int offset)
+double scenario_float(const QByteArray &b, int offset)
 {
-    const quint32 bits = le_uint(b, offset, 4);
+    const quint32 bits = scenario_uint(b, offset, 4);
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return std::isfinite(f) ? double(f) : 0.0;
 }
 
-void put_uint(QByteArray &b, int offset, quint32 value, int width)
+void scenario_put_uint(QByteArray &b, int offset, quint32 value, int width)
 {
     for (int i = 0; i < width; ++i)
         b[offset + i] = char((value >> (8 * i)) & 0xFF);
 }
 
-void put_float(QByteArray &b, int offset, double value)
+void scenario_put_float(QByteArray &b, int offset, double value)
 {
     // The value box cannot tell -0 from 0: one zero, whatever it held before.
     const float f = value == 0 ? 0.0f : float(value);
     quint32 bits;
     std::memcpy(&bits, &f, sizeof bits);
-    put_uint(b, offset, bits, 4);
+    scenario_put_uint(b, offset, bits, 4);
 }
-
-} // namespace
 
 QSet<quint16> scenario_sensor_ids(const TDeviceCaps &caps)
 {
@@ -99,19 +99,19 @@ QByteArray scenario_condition_as_shown(const QByteArray &stored, const QSet<quin
     QByteArray b = stored.left(kScenarioConditionBytes);
     for (int n = 0; n < 2; ++n) {
         const int at = n ? 8 : 0, code_at = n ? 14 : 6;
-        const quint16 id = quint16(le_uint(stored, at, 2));
+        const quint16 id = quint16(scenario_uint(stored, at, 2));
         const TParamInfo *p = id && offered.contains(id) ? find_param(id) : nullptr;
         if (p && p->id == kParamDeviceType)
             p = nullptr;
         double minimum, maximum;
         scenario_value_range(p, &minimum, &maximum);
         // As the value box takes it: rounded to its decimals, then bounded.
-        const double v = qBound(scenario_value_round(minimum), scenario_value_round(le_float(stored, at + 2)),
+        const double v = qBound(scenario_value_round(minimum), scenario_value_round(scenario_float(stored, at + 2)),
                                 scenario_value_round(maximum));
         const quint32 code = quint8(stored.at(code_at));
-        put_uint(b, at, p ? id : 0, 2);
-        put_float(b, at + 2, v);
-        put_uint(b, code_at,
+        scenario_put_uint(b, at, p ? id : 0, 2);
+        scenario_put_float(b, at + 2, v);
+        scenario_put_uint(b, code_at,
                  !p ? 0 : scenario_only_changes(p) ? quint32(ScenarioChanged)
                         : code <= ScenarioEqual ? code : quint32(ScenarioLess),
                  1);

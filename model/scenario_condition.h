@@ -16,6 +16,13 @@ constexpr double kScenarioValueLimit = 4294967295.0;
 
 enum EScenarioCondition : quint8 { ScenarioLess = 0, ScenarioGreater = 1, ScenarioChanged = 2, ScenarioEqual = 3 };
 
+// The condition's numbers: little-endian integers, and thresholds as the value
+// boxes take them (not a number or infinite reads as 0; -0 is written as 0).
+quint32 scenario_uint(const QByteArray &record, int offset, int width);
+double scenario_float(const QByteArray &record, int offset);
+void scenario_put_uint(QByteArray &record, int offset, quint32 value, int width);
+void scenario_put_float(QByteArray &record, int offset, double value);
+
 // The operation mode, then every parameter from id 13 on that the type has.
 QSet<quint16> scenario_sensor_ids(const TDeviceCaps &caps);
 // A text or a byte block can only change: there is nothing to compare it with.

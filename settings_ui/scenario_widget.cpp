@@ -47,37 +47,6 @@ const TParamInfo *selected_param(const QComboBox *sensor)
     return p && p->id != kParamDeviceType ? p : nullptr;
 }
 
-quint32 le_uint(const QByteArray &b, int offset, int width)
-{
-    quint32 v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | quint8(b.at(offset + i));
-    return v;
-}
-
-double le_float(const QByteArray &b, int offset)
-{
-    const quint32 bits = le_uint(b, offset, 4);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return std::isfinite(f) ? double(f) : 0.0;
-}
-
-void put_uint(QByteArray &b, int offset, quint32 value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        b[offset + i] = char((value >> (8 * i)) & 0xFF);
-}
-
-void put_float(QByteArray &b, int offset, double value)
-{
-    // The value box cannot tell -0 from 0: one zero, whatever it held before.
-    const float f = value == 0 ? 0.0f : float(value);
-    quint32 bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    put_uint(b, offset, bits, 4);
-}
-
 int item_with_data(const QComboBox *combo, quint32 data)
 {
     for (int i = 0; i < combo->count(); ++i) {
@@ -277,21 +246,21 @@ void scenario_widget::Update_setting()
     if (loading)
         return;
     QByteArray b(kConditionBytes, '\0');
-    put_uint(b, 0, sensor1->currentData().toUInt(), 2);
-    put_float(b, 2, value1->value());
-    put_uint(b, 6, cond1->currentData().toUInt(), 1);
-    put_uint(b, 7, and_case->isChecked() ? 1 : 0, 1);
-    put_uint(b, 8, sensor2->currentData().toUInt(), 2);
-    put_float(b, 10, value2->value());
-    put_uint(b, 14, cond2->currentData().toUInt(), 1);
+    scenario_put_uint(b, 0, sensor1->currentData().toUInt(), 2);
+    scenario_put_float(b, 2, value1->value());
+    scenario_put_uint(b, 6, cond1->currentData().toUInt(), 1);
+    scenario_put_uint(b, 7, and_case->isChecked() ? 1 : 0, 1);
+    scenario_put_uint(b, 8, sensor2->currentData().toUInt(), 2);
+    scenario_put_float(b, 10, value2->value());
+    scenario_put_uint(b, 14, cond2->currentData().toUInt(), 1);
     record.write(b);
 }
 
 void scenario_widget::Get_data()
 {
     const QByteArray b = record.read(kConditionBytes);
-    const quint32 id1 = le_uint(b, 0, 2), id2 = le_uint(b, 8, 2);
-    const double v1 = le_float(b, 2), v2 = le_float(b, 10);
+    const quint32 id1 = scenario_uint(b, 0, 2), id2 = scenario_uint(b, 8, 2);
+    const double v1 = scenario_float(b, 2), v2 = scenario_float(b, 10);
     const quint32 c1 = quint8(b.at(6)), c2 = quint8(b.at(14));
     const bool both = b.at(7) != 0;
 

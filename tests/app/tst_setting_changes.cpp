@@ -23,6 +23,7 @@ private slots:
     void marks_follow_edits_data();
     void marks_follow_edits();
     void changes_listed_with_values();
+    void marks_follow_any_writer();
     void marks_survive_a_reconnection();
     void compared_with_a_file();
     void files_that_cannot_be_compared_data();
@@ -231,6 +232,25 @@ void TestSettingChanges::changes_listed_with_values()
         rows += list->topLevelItem(g)->childCount();
     QVERIFY2(rows <= 3, qPrintable(QString::number(rows)));
     dialog->close();
+}
+
+// Not only keys and clicks on the pages change settings: whatever writes the
+// image, the marks follow it.
+void TestSettingChanges::marks_follow_any_writer()
+{
+    Rig rig({36});
+    MainWindow *w = rig.window.get();
+    rig.find<QCommandLinkButton>("SystemSettings")->click();
+    load(rig, known_file(w, dir.filePath(QStringLiteral("writer.psf"))), true);
+    check_edit_widget *hdop = number(w, kHdop);
+    QVERIFY(hdop);
+    QVERIFY(!hdop->label()->font().bold());
+    QVERIFY(w->device_data().set_setting(3104, 0, QByteArray(1, '\x09')));
+    QTRY_VERIFY(hdop->label()->font().bold());
+    QVERIFY(tab_marked(w, "Track"));
+    QVERIFY(w->device_data().set_setting(3104, 0, QByteArray(1, '\x05')));
+    QTRY_VERIFY(!hdop->label()->font().bold());
+    QVERIFY(!tab_marked(w, "Track"));
 }
 
 void TestSettingChanges::compared_with_a_file()
