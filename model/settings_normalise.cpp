@@ -26,11 +26,11 @@ qint64 as_shown(FieldEditor editor, qint64 v, int minimum, int top)
 {
     switch (editor) {
     case FieldEditor::CheckSpin:
-        return v == 0 ? 0 : qBound<qint64>(minimum, v, top);
+        return v == 0 ? 0 : qBound(qint64(minimum), v, qint64(top));
     case FieldEditor::CheckOnly:
         return v != 0 ? 1 : 0;
     case FieldEditor::SpinOnly:
-        return qBound<qint64>(minimum, v, top);
+        return qBound(qint64(minimum), v, qint64(top));
     default:
         return v;
     }
