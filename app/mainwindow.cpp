@@ -229,9 +229,27 @@ QString MainWindow::state_status() const
 
 void MainWindow::setup_settings_search()
 {
-    search_box_ = new SettingsSearchBox(
-        ui->sysSettingsTabs, [this](const QString &text) { return texts_->other_language(text); },
-        ui->sysSettingsPage);
+    SettingsIndex::Sources sources;
+    sources.data = &data_;
+    sources.page = [this](SettingsPage page) -> QWidget * {
+        switch (page) {
+        case SettingsPage::Connection: return ui->Connection;
+        case SettingsPage::Transmission: return ui->tab;
+        case SettingsPage::Track: return ui->Track;
+        case SettingsPage::Power: return ui->PowerSaving;
+        case SettingsPage::Security: return ui->Security;
+        case SettingsPage::Geozones: return ui->Geozones;
+        case SettingsPage::Sensors: return ui->Sensors;
+        case SettingsPage::Scenarios: return ui->Scenaries;
+        case SettingsPage::Can: return can_settings_tab_;
+        case SettingsPage::RadioTags: return radio_tag_settings_tab_;
+        case SettingsPage::None: break;
+        }
+        return nullptr;
+    };
+    sources.other = [this](const QString &text) { return texts_->other_language(text); };
+    sources.english = [this] { return language == 1; };
+    search_box_ = new SettingsSearchBox(std::move(sources), ui->sysSettingsPage);
     ui->gridLayout_3->removeWidget(ui->sysSettingsTabs);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);

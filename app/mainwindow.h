@@ -228,6 +228,9 @@ private:
     QObject *model_owner = nullptr;
     QWidget *page_parent = nullptr;
     QPointer<NRFBeaconsStateWidget> radio_tag_widget;  // the radio tag state page, when built
+    // The device-dependent settings tabs, as the search finds their settings.
+    QPointer<QWidget> can_settings_tab_;
+    QPointer<QWidget> radio_tag_settings_tab_;
     // The CAN co-processor information label of the "CAN" settings tab, while it exists.
     QPointer<QLabel> can_info_label;
 

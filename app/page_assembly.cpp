@@ -224,6 +224,7 @@ void MainWindow::assemble_pages(int device_type)
         can_info_label = info;
         show_can_info();  // a language switch keeps what the co-processor said
         add_tab(settings, page, QStringLiteral("CAN"));
+        can_settings_tab_ = page;
     }
     remove_tabs(settings, [](const QString &t) {
         return t.contains(QStringLiteral("Радиометки")) || t.contains(QLatin1String("NRF beacons"));
@@ -238,6 +239,7 @@ void MainWindow::assemble_pages(int device_type)
         scroll->setWidget(page);
         connect(this, &MainWindow::update_set_views, page, &NRFBeaconsSettingsWidget::GetData);
         settings->addTab(scroll, tr("Радиометки"));
+        radio_tag_settings_tab_ = scroll;
     }
     set_device_widgets_enabled();
     restore_sections();

@@ -2,21 +2,29 @@
 
 #include "check_edit_widget.h"
 #include "combo_widget.h"
+#include "device_data.h"
 #include "line_edit_widget.h"
 #include "param_dictionary.h"
+#include "scenario_widget.h"
+#include "server_settings_widget.h"
+#include "settings_catalogue.h"
 #include "translation_settings_widget.h"
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,15 +53,19 @@ QTabWidget *tabs_of_page(const QWidget *c)
     return qobject_cast<QTabWidget *>(p->parentWidget());
 }
 
-// The tab titles from `root` down to `w`, outermost first.
-QStringList page_path(const QWidget *w, const QWidget *root)
+// The tab titles down to `w`, outermost first, and the outermost tab's place;
+// empty when a tab on the way has been removed (its page waits for deletion).
+QStringList page_path(const QWidget *w, int *order = nullptr)
 {
     QStringList pages;
-    for (const QWidget *c = w; c && c != root; c = c->parentWidget())
+    for (const QWidget *c = w; c; c = c->parentWidget())
         if (QTabWidget *t = tabs_of_page(c)) {
             const int i = t->indexOf(const_cast<QWidget *>(c));
-            if (i >= 0)
-                pages.prepend(plain(t->tabText(i)));
+            if (i < 0)
+                return QStringList();
+            pages.prepend(plain(t->tabText(i)));
+            if (order)
+                *order = i;
         }
     return pages;
 }
@@ -108,28 +120,61 @@ QString cell_text(const QTreeView *view, const QModelIndex &index)
     return plain(text);
 }
 
-// A bold title label of the group the widget is in ("Настройки сервера 1").
-QString group_title(const QWidget *w)
+// A schema text as the window shows it and in both languages, without markup.
+struct Texts {
+    QString shown, ru, en;
+};
+
+Texts numbered(Texts t, int n)
 {
-    const QWidget *p = w->parentWidget();
-    if (!p)
-        return QString();
-    for (const QObject *o : p->children())
-        if (auto *label = qobject_cast<const QLabel *>(o))
-            if (label->text().startsWith(QLatin1String("<b>")))
-                return plain(label->text());
-    return QString();
+    for (QString *s : {&t.shown, &t.ru, &t.en})
+        if (s->contains(QLatin1String("%1")))
+            *s = s->arg(n);
+    return t;
 }
 
-void add_texts(QStringList &into, const QString &text, const SettingsIndex::OtherLanguage &other)
+// The schema's sources repeat (every scenario, every transmitted parameter):
+// each is translated once per index.
+class SchemaTexts
 {
-    const QString p = plain(text);
-    if (p.isEmpty())
-        return;
-    into << p;
-    const QString o = other ? other(text) : QString();
-    if (!o.isEmpty())
-        into << plain(o);
+public:
+    explicit SchemaTexts(const SettingsIndex::OtherLanguage &other) : other_(other) {}
+
+    Texts of(const char *source)
+    {
+        if (!source)
+            return Texts();
+        auto found = cache_.constFind(source);
+        if (found != cache_.constEnd())
+            return *found;
+        Texts t;
+        const QString ru = QString::fromUtf8(source);
+        const QString shown = schema_text(source);
+        // In English the catalogue answered; in Russian the lookup just made
+        // taught the window's translator the English.
+        const QString en = shown != ru ? shown : other_ ? other_(ru) : QString();
+        t.shown = plain(shown);
+        t.ru = plain(ru);
+        t.en = plain(en);
+        return *cache_.insert(source, t);
+    }
+
+private:
+    const SettingsIndex::OtherLanguage &other_;
+    QHash<const char *, Texts> cache_;
+};
+
+// Adds each text once.
+void add_texts(QStringList &into, std::initializer_list<QString> texts)
+{
+    for (const QString &text : texts)
+        if (!text.isEmpty() && !into.contains(text))
+            into << text;
+}
+
+bool same_field(const SettingField &a, const SettingField &b)
+{
+    return a.id() == b.id() && a.sub() == b.sub() && a.offset() == b.offset();
 }
 
 // The frame that marks a found setting for a moment.
@@ -208,115 +253,115 @@ bool SettingsIndex::describe(const QWidget *w, SettingField *field, int *width, 
     return true;
 }
 
-void SettingsIndex::build(QTabWidget *tabs, const OtherLanguage &other)
+void SettingsIndex::build(const Sources &sources)
 {
     entries_.clear();
-    // Scenario rows are built as they are seen; a search needs them all.
-    for (QTreeView *view : tabs->findChildren<QTreeView *>())
-        if (view->model())
-            for (QObject *page : view->model()->findChildren<QObject *>(QStringLiteral("scenarios_page")))
-                QMetaObject::invokeMethod(page, "build_all", Qt::DirectConnection);
-    QHash<QTreeView *, QHash<QWidget *, QPersistentModelIndex>> index_widgets;
-    for (int t = 0; t < tabs->count(); ++t) {
-        QWidget *page = tabs->widget(t);
-        for (QWidget *w : setting_widgets(page)) {
+    if (!sources.data)
+        return;
+    const TDeviceCaps caps = sources.data->caps();
+    const bool english = sources.english && sources.english();
+    SchemaTexts texts(sources.other);
+
+    // Where each page is: its tab, titles and place among the tabs (-1: not shown).
+    struct Place {
+        QWidget *widget = nullptr;
+        QStringList titles;
+        int order = -1;
+    };
+    QHash<int, Place> places;
+    auto place_of = [&](SettingsPage page) -> const Place & {
+        auto found = places.find(int(page));
+        if (found != places.end())
+            return *found;
+        Place p;
+        p.widget = sources.page ? sources.page(page) : nullptr;
+        if (p.widget) {
+            int order = -1;
+            p.titles = page_path(p.widget, &order);
+            if (!p.titles.isEmpty())
+                p.order = order;
+        }
+        return *places.insert(int(page), p);
+    };
+
+    // The entries in record order, then grouped as the pages show them: by
+    // page, and a section's fields together (a server's address, identifier
+    // and PIN live in three records).
+    struct Placed {
+        int page = 0, section = 0;
+        SettingsSearchEntry entry;
+    };
+    QVector<Placed> placed;
+    QHash<QPair<int, QString>, int> sections;
+    QSet<quint64> seen;
+
+    each_used_setting(caps, [&](const TSettingAt &at) {
+        const TRecordLayout *layout = record_layout(at.id);
+        if (!layout || layout->page == SettingsPage::None)
+            return;
+        const Place where = place_of(layout->page);
+        if (where.order < 0)
+            return;
+        const int instance = record_instance(*layout, at.id, at.sub);
+        const QString section = numbered(texts.of(layout->section), instance + 1).shown;
+        const bool parameter_row = layout->index == RecordIndex::Parameter;
+        const TParamInfo *param = parameter_row ? find_param(at.sub) : nullptr;
+        if (parameter_row && !param)
+            return;
+        const QPair<int, QString> section_key(where.order, section);
+        if (!sections.contains(section_key))
+            sections.insert(section_key, sections.size());
+        for (int i = 0; i < layout->field_count; ++i) {
+            const TRecordField &f = layout->fields[i];
+            if (!f.shown_for(caps, instance))
+                continue;
+            const quint64 key = (quint64(at.id) << 32) | (quint64(at.sub) << 16) | f.offset;
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
             SettingsSearchEntry e;
-            QString tooltip;
-            describe(w, &e.field, &e.width, &e.label, &tooltip);
-            bool in_table = false;
-            for (QWidget *p = w->parentWidget(); p && p != page; p = p->parentWidget())
-                in_table = in_table || qobject_cast<TranslationSettingsWidget *>(p);
-            if (in_table)
-                continue;  // the table's rows are indexed from its description below
-            // Widgets of pages just rebuilt wait for deletion: a tab removed, a
-            // tree's old index widgets. They are no setting of the pages shown.
-            bool stale = false;
-            for (QWidget *c = w; c && c != tabs && !stale; c = c->parentWidget())
-                if (QTabWidget *t = tabs_of_page(c))
-                    stale = t->indexOf(c) < 0;
-            if (stale)
-                continue;
-            e.label = plain(e.label);
-            e.widget = w;
-            e.pages = page_path(w, tabs);
-            QStringList names;  // the row's and the column's names, for a cell of a table
-            QWidget *index_widget = nullptr;
-            if (QTreeView *view = tree_of(w, &index_widget)) {
-                auto found = index_widgets.find(view);
-                if (found == index_widgets.end()) {
-                    found = index_widgets.insert(view, {});
-                    if (view->model())
-                        map_index_widgets(view, QModelIndex(), *found);
-                }
-                const QModelIndex index = found->value(index_widget);
-                if (!index.isValid())
-                    continue;
-                if (index.parent().isValid())
-                    e.section = cell_text(view, index.parent().sibling(index.parent().row(), 0));
-                if (index.isValid() && index.column() > 0) {
-                    // A row named in its first cell ("Геозона 1:", a scenario's number),
-                    // a column named in the heading row.
-                    const QString row_name = cell_text(view, index.sibling(index.row(), 0));
-                    if (e.section.isEmpty())
-                        e.section = row_name;
-                    if (e.label.isEmpty() && index.row() > 0) {
-                        const QModelIndex heading = view->model()->index(0, index.column(), index.parent());
-                        e.label = cell_text(view, heading);
-                        names << row_name;
-                    }
-                }
+            e.page = where.widget;
+            e.pages = where.titles;
+            e.section = section;
+            e.field = SettingField(sources.data, at.id, at.sub, f.offset);
+            e.width = f.width;
+            e.layout = layout;
+            e.layout_field = &f;
+            const Texts label = numbered(texts.of(f.label), instance + 1);
+            const Texts tooltip = texts.of(f.tooltip);
+            QStringList haystack, more;
+            if (parameter_row) {
+                // A cell of the transmission grid, named by its parameter and
+                // the heading of its column (the field's label). The headings
+                // rank with the tooltips: as names, "трек" would find every
+                // cell of the grid before the track page.
+                const QString ru = QString::fromUtf8(param->name_ru), en = QString::fromUtf8(param->name_en);
+                e.label = (english ? en : ru) + QStringLiteral(" (") + label.shown + QLatin1Char(')');
+                add_texts(haystack, {english ? en : ru, english ? ru : en});
+                add_texts(more, {e.label, label.ru, label.en});
+            } else {
+                e.label = label.shown;
+                add_texts(haystack, {label.shown, label.ru, label.en});
             }
-            // Repeated groups (servers, SIM cards) are told apart by their title.
-            const QString group = group_title(w);
-            if (!group.isEmpty() && group != e.section)
-                e.section = e.section.isEmpty() ? group : e.section + QStringLiteral(" › ") + group;
             if (e.label.isEmpty())
-                e.label = plain(tooltip).section(QLatin1Char('\n'), 0, 0);
+                e.label = tooltip.shown;
             if (e.label.isEmpty())
-                continue;
-            QStringList texts;
-            add_texts(texts, e.label, other);
-            for (const QString &name : qAsConst(names))
-                add_texts(texts, name, other);
-            e.label_end = folded(texts.join(QLatin1Char('\n'))).size();
-            add_texts(texts, tooltip, other);
-            e.haystack = folded(texts.join(QLatin1Char('\n')));
-            entries_ << e;
+                e.label = setting_name(*layout, f, at.id, at.sub);
+            if (!parameter_row)
+                add_texts(haystack, {e.label});
+            e.label_end = folded(haystack.join(QLatin1Char('\n'))).size();
+            add_texts(more, {tooltip.ru, tooltip.en});
+            haystack += more;
+            e.haystack = folded(haystack.join(QLatin1Char('\n')));
+            placed.append({where.order, sections.value(section_key), e});
         }
-        for (TranslationSettingsWidget *table : page->findChildren<TranslationSettingsWidget *>()) {
-            const QStringList pages = page_path(table, tabs);
-            QString section;
-            for (const TranslationSettingsWidget::Row &row : table->rows()) {
-                if (!row.id) {
-                    section = plain(row.name);
-                    continue;
-                }
-                const TParamInfo *info = find_param(row.id);
-                for (int c = 0; c < 3; ++c) {
-                    const TCheckEditParams &p = row.column[c];
-                    if (!p.has_check && !p.has_spin)
-                        continue;
-                    SettingsSearchEntry e;
-                    e.table = table;
-                    e.row_id = row.id;
-                    e.column = c + 1;
-                    e.pages = pages;
-                    e.section = section;
-                    e.label = row.name + QStringLiteral(" (") + plain(table->heading(c + 1)) + QLatin1Char(')');
-                    QStringList texts;
-                    texts << row.name;
-                    if (info)
-                        texts << QString::fromUtf8(info->name_ru) << QString::fromUtf8(info->name_en);
-                    e.label_end = folded(texts.join(QLatin1Char('\n'))).size();
-                    add_texts(texts, p.tooltip, other);
-                    e.haystack = folded(texts.join(QLatin1Char('\n')));
-                    e.field = p.storage;
-                    e.width = p.value_type == 4 ? 4 : setting_value_width(p.value_type);
-                    entries_ << e;
-                }
-            }
-        }
-    }
+    });
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+        return a.page != b.page ? a.page < b.page : a.section < b.section;
+    });
+    entries_.reserve(placed.size());
+    for (const Placed &p : qAsConst(placed))
+        entries_ << p.entry;
 }
 
 QVector<int> SettingsIndex::find(const QString &text, int limit) const
@@ -403,17 +448,124 @@ void scroll_into_view(QWidget *w)
                 area->ensureWidgetVisible(w, 20, 40);
 }
 
+// A widget a page shows now: not one given back by the transmission grid, nor
+// the index widget a tree replaced, both waiting for deletion.
+bool shown_by_its_page(QWidget *w)
+{
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<TranslationSettingsWidget *>(p))
+            return false;
+    QWidget *index_widget = nullptr;
+    QTreeView *view = tree_of(w, &index_widget);
+    return !view || index_of_widget(view, index_widget).isValid();
+}
+
+// The setting widget under `root` bound to the field.
+QWidget *bound_widget(const QWidget *root, const SettingField &field)
+{
+    for (QWidget *w : SettingsIndex::setting_widgets(root)) {
+        SettingField f;
+        int width = 0;
+        QString label, tooltip;
+        if (SettingsIndex::describe(w, &f, &width, &label, &tooltip) && same_field(f, field) && shown_by_its_page(w))
+            return w;
+    }
+    return nullptr;
+}
+
+// A cell of the transmission grid, its row built by scrolling to it.
+QWidget *transmission_cell(const QWidget *page, const SettingField &field)
+{
+    for (TranslationSettingsWidget *table : page->findChildren<TranslationSettingsWidget *>()) {
+        for (const TranslationSettingsWidget::Row &row : table->rows()) {
+            if (!row.id || row.id != field.sub())
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                const TCheckEditParams &p = row.column[c];
+                if ((p.has_check || p.has_spin) && same_field(p.storage, field)) {
+                    open_pages_around(table);
+                    table->show_row(row.id);
+                    return table->cell(row.id, c + 1);
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The top-level row of a tree whose first cell shows `number` (a scenario's row).
+QModelIndex numbered_row(const QTreeView *view, int number)
+{
+    const QAbstractItemModel *model = view->model();
+    if (!model)
+        return QModelIndex();
+    const QString text = QString::number(number);
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex first = model->index(r, 0);
+        if (cell_text(view, first) == text)
+            return first;
+    }
+    return QModelIndex();
+}
+
+// The widget of a scenario's row that shows the field: its condition editor
+// for a part of the condition. The page builds a row once it is scrolled into
+// view, so the row is scrolled to first.
+QWidget *scenario_field(const QWidget *page, const SettingsSearchEntry &e, int instance)
+{
+    const bool condition = e.layout_field->editor == FieldEditor::Scenario;
+    for (QTreeView *view : page->findChildren<QTreeView *>()) {
+        const QModelIndex row = numbered_row(view, instance + 1);
+        if (!row.isValid())
+            continue;
+        view->scrollTo(row, QAbstractItemView::PositionAtTop);
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            QWidget *cell = view->indexWidget(row.sibling(row.row(), c));
+            if (!cell)
+                continue;
+            if (condition) {
+                auto *editor = qobject_cast<scenario_widget *>(cell);
+                if (!editor)
+                    editor = cell->findChild<scenario_widget *>();
+                if (editor)
+                    return editor;
+            } else if (QWidget *w = bound_widget(cell, e.field)) {
+                return w;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The widget that shows the entry's field, built first when its page builds
+// rows as they come into view.
+QWidget *widget_of(const SettingsSearchEntry &e)
+{
+    QWidget *page = e.page;
+    if (!page || !e.layout || !e.layout_field || page_path(page).isEmpty())
+        return nullptr;
+    open_pages_around(page);
+    const int instance = record_instance(*e.layout, e.field.id(), e.field.sub());
+    if (e.layout->index == RecordIndex::Parameter)
+        return transmission_cell(page, e.field);
+    if (e.layout->page == SettingsPage::Scenarios)
+        return scenario_field(page, e, instance);
+    if (e.layout_field->editor == FieldEditor::UsePin) {
+        for (ServerSettingsWidget *server : page->findChildren<ServerSettingsWidget *>())
+            if (server->server() == instance && shown_by_its_page(server))
+                return server->use_pin();
+        return nullptr;
+    }
+    return bound_widget(page, e.field);
+}
+
 } // namespace
 
 QWidget *SettingsIndex::reveal(const SettingsSearchEntry &e)
 {
     QWidget *w = e.widget;
-    if (e.table) {
-        // The table's page first: its rows are laid out once it shows.
-        open_pages_around(e.table);
-        e.table->show_row(e.row_id);
-        w = e.table->cell(e.row_id, e.column);
-    }
+    if (!w)
+        w = widget_of(e);
     if (!w)
         return nullptr;
     scroll_into_view(w);
@@ -438,8 +590,8 @@ void SettingsIndex::flash(QWidget *w)
 #include <QLineEdit>
 #include <QListWidget>
 
-SettingsSearchBox::SettingsSearchBox(QTabWidget *tabs, SettingsIndex::OtherLanguage other, QWidget *parent)
-    : QWidget(parent), tabs_(tabs), other_(std::move(other))
+SettingsSearchBox::SettingsSearchBox(SettingsIndex::Sources sources, QWidget *parent)
+    : QWidget(parent), sources_(std::move(sources))
 {
     setObjectName(QStringLiteral("settings_search"));
     edit_ = new QLineEdit(this);
@@ -493,7 +645,7 @@ void SettingsSearchBox::ensure_index()
     if (!dirty_)
         return;
     dirty_ = false;
-    index_.build(tabs_, other_);
+    index_.build(sources_);
 }
 
 void SettingsSearchBox::start()

@@ -1,10 +1,12 @@
-// Finding a setting among the settings pages: an index of every setting-bound
-// widget (and of the transmission rows, which get their widgets only when they
-// are seen) with its texts in both languages, and the jump that brings one
-// into view and makes it blink.
+// Finding a setting among the settings pages: an index made from the settings
+// schema for the device type's records (never from the pages' widgets, which
+// are partly built only as they come into view) with each field's texts in
+// both languages, and the jump that opens its page, builds its row when the
+// page has not yet, brings its widget into view and makes it blink.
 #pragma once
 
 #include "setting_field.h"
+#include "settings_schema.h"
 
 #include <QPointer>
 #include <QString>
@@ -14,21 +16,22 @@
 
 #include <functional>
 
-class QTabWidget;
-class TranslationSettingsWidget;
+class DeviceData;
 
 struct SettingsSearchEntry {
-    QPointer<QWidget> widget;                    // the setting's widget, when it is built
-    QPointer<TranslationSettingsWidget> table;   // or the transmission table
-    quint16 row_id = 0;                          // with the row's parameter id
-    int column = 0;                              // and its column (1..3)
-    QStringList pages;                           // tab titles, outermost first
-    QString section;                             // the tree section or group it sits in
-    QString label;                               // as shown
-    QString haystack;                            // label and tooltip in both languages, lower case
-    int label_end = 0;                           // where the label's part of it ends
+    QPointer<QWidget> page;                    // the tab that shows the setting
+    QStringList pages;                         // tab titles, outermost first
+    QString section;                           // the group it sits in ("Настройки сервера 1")
+    QString label;                             // as shown, in the window's language
+    QString haystack;                          // label and tooltip in both languages, lower case
+    int label_end = 0;                         // where the label's part of it ends
     SettingField field;
     int width = 0;
+    const TRecordLayout *layout = nullptr;     // what the schema says of the record
+    const TRecordField *layout_field = nullptr;  // and of the field
+    // A widget already known to show the setting: reveal() goes straight to it.
+    // The index leaves it empty.
+    QPointer<QWidget> widget;
 };
 
 class SettingsIndex
@@ -36,10 +39,19 @@ class SettingsIndex
 public:
     // The text in the other language, or empty when none is known.
     using OtherLanguage = std::function<QString(const QString &)>;
+    // The tab that shows a page, or null when the device type has none.
+    using PageWidget = std::function<QWidget *(SettingsPage)>;
 
-    // Indexes every setting on the pages of `tabs`; the scenario rows are
-    // built for it.
-    void build(QTabWidget *tabs, const OtherLanguage &other);
+    struct Sources {
+        DeviceData *data = nullptr;   // its device type decides the records; the entries' fields address it
+        PageWidget page;
+        OtherLanguage other;
+        std::function<bool()> english;  // the window shows English (the parameters' names follow it)
+    };
+
+    // Indexes every field the schema shows for the device type on a page that
+    // is there; builds no widget.
+    void build(const Sources &sources);
     void clear() { entries_.clear(); }
     bool empty() const { return entries_.isEmpty(); }
 
@@ -49,11 +61,12 @@ public:
     QVector<int> find(const QString &text, int limit = -1) const;
     const QVector<SettingsSearchEntry> &entries() const { return entries_; }
 
-    // The page name of an entry as shown with a hit ("Page › Sub-page").
+    // The page name of an entry as shown with a hit ("Page › Section").
     static QString page_text(const SettingsSearchEntry &e);
 
-    // Opens the entry's page (and every tab and section around it), scrolls
-    // the widget into view and returns it; null when it is gone.
+    // Opens the entry's page (and every tab and section around it), builds the
+    // row that shows it when the page builds its rows as they come into view,
+    // scrolls its widget into view and returns it; null when there is none.
     static QWidget *reveal(const SettingsSearchEntry &e);
     // Draws a frame over the widget that fades out, then goes.
     static void flash(QWidget *w);
@@ -77,7 +90,7 @@ class SettingsSearchBox : public QWidget
     Q_OBJECT
 
 public:
-    SettingsSearchBox(QTabWidget *tabs, SettingsIndex::OtherLanguage other, QWidget *parent = nullptr);
+    explicit SettingsSearchBox(SettingsIndex::Sources sources, QWidget *parent = nullptr);
 
     QLineEdit *field() const { return edit_; }
     QListWidget *hits() const { return list_; }
@@ -104,8 +117,7 @@ private:
     void show_hits(const QString &text);
     void place_list();
 
-    QTabWidget *tabs_;
-    SettingsIndex::OtherLanguage other_;
+    SettingsIndex::Sources sources_;
     SettingsIndex index_;
     bool dirty_ = true;
     QLineEdit *edit_;

@@ -1,7 +1,8 @@
 // settings_search_bench: the settings search of the window, offscreen, for the
 // richest device type (36):
-//   IndexBuild   the index made over every settings page (the scenario rows
-//                are built for it the first time);
+//   IndexBuild   the index made from the settings schema for every settings
+//                page; "widgets_built" counts the widgets it made (none: the
+//                pages' lazily built rows stay unbuilt);
 //   Query/<n>    the lookup alone for one typed text;
 //   Keystroke/<n> what one keystroke costs: the lookup and the hit list filled.
 // A keystroke should stay well under 20 ms.
@@ -20,14 +21,21 @@ MainWindow *g_window = nullptr;
 
 const char *const kTexts[] = {"т", "тр", "трек", "трек врем", "hdop", "internal temperature", "вход", "zzqq"};
 
+int settings_widget_count()
+{
+    return g_window->findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"))->findChildren<QWidget *>().size();
+}
+
 void IndexBuild(benchmark::State &state)
 {
     SettingsSearchBox *box = g_window->settings_search();
+    const int widgets = settings_widget_count();
     for (auto _ : state) {
         box->invalidate();
         benchmark::DoNotOptimize(box->index().entries().size());
     }
     state.counters["entries"] = double(box->index().entries().size());
+    state.counters["widgets_built"] = double(settings_widget_count() - widgets);
 }
 
 void Query(benchmark::State &state)

@@ -2,16 +2,25 @@
 // either language, and the jump that opens the page and shows the field.
 #include "mainwindow.h"
 
+#include "device_caps.h"
+#include "scenario_widget.h"
+#include "server_settings_widget.h"
 #include "settings_search.h"
+#include "translation_settings_widget.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QtTest>
 
 class TestSettingsSearch : public QObject
@@ -26,6 +35,10 @@ private slots:
     void hits_span_pages_and_need_every_word();
     void ctrl_f_takes_the_field();
     void index_follows_the_device_type();
+    void index_holds_every_page_unbuilt_data();
+    void index_holds_every_page_unbuilt();
+    void jump_builds_the_row_it_needs_data();
+    void jump_builds_the_row_it_needs();
 
 private:
     QTabWidget *tabs() { return window->findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs")); }
@@ -43,8 +56,93 @@ private:
             shown << box()->hits()->item(i)->text();
         return shown;
     }
+    QTreeView *scenario_view()
+    {
+        return window->findChild<QWidget *>(QStringLiteral("Scenaries"))->findChild<QTreeView *>();
+    }
+    TranslationSettingsWidget *transmission()
+    {
+        return qobject_cast<TranslationSettingsWidget *>(
+            window->findChild<QScrollArea *>(QStringLiteral("TranslationScrollArea"))->widget());
+    }
     std::unique_ptr<MainWindow> window;
 };
+
+namespace {
+
+QString plain(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return text.simplified();
+}
+
+// A field as "id/sub/offset"; the condition of a scenario is one editor, "4001/k/condition".
+QString field_key(int id, int sub, int offset)
+{
+    return QStringLiteral("%1/%2/%3").arg(id).arg(sub).arg(offset);
+}
+QString condition_key(int sub)
+{
+    return QStringLiteral("4001/%1/condition").arg(sub);
+}
+QString entry_key(const SettingsSearchEntry &e)
+{
+    return e.layout_field && e.layout_field->editor == FieldEditor::Scenario
+               ? condition_key(e.field.sub())
+               : field_key(e.field.id(), e.field.sub(), e.field.offset());
+}
+
+// The row of a tree numbered `number` in its first cell, as a scenario's row is.
+QModelIndex numbered_row(QTreeView *view, int number)
+{
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+        const QModelIndex first = view->model()->index(r, 0);
+        auto *label = qobject_cast<QLabel *>(view->indexWidget(first));
+        if (label && plain(label->text()) == QString::number(number))
+            return first;
+    }
+    return QModelIndex();
+}
+
+scenario_widget *condition_editor(QTreeView *view, int sub)
+{
+    const QModelIndex row = numbered_row(view, sub + 1);
+    for (int c = 1; row.isValid() && c < view->model()->columnCount(); ++c)
+        if (QWidget *cell = view->indexWidget(row.sibling(row.row(), c)))
+            if (auto *editor = cell->findChild<scenario_widget *>())
+                return editor;
+    return nullptr;
+}
+
+// The editors under `root`, by the field they show.
+QHash<QString, QWidget *> editors_under(QWidget *root)
+{
+    QHash<QString, QWidget *> editors;
+    for (QWidget *w : SettingsIndex::setting_widgets(root)) {
+        SettingField f;
+        int width = 0;
+        QString label, tooltip;
+        SettingsIndex::describe(w, &f, &width, &label, &tooltip);
+        editors.insert(field_key(f.id(), f.sub(), f.offset()), w);
+    }
+    for (ServerSettingsWidget *server : root->findChildren<ServerSettingsWidget *>())
+        editors.insert(field_key(3006, server->server(), 0), server->use_pin());
+    for (QTreeView *view : root->findChildren<QTreeView *>())
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (scenario_widget *editor = condition_editor(view, r))
+                editors.insert(condition_key(r), editor);
+    return editors;
+}
+
+QString label_of(QWidget *w)
+{
+    SettingField f;
+    int width = 0;
+    QString label, tooltip;
+    return SettingsIndex::describe(w, &f, &width, &label, &tooltip) ? plain(label) : QString();
+}
+
+} // namespace
 
 void TestSettingsSearch::init()
 {
@@ -75,6 +173,7 @@ void TestSettingsSearch::finds_and_opens_data()
     QTest::newRow("track, en in ru") << 0 << "record the track by time" << "Записывать трек по времени, сек:"
                                      << "Track";
     QTest::newRow("pin, en in ru") << 0 << "device access pin" << "Пин-код доступа к устройству:" << "Security";
+    QTest::newRow("second hit, ru in ru") << 0 << "трек" << "Записывать трек по расстоянию, м:" << "Track";
     QTest::newRow("scenario action") << 0 << "включить цифровой выход" << "Включить цифровой выход:"
                                      << "Scenaries";
     QTest::newRow("geozone cell, en in ru") << 0 << "longitude" << "Долгота" << "Geozones";
@@ -205,8 +304,134 @@ void TestSettingsSearch::index_follows_the_device_type()
     QVERIFY(!pages.isEmpty());
     QVERIFY(!pages.intersects(gone));
     QVERIFY(titles().contains(pages));
+    // Every entry is on a tab that is there.
     for (const SettingsSearchEntry &e : box()->index().entries())
-        QVERIFY(!e.widget.isNull() || !e.table.isNull());
+        QVERIFY(e.page && tabs()->indexOf(e.page) >= 0);
+}
+
+void TestSettingsSearch::index_holds_every_page_unbuilt_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("language");
+    for (quint8 t : kDeviceTypes)
+        QTest::newRow(qPrintable(QString::number(t))) << int(t) << 0;
+    // The English texts come from another catalogue than the pages' own.
+    for (quint8 t : kDeviceTypes)
+        QTest::newRow(qPrintable(QStringLiteral("%1, in English").arg(t))) << int(t) << 1;
+}
+
+// The index names every setting of every page, with the page's own label,
+// before the pages have built the rows they build as they come into view.
+void TestSettingsSearch::index_holds_every_page_unbuilt()
+{
+    QFETCH(int, type);
+    QFETCH(int, language);
+    window->findChild<QCommandLinkButton *>(QStringLiteral("SystemState"))->click();
+    window->findChild<QComboBox *>(QStringLiteral("LanguageCombo"))->setCurrentIndex(language);
+    window->device_data().set_device_type(quint8(type));
+    window->if_dev_type_received();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget *scenarios = window->findChild<QWidget *>(QStringLiteral("Scenaries"));
+    const SettingsIndex &index = box()->index();
+    QVERIFY(!index.empty());
+    QVERIFY(scenarios->findChildren<scenario_widget *>().isEmpty());
+    QVERIFY(SettingsIndex::setting_widgets(scenarios).isEmpty());
+    QVERIFY(!transmission()->rows_built());
+
+    // Every row now, as scrolling through the pages builds them.
+    window->findChild<QCommandLinkButton *>(QStringLiteral("SystemSettings"))->click();
+    tabs()->setCurrentWidget(scenarios);
+    QScrollBar *bar = scenario_view()->verticalScrollBar();
+    for (int v = 0; v <= bar->maximum(); v += qMax(1, bar->pageStep()))
+        bar->setValue(v);
+    bar->setValue(bar->maximum());
+    tabs()->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tab")));
+    transmission()->build_rows();
+
+    struct Shown {
+        QString page;
+        QString label;
+    };
+    QHash<QString, Shown> shown;
+    for (int t = 0; t < tabs()->count(); ++t) {
+        const QHash<QString, QWidget *> editors = editors_under(tabs()->widget(t));
+        for (auto it = editors.cbegin(); it != editors.cend(); ++it)
+            shown.insert(it.key(), {plain(tabs()->tabText(t)), label_of(*it)});
+    }
+    QSet<QString> indexed;
+    for (const SettingsSearchEntry &e : index.entries()) {
+        const QString key = entry_key(e);
+        indexed << key;
+        const auto on_page = shown.constFind(key);
+        QVERIFY2(on_page != shown.cend(), qPrintable(key + " \"" + e.label + "\" is on no page"));
+        QCOMPARE(e.pages, QStringList{on_page->page});
+        // Cells of a grid are named by their row and column instead.
+        if (!on_page->label.isEmpty())
+            QCOMPARE(e.label, on_page->label);
+    }
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        QVERIFY2(indexed.contains(it.key()),
+                 qPrintable(it.key() + " \"" + it->label + "\" on " + it->page + " is not in the index"));
+}
+
+void TestSettingsSearch::jump_builds_the_row_it_needs_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("sub");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("page");  // object name of the settings tab
+    QTest::addColumn<bool>("lazy");     // the page builds the row when it comes into view
+
+    QTest::newRow("scenario condition") << 4001 << 19 << 8 << "Scenaries" << true;
+    QTest::newRow("scenario action") << 4001 << 22 << 16 << "Scenaries" << true;
+    QTest::newRow("transmission period") << 3004 << 1672 << 1 << "tab" << true;
+    QTest::newRow("transmission on change") << 3004 << 1250 << 3 << "tab" << true;
+    QTest::newRow("server PIN box") << 3006 << 2 << 0 << "Connection" << false;
+    QTest::newRow("geozone cell") << 3301 << 40 << 4 << "Geozones" << false;
+}
+
+// A jump from the hit list, the page never opened: its row is built and the
+// field's own editor is shown.
+void TestSettingsSearch::jump_builds_the_row_it_needs()
+{
+    QFETCH(int, id);
+    QFETCH(int, sub);
+    QFETCH(int, offset);
+    QFETCH(QString, page);
+    QFETCH(bool, lazy);
+    QWidget *page_widget = window->findChild<QWidget *>(page);
+    QVERIFY(page_widget);
+    const SettingsIndex &index = box()->index();
+    int entry = -1;
+    for (int i = 0; i < index.entries().size() && entry < 0; ++i)
+        if (index.entries().at(i).field.id() == id && index.entries().at(i).field.sub() == sub
+            && index.entries().at(i).field.offset() == offset)
+            entry = i;
+    QVERIFY2(entry >= 0, qPrintable(field_key(id, sub, offset)));
+    const QString key = entry_key(index.entries().at(entry));
+    const QString label = index.entries().at(entry).label;
+    QCOMPARE(editors_under(page_widget).contains(key), !lazy);
+
+    QTest::keySequence(window.get(), QKeySequence::Find);
+    QTRY_VERIFY(box()->field()->hasFocus());
+    type(label);
+    int row = -1;
+    for (int i = 0; i < box()->hits()->count() && row < 0; ++i)
+        if (box()->hits()->item(i)->data(Qt::UserRole).toInt() == entry)
+            row = i;
+    QVERIFY2(row >= 0, qPrintable(label));
+    for (int i = 0; i < row; ++i)
+        QTest::keyClick(box()->field(), Qt::Key_Down);
+    QSignalSpy jumped(box(), &SettingsSearchBox::jumped);
+    QTest::keyClick(box()->field(), Qt::Key_Return);
+    QCOMPARE(jumped.count(), 1);
+    auto *target = jumped.first().first().value<QWidget *>();
+    QVERIFY(target);
+
+    QCOMPARE(tabs()->currentWidget(), page_widget);
+    QCOMPARE(target, editors_under(page_widget).value(key));
+    QTRY_VERIFY(target->isVisible() && !target->visibleRegion().isEmpty());
+    QTRY_VERIFY(target->findChild<QWidget *>(QStringLiteral("search_highlight")));
 }
 
 QTEST_MAIN(TestSettingsSearch)
