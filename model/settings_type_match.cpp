@@ -55,7 +55,7 @@ QVector<TTypeFit> matching_device_types(const QByteArray &records)
             continue;
         const QVector<TRecordShape> catalogue = sorted(catalogue_shapes(caps));
         if (std::includes(catalogue.cbegin(), catalogue.cend(), file.cbegin(), file.cend(), shape_less))
-            fits.append({code, catalogue.size() - file.size()});
+            fits.append({code, int(catalogue.size() - file.size())});  // both at most a few hundred
     }
     std::stable_sort(fits.begin(), fits.end(),
                      [](const TTypeFit &a, const TTypeFit &b) { return a.missing < b.missing; });
