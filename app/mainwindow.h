@@ -231,6 +231,10 @@ private:
     // The device-dependent settings tabs, as the search finds their settings.
     QPointer<QWidget> can_settings_tab_;
     QPointer<QWidget> radio_tag_settings_tab_;
+    QPointer<QWidget> radio_tag_state_tab_;
+    // Every tab the last assembly added, and the state group each state tab polls.
+    QList<QPointer<QWidget>> device_tabs_;
+    QHash<QWidget *, int> state_groups_;
     // The CAN co-processor information label of the "CAN" settings tab, while it exists.
     QPointer<QLabel> can_info_label;
 

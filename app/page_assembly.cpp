@@ -22,29 +22,6 @@
 
 namespace {
 
-// Removes (and discards) the tabs whose title passes the test. After a
-// removal the same index is examined again; at most `limit` tabs go.
-template <typename Test>
-void remove_tabs(QTabWidget *tabs, Test test, int limit = -1)
-{
-    for (int i = 0; i < tabs->count() && limit != 0;) {
-        if (!test(tabs->tabText(i))) {
-            ++i;
-            continue;
-        }
-        QWidget *page = tabs->widget(i);
-        tabs->removeTab(i);
-        page->deleteLater();
-        --limit;
-    }
-}
-
-void add_tab(QTabWidget *tabs, QWidget *page, const QString &title)
-{
-    if (page)
-        tabs->addTab(page, title);
-}
-
 // A tree view's name for the sections kept open: its object name, or the tab
 // it sits on (the rebuilt views of device-dependent tabs have none).
 QString view_key(const QTreeView *view)
@@ -127,14 +104,8 @@ void MainWindow::discard_pages()
 {
     search_box_->invalidate();
     remember_sections();
-    // The old pages go later, but must never see the image that replaces
-    // theirs: a refresh would write their type's limits into it.
-    QList<QObject *> old = ui->sysSettingsTabs->findChildren<QObject *>();
-    for (QObject *owner : {static_cast<QObject *>(page_parent), model_owner})
-        if (owner)
-            old += owner->findChildren<QObject *>();
-    for (QObject *o : qAsConst(old))
-        disconnect(this, &MainWindow::update_set_views, o, nullptr);
+    // The old pages go later; until then they may still be refreshed, which
+    // only shows (no page writes what it shows).
     if (model_owner)
         model_owner->deleteLater();
     if (page_parent)
@@ -161,30 +132,44 @@ void MainWindow::assemble_pages(int device_type)
     build_io_page(ui->StateIOView, ctx);
     build_network_page(ui->StateNetView, ctx);
 
-    // Device-dependent state tabs, found by title in either language: the
-    // titles were made in the language of the moment they were built.
-    QTabWidget *state = ui->sysStateTabs;
-    remove_tabs(state, [](const QString &t) { return t.contains(QLatin1String("CAN")); });
-    if (state->count() > 0) {
-        remove_tabs(state, [](const QString &t) {
-            return t.contains(QLatin1String("extension unit"), Qt::CaseInsensitive)
-                   || t.contains(QStringLiteral("Блок расширения"));
-        }, 1);
-        remove_tabs(state, [](const QString &t) {
-            return t.contains(QLatin1String("NRF beacons")) || t.contains(QStringLiteral("Радиометки"));
-        }, 1);
+    // The device-dependent tabs of the last assembly go; each state tab is
+    // known by its page, never by its title.
+    for (const QPointer<QWidget> &page : qAsConst(device_tabs_)) {
+        if (!page)
+            continue;
+        for (QTabWidget *tabs : {ui->sysStateTabs, ui->sysSettingsTabs}) {
+            const int i = tabs->indexOf(page);
+            if (i >= 0)
+                tabs->removeTab(i);
+        }
+        page->deleteLater();
     }
+    device_tabs_.clear();
+    state_groups_.clear();
+    state_groups_.insert(ui->System, 0);
+    state_groups_.insert(ui->Navigation, 1);
+    state_groups_.insert(ui->IO, 2);
+    state_groups_.insert(ui->Network, 3);
+    QTabWidget *state = ui->sysStateTabs;
+    auto add_state_tab = [&](QWidget *page, const QString &title, int group) {
+        if (!page)
+            return;
+        state->addTab(page, title);
+        device_tabs_ << page;
+        state_groups_.insert(page, group);
+    };
     if (caps.has_can_values)
-        add_tab(state, build_can_table(1, ctx), tr("CAN числовые"));
+        add_state_tab(build_can_table(1, ctx), tr("CAN числовые"), 4);
     if (caps.has_can_lamps)
-        add_tab(state, build_can_table(2, ctx), tr("CAN приборы"));
+        add_state_tab(build_can_table(2, ctx), tr("CAN приборы"), 5);
     if (caps.has_can_states)
-        add_tab(state, build_can_table(3, ctx), tr("CAN охрана"));
+        add_state_tab(build_can_table(3, ctx), tr("CAN охрана"), 6);
     if (caps.has_can_special)
-        add_tab(state, build_can_table(4, ctx), tr("CAN спецтехника"));
+        add_state_tab(build_can_table(4, ctx), tr("CAN спецтехника"), 7);
     if (caps.has_extension_board)
-        add_tab(state, build_extension_unit_page(ctx), tr("Блок расширения"));
+        add_state_tab(build_extension_unit_page(ctx), tr("Блок расширения"), 10);
     radio_tag_widget = nullptr;
+    radio_tag_state_tab_ = nullptr;
     if (caps.has_radio_tags) {
         if (NRFBeaconsStateWidget *tags = build_radio_tag_page(ctx)) {
             // 96 tag rows: the page scrolls rather than stretching the window.
@@ -194,7 +179,8 @@ void MainWindow::assemble_pages(int device_type)
             scroll->setWidgetResizable(true);
             scroll->setWidget(tags);
             radio_tag_widget = tags;
-            add_tab(state, scroll, tr("Радиометки"));
+            radio_tag_state_tab_ = scroll;
+            add_state_tab(scroll, tr("Радиометки"), 12);
         }
     }
 
@@ -216,19 +202,16 @@ void MainWindow::assemble_pages(int device_type)
 
     // Device-dependent settings tabs.
     QTabWidget *settings = ui->sysSettingsTabs;
-    remove_tabs(settings, [](const QString &t) { return t == QLatin1String("CAN"); });
     can_info_label = nullptr;
     if (caps.has_can) {
         QLabel *info = nullptr;
         QWidget *page = settings_pages::build_can_page(settings_ctx, &info);
         can_info_label = info;
         show_can_info();  // a language switch keeps what the co-processor said
-        add_tab(settings, page, QStringLiteral("CAN"));
+        settings->addTab(page, QStringLiteral("CAN"));
         can_settings_tab_ = page;
+        device_tabs_ << page;
     }
-    remove_tabs(settings, [](const QString &t) {
-        return t.contains(QStringLiteral("Радиометки")) || t.contains(QLatin1String("NRF beacons"));
-    });
     if (caps.has_radio_tags) {
         auto *page = new NRFBeaconsSettingsWidget(settings_ctx);
         page->setMinimumWidth(640);
@@ -240,6 +223,7 @@ void MainWindow::assemble_pages(int device_type)
         connect(this, &MainWindow::update_set_views, page, &NRFBeaconsSettingsWidget::GetData);
         settings->addTab(scroll, tr("Радиометки"));
         radio_tag_settings_tab_ = scroll;
+        device_tabs_ << scroll;
     }
     set_device_widgets_enabled();
     restore_sections();
@@ -270,28 +254,12 @@ void MainWindow::if_dev_type_received()
 
 void MainWindow::on_CurrentTabChanged(int)
 {
-    static const struct {
-        const char *text;
-        int group;
-    } kGroups[] = {
-        {QT_TR_NOOP("Система"), 0},       {QT_TR_NOOP("Навигация"), 1},    {QT_TR_NOOP("Входы"), 2},
-        {QT_TR_NOOP("Сеть"), 3},          {QT_TR_NOOP("CAN числовые"), 4}, {QT_TR_NOOP("CAN приборы"), 5},
-        {QT_TR_NOOP("CAN охрана"), 6},    {QT_TR_NOOP("CAN спецтехника"), 7},
-        {QT_TR_NOOP("Блок расширения"), 10},
-    };
-    const QString title = ui->sysStateTabs->tabText(ui->sysStateTabs->currentIndex());
-    int group = -1;
-    for (const auto &g : kGroups)
-        if (title.contains(tr(g.text)))
-            group = g.group;
-    const bool radio_tags = data_.caps().has_radio_tags;
-    const bool radio_tab = title.contains(tr("Радиометки"));
-    if (radio_tags && radio_tab)
-        group = 12;
+    QWidget *page = ui->sysStateTabs->currentWidget();
+    const int group = state_groups_.value(page, -1);
     if (group >= 0)
         engine_->current_state_group = group;
-    if (radio_tags && radio_tag_widget)
-        radio_tag_widget->SetCanBeUpdated(radio_tab);
+    if (radio_tag_widget)
+        radio_tag_widget->SetCanBeUpdated(page && page == radio_tag_state_tab_);
 }
 
 void MainWindow::on_SystemState_clicked()
