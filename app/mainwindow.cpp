@@ -415,18 +415,18 @@ void MainWindow::refresh_change_marks()
         marked_ << name;
     }
 
-    QSet<QString> pages;
+    QSet<const QWidget *> pages;
     if (differs) {
         const SettingsIndex &index = search_box_->index();
         for (const SettingChange &c : diff_settings(baseline, now, index, false))
             if (c.entry >= 0)
-                pages << index.entries().at(c.entry).pages.value(0);
+                pages << index.entries().at(c.entry).page.data();
     }
     if (changed_icon_.isNull())
         changed_icon_ = changed_tab_icon();
     QTabWidget *tabs = ui->sysSettingsTabs;
     for (int i = 0; i < tabs->count(); ++i) {
-        const bool changed = pages.contains(tabs->tabText(i));
+        const bool changed = pages.contains(tabs->widget(i));
         tabs->setTabIcon(i, changed ? changed_icon_ : QIcon());
         tabs->widget(i)->setProperty("settings_changed", changed);
     }
