@@ -318,13 +318,13 @@ TNormalised MainWindow::normalise_image()
     return n;
 }
 
-void MainWindow::settings_arrived()
+void MainWindow::settings_arrived(const SettingRecords *baseline)
 {
     const SettingRecords arrived = image_records(data_);
     const TNormalised n = normalise_image();
     if (!n.adjustments.isEmpty())
         qDebug() << "Values adjusted on arrival:" << n.adjustments.size();
-    settings_doc_.arrive(arrived, n.adjustments);
+    settings_doc_.arrive(baseline ? *baseline : arrived, n.adjustments);
     emit update_set_views();
     // Unsaved work is the user's: what arrival adjusted counts as kept.
     keep_settings(n.records);

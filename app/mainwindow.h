@@ -183,8 +183,10 @@ private:
     void setup_change_marks();
     // Settings arrived in the image (download, file, read-back, backup): they
     // are brought into what the pages show, the changes that takes kept as
-    // adjustments, then the pages shown. Changes count from the arrival.
-    void settings_arrived();
+    // adjustments, then the pages shown. Changes count from the arrival, or
+    // from `baseline` when given (what an upload sent, against what the device
+    // holds after it).
+    void settings_arrived(const SettingRecords *baseline = nullptr);
     // Changes count from the image now (an upload's end, new settings).
     void set_baseline_as_is();
     // The image as the pages of the device type show it; what that changed.

@@ -161,10 +161,12 @@ bool MainWindow::upload_guard_step(int operation, int result)
             return true;
         }
         show_result(tr("Настройки переданы, но устройство хранит их иначе"));
-        // The pages show what the device holds, never what was sent as if it held it.
+        // The pages show what the device holds, never what was sent as if it held
+        // it; the fields it holds otherwise are marked as changes from what was sent.
         const quint64 connection = connection_serial;
         data_.apply_setting_records(settings_copy_);
-        settings_arrived();
+        const SettingRecords sent = setting_records(upload_sent);
+        settings_arrived(&sent);
         const UploadRetry retry = show_upload_differences(diffs);
         // Only to the device the differences were about, and not over another transfer.
         if (retry == UploadRetry::None || !still_connected(connection) || transfer_operation >= 0)

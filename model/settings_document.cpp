@@ -4,14 +4,18 @@
 #include "settings_blob.h"
 #include "settings_compare.h"
 
-SettingRecords image_records(const DeviceData &data)
+SettingRecords setting_records(const QByteArray &run)
 {
     SettingRecords records;
-    const QByteArray blob = data.build_settings_blob();
     bool truncated = false;
-    for_each_setting_record(blob.mid(kSettingsHeaderSize), &truncated,
+    for_each_setting_record(run, &truncated,
                             [&](quint16 id, quint16 sub, const QByteArray &bytes) { records.insert({id, sub}, bytes); });
     return records;
+}
+
+SettingRecords image_records(const DeviceData &data)
+{
+    return setting_records(data.build_settings_blob().mid(kSettingsHeaderSize));
 }
 
 QList<TSettingDifference> compare_records(const SettingRecords &before, const SettingRecords &after, bool english)

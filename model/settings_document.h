@@ -19,6 +19,8 @@ using SettingRecords = QMap<SettingKey, QByteArray>;
 
 // Every record the image sends for the device type, as one snapshot.
 SettingRecords image_records(const DeviceData &data);
+// A run of records (no tag, no header) by key; a record twice counts with its last copy.
+SettingRecords setting_records(const QByteArray &records);
 // The differences, field by field, of the records both hold, in key order.
 QList<TSettingDifference> compare_records(const SettingRecords &before, const SettingRecords &after,
                                           bool english = true);

@@ -4,6 +4,7 @@
 // cannot be saved is not skipped without the user's word.
 #include "window_rig.h"
 
+#include "check_edit_widget.h"
 #include "device_data.h"
 #include "settings_backup.h"
 #include "settings_changes.h"
@@ -217,7 +218,8 @@ private slots:
     }
 
     // A device that keeps a byte other than sent: the dialog names the field
-    // with both values and where the backup is; the pages keep what was sent.
+    // with both values and where the backup is; the pages show what the device
+    // holds, the field it holds otherwise marked.
     void read_back_differences_data()
     {
         QTest::addColumn<int>("language");
@@ -265,9 +267,19 @@ private slots:
         QCOMPARE(files.size(), 1);
         QVERIFY2(seen.backup_text.contains(QDir::toNativeSeparators(files.first())), qPrintable(seen.backup_text));
         QVERIFY2(seen.backup_text.contains(note), qPrintable(seen.backup_text));
-        // The pages show what the device holds, not what was sent.
+        // The pages show what the device holds, not what was sent, and mark the
+        // field it holds otherwise.
         QVERIFY(device_records(rig.host) != image.mid(24));
         QCOMPARE(rig.window->device_data().build_settings_blob().mid(24), device_records(rig.host));
+        check_edit_widget *every_s = nullptr;
+        for (check_edit_widget *w : rig.window->findChildren<check_edit_widget *>())
+            if (w->field().id() == 3101 && w->field().offset() == 0)
+                every_s = w;
+        QVERIFY(every_s && every_s->label());
+        QTRY_VERIFY(every_s->label()->font().bold());
+        for (check_edit_widget *w : rig.window->findChildren<check_edit_widget *>())
+            if (w->field().id() == 3101 && w->field().offset() == 2 && w->label())
+                QVERIFY(!w->label()->font().bold());
         rig.set_language(0);
     }
 
