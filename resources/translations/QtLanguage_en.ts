@@ -363,10 +363,6 @@
         <translation>NRF beacons</translation>
     </message>
     <message>
-        <source>Входы</source>
-        <translation>Inputs</translation>
-    </message>
-    <message>
         <source>:/icons/Pexo_logo.png</source>
         <translation>:/icons/Pexo_logo_en.png</translation>
     </message>

@@ -11,52 +11,8 @@
         <translation>&lt;b&gt;Action&lt;/b&gt;</translation>
     </message>
     <message>
-        <source>Звонок на авторизованный номер</source>
-        <translation>Call an authorized number</translation>
-    </message>
-    <message>
-        <source>Включить цифровой выход:</source>
-        <translation>Switch on digital output:</translation>
-    </message>
-    <message>
-        <source>На время, с:</source>
-        <translation>For, s:</translation>
-    </message>
-    <message>
-        <source>Выключить цифровой выход:</source>
-        <translation>Switch off digital output:</translation>
-    </message>
-    <message>
-        <source>Включить внешний цифровой выход:</source>
-        <translation>Switch on extension digital output:</translation>
-    </message>
-    <message>
-        <source>Выключить внешний цифровой выход:</source>
-        <translation>Switch off extension digital output:</translation>
-    </message>
-    <message>
-        <source>Отправить СМС на номер</source>
-        <translation>Send an SMS to number</translation>
-    </message>
-    <message>
-        <source>Отправка СМС на один из авторизованных телефонных номеров</source>
-        <translation>Send an SMS to one of the authorized phone numbers</translation>
-    </message>
-    <message>
-        <source>Не отправлять</source>
-        <translation>Do not send</translation>
-    </message>
-    <message>
-        <source>Текст СМС:</source>
-        <translation>SMS text:</translation>
-    </message>
-    <message>
         <source>Сделать фото</source>
         <translation>Take a photo</translation>
-    </message>
-    <message>
-        <source>Вспышка поворотников</source>
-        <translation>Flash the blinkers</translation>
     </message>
     <message>
         <source>Открыть двери</source>
@@ -65,10 +21,6 @@
     <message>
         <source>Закрыть двери</source>
         <translation>Close the doors</translation>
-    </message>
-    <message>
-        <source>Данная функция поддерживается только на моделях 13 и 32</source>
-        <translation>This function is supported on models 13 and 32 only</translation>
     </message>
 </context>
 <context>
