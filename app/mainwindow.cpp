@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QApplication>
+#include <QStatusBar>
 #include <QMetaType>
 #include <QProgressBar>
 #include <QCheckBox>
@@ -133,6 +134,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(ui->LanguageCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::change_language);
 
     device_online = 0;
+    // A long result (an upload's, with its backup's path) is cut at the
+    // window's edge: the whole of it on hovering.
+    connect(ui->statusBar, &QStatusBar::messageChanged, ui->statusBar, &QWidget::setToolTip);
     show_status([this] { return state_status(); });
 
     // The empty image as the pages show it, as if it had arrived.

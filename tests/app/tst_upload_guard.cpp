@@ -172,6 +172,8 @@ private slots:
                                 kWait));
         QVERIFY2(rig.status().endsWith(QStringLiteral("; исправленных при загрузке значений: %1").arg(adjusted)),
                  qPrintable(rig.status()));
+        // Cut at the window's edge, whole on hovering.
+        QCOMPARE(w->statusBar()->toolTip(), rig.status());
         QCOMPARE(device_records(rig.host), w->device_data().build_settings_blob().mid(24));
         // What was sent is what the tracker holds now: nothing left to show.
         QTRY_COMPARE(w->settings_baseline()->value({3360, 0}), QByteArray("\x0a\x00", 2));

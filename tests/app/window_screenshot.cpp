@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QSignalSpy>
@@ -73,11 +74,12 @@ bool save(MainWindow &w, const QString &path)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: pexo-window-screenshot RELAY_PORT OUTPUT_DIR [LOSS_RELAY_PORT]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: pexo-window-screenshot RELAY_PORT OUTPUT_DIR [LOSS_RELAY_PORT [CLEAN_RELAY_PORT]]\n");
         return 2;
     }
-    const int loss_port = argc == 4 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
+    const int loss_port = argc >= 4 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
+    const int clean_port = argc == 5 ? QString::fromLocal8Bit(argv[4]).toInt() : 0;
     const int port = QString::fromLocal8Bit(argv[1]).toInt();
     const QDir out(QString::fromLocal8Bit(argv[2]));
     MainWindow w;
@@ -371,6 +373,42 @@ int main(int argc, char *argv[])
             }
         }
         loss_answer.stop();
+    }
+
+    // A tracker that keeps what it is sent: read (its values out of range
+    // adjusted on arrival), then written and verified; the result counts the
+    // adjusted values.
+    if (clean_port) {
+        for (int lang : {0, 1}) {
+            language->setCurrentIndex(lang);
+            picker.start(20);
+            w.findChild<QCommandLinkButton *>(QStringLiteral("ConnectToDevice"))->click();
+            cw->findChild<QRadioButton *>(QStringLiteral("radioButton_tcp_connect"))->click();
+            cw->findChild<QSpinBox *>(QStringLiteral("spinBox_port"))->setValue(clean_port);
+            cw->findChild<QCommandLinkButton *>(QStringLiteral("commandLinkButton_connect"))->click();
+            if (!QTest::qWaitFor([&] { return download->isVisible() && w.device_data().device_type() != 0; }, 15000)) {
+                std::fprintf(stderr, "the window did not connect to the third simulator\n");
+                ok = false;
+                break;
+            }
+            download->click();
+            if (!QTest::qWaitFor([&] { return w.settings_document().has_baseline() && upload->isEnabled(); }, 15000)) {
+                std::fprintf(stderr, "the settings were not read\n");
+                ok = false;
+                break;
+            }
+            const QString read = w.statusBar()->currentMessage();
+            upload->click();
+            if (!QTest::qWaitFor([&] {
+                    return upload->isEnabled() && !QApplication::activeModalWidget()
+                           && w.statusBar()->currentMessage() != read;
+                }, 30000))
+                std::fprintf(stderr, "the upload did not end\n");
+            QTest::qWait(300);
+            ok = save(w, out.filePath(QStringLiteral("upload-verified-%1.png").arg(lang ? "en" : "ru"))) && ok;
+            w.findChild<QCommandLinkButton *>(QStringLiteral("ConnectToDevice"))->click();
+            QTest::qWaitFor([&] { return !download->isVisible(); }, 5000);
+        }
     }
     return ok && list_saved ? 0 : 1;
 }
