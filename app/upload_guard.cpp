@@ -151,12 +151,13 @@ bool MainWindow::upload_guard_step(int operation, int result)
         }
         const QList<TSettingDifference> diffs = compare_setting_records(upload_sent, settings_copy_, language == 1);
         if (diffs.isEmpty()) {
-            QString done = upload_backup.isEmpty()
-                               ? tr("Настройки переданы и проверены")
-                               : tr("Настройки переданы и проверены; прежние настройки устройства в резервной копии %1")
-                                     .arg(QDir::toNativeSeparators(upload_backup));
+            // The count before the backup's path, which may run past the window's edge.
+            QString done = tr("Настройки переданы и проверены");
             if (upload_adjusted > 0)
                 done += QStringLiteral("; ") + tr("исправленных при загрузке значений: %1").arg(upload_adjusted);
+            if (!upload_backup.isEmpty())
+                done += QStringLiteral("; ") + tr("прежние настройки устройства в резервной копии %1")
+                                                   .arg(QDir::toNativeSeparators(upload_backup));
             show_result(done);
             return true;
         }

@@ -759,8 +759,8 @@ Qt %2
 Settings, state, firmware and log of Pexo trackers over USB and through a relay server.</translation>
     </message>
     <message>
-        <source>Настройки переданы и проверены; прежние настройки устройства в резервной копии %1</source>
-        <translation>Settings uploaded and verified; the device&apos;s previous settings are in the backup %1</translation>
+        <source>прежние настройки устройства в резервной копии %1</source>
+        <translation>the device&apos;s previous settings are in the backup %1</translation>
     </message>
     <message>
         <source>Устройство отклонило файл: подпись не подходит. Файл повреждён или предназначен не для этого устройства.</source>

@@ -13,6 +13,7 @@
 #include "usb_handler.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -37,7 +38,8 @@ int uploads_applied(SimHost &host, int tracker = 0)
 // simulated tracker holds some that the pages show otherwise).
 QString result_text(Rig &rig)
 {
-    return rig.status().section(QStringLiteral("; исправленных при загрузке значений: "), 0, 0);
+    static const QRegularExpression count(QStringLiteral("; исправленных при загрузке значений: \\d+"));
+    return rig.status().remove(count);
 }
 
 void host_set_setting(SimHost &host, quint16 id, const QByteArray &bytes)
@@ -170,7 +172,9 @@ private slots:
         rig.find<QCommandLinkButton>("UploadSettings")->click();
         QVERIFY(QTest::qWaitFor([&] { return rig.status().startsWith(QStringLiteral("Настройки переданы и проверены")); },
                                 kWait));
-        QVERIFY2(rig.status().endsWith(QStringLiteral("; исправленных при загрузке значений: %1").arg(adjusted)),
+        // The count comes before the backup's path, which may be cut at the window's edge.
+        QVERIFY2(rig.status().startsWith(QStringLiteral("Настройки переданы и проверены; исправленных при загрузке "
+                                                         "значений: %1;").arg(adjusted)),
                  qPrintable(rig.status()));
         // Cut at the window's edge, whole on hovering.
         QCOMPARE(w->statusBar()->toolTip(), rig.status());
