@@ -141,7 +141,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     // The empty image as the pages show it, as if it had arrived.
     data_.apply_device_type(36);
-    normalise_image();
+    settings_.normalise();
     assemble_pages(36);
 
     engine_thread_.reset(new EngineThread(engine_));
@@ -314,33 +314,19 @@ void MainWindow::schedule_change_marks()
     }, Qt::QueuedConnection);
 }
 
-TNormalised MainWindow::normalise_image()
-{
-    TNormalised n = normalise_settings(image_records(data_), data_.caps());
-    for (const TSettingAdjustment &a : qAsConst(n.adjustments))
-        data_.set_setting(a.id, a.sub, n.records.value({a.id, a.sub}));
-    return n;
-}
-
 void MainWindow::settings_arrived(const SettingRecords *baseline)
 {
-    const SettingRecords arrived = image_records(data_);
-    const TNormalised n = normalise_image();
+    const TNormalised n = settings_.arrive(baseline);
     if (!n.adjustments.isEmpty())
         qDebug() << "Values adjusted on arrival:" << n.adjustments.size();
-    settings_doc_.arrive(baseline ? *baseline : arrived, n.adjustments);
     emit update_set_views();
-    // Unsaved work is the user's: what arrival adjusted counts as kept.
-    keep_settings(n.records);
     refresh_change_marks();
 }
 
 void MainWindow::set_baseline_as_is()
 {
-    const SettingRecords now = normalise_image().records;
-    settings_doc_.take_as_is(now);
+    settings_.take_as_is();
     emit update_set_views();
-    keep_settings(now);
     refresh_change_marks();
 }
 
@@ -388,8 +374,8 @@ QIcon changed_tab_icon()
 
 void MainWindow::refresh_change_marks()
 {
-    const bool has_baseline = settings_doc_.has_baseline();
-    const SettingRecords &baseline = settings_doc_.baseline();
+    const bool has_baseline = settings_.document().has_baseline();
+    const SettingRecords &baseline = settings_.document().baseline();
     const SettingRecords now = has_baseline ? image_records(data_) : SettingRecords();
     const bool differs = has_baseline && now != baseline;
     QSet<QWidget *> names;
@@ -438,7 +424,7 @@ void MainWindow::refresh_change_marks()
 
 void MainWindow::show_changes()
 {
-    auto *dialog = new ChangesDialog(&data_, &settings_doc_, search_box_, language == 1, this);
+    auto *dialog = new ChangesDialog(&data_, &settings_.document(), search_box_, language == 1, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

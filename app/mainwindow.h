@@ -9,7 +9,7 @@
 #include "label_printer.h"
 #include "relay_messages.h"
 #include "settings_changes.h"
-#include "settings_normalise.h"
+#include "settings_session.h"
 
 #include <QHash>
 #include <QIcon>
@@ -181,18 +181,12 @@ private:
     // (what the pages adjusted on arrival included): fields in bold, their
     // tabs with a dot.
     void setup_change_marks();
-    // Settings arrived in the image (download, file, read-back, backup): they
-    // are brought into what the pages show, the changes that takes kept as
-    // adjustments, then the pages shown. Changes count from the arrival, or
-    // from `baseline` when given (what an upload sent, against what the device
-    // holds after it).
+    // Settings arrived in the image (download, file, read-back, backup): the
+    // session takes them (SettingsSession::arrive), then the pages show them.
     void settings_arrived(const SettingRecords *baseline = nullptr);
     // Changes count from the image now (an upload's end, new settings).
     void set_baseline_as_is();
-    // The image as the pages of the device type show it; what that changed.
-    TNormalised normalise_image();
     void schedule_change_marks();
-    SettingsDocument settings_doc_;
     bool marks_scheduled_ = false;
     QList<QPointer<QWidget>> marked_;
     QIcon changed_icon_;  // the dot on a tab with changed fields
@@ -205,14 +199,16 @@ public:
     // The settings as last read, loaded or written; null before any.
     const SettingRecords *settings_baseline() const
     {
-        return settings_doc_.has_baseline() ? &settings_doc_.baseline() : nullptr;
+        return settings_.document().has_baseline() ? &settings_.document().baseline() : nullptr;
     }
-    const SettingsDocument &settings_document() const { return settings_doc_; }
+    const SettingsDocument &settings_document() const { return settings_.document(); }
 public slots:
     // "Изменения…": the list of changed fields, and the comparison with a file.
     void show_changes();
 private:
     DeviceData data_;
+    // The settings worked on: arrival, adjustments, what was last kept.
+    SettingsSession settings_{data_};
     QProgressBar *progress_bar = nullptr;
     usb_handler *engine_ = nullptr;
     std::unique_ptr<EngineThread> engine_thread_;
@@ -360,15 +356,12 @@ private:
     bool ask_to_keep_changes();
     // The save dialog and the file; false when cancelled or not written.
     bool save_settings_as();
-    void keep_settings(const SettingRecords &records);
     // A settings file loaded: kept as it is, and first of the recent files.
     void settings_file_opened(const QString &path);
     void add_recent_file(const QString &path);
     void set_recent_files(const QStringList &paths);
     void fill_recent_menu();
     void open_recent_file(const QString &path);
-    SettingRecords kept_;
-    bool has_kept_ = false;
     QMenu *file_menu_ = nullptr;
     QMenu *help_menu_ = nullptr;
     int refused_operation_ = -1;  // the upload the device refused last, and why

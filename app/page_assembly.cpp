@@ -235,19 +235,19 @@ void MainWindow::if_dev_type_received()
     can_info_known = false;
     data_.set_can_program_state(TCan_program_state());
     // The records kept follow the new type's, unless there is work to lose.
-    const bool kept = !has_unsaved_changes();
+    const bool kept = !settings_.has_unsaved_changes();
     discard_pages();
     // The image is not this device's until its settings are read; but edits
     // not saved yet are the user's work, and keep what they are changes from
     // (their marks and the list of changes are there again on the new pages).
     if (kept)
-        settings_doc_.forget();
+        settings_.forget();
     // What is kept is brought into this type's ranges before its pages show it.
     data_.apply_device_type(data_.device_type());
-    const SettingRecords shown = normalise_image().records;
+    const SettingRecords shown = settings_.normalise().records;
     assemble_pages(data_.device_type());
     if (kept)
-        keep_settings(shown);
+        settings_.keep(shown);
     if (data_.caps().has_can)
         engine_->can_info_req = true;
 }

@@ -511,7 +511,7 @@ bool MainWindow::save_settings_as()
         critical(tr("Ошибка"), tr("Не удается открыть файл"));
         return false;
     }
-    keep_settings(records);
+    settings_.keep(records);
     add_recent_file(name);
     return true;
 }

@@ -75,7 +75,7 @@ void MainWindow::setup_work_care()
     restore_window();
     // Nothing to lose yet: what the pages show at start, once they have
     // settled what they show, counts as kept.
-    QMetaObject::invokeMethod(this, [this] { if (!has_kept_) keep_settings(image_records(data_)); },
+    QMetaObject::invokeMethod(this, [this] { if (!settings_.has_kept()) settings_.keep_image(); },
                               Qt::QueuedConnection);
 }
 
@@ -99,31 +99,15 @@ void MainWindow::show_about()
 
 // ---- Unsaved settings ----
 
-void MainWindow::keep_settings(const SettingRecords &records)
-{
-    kept_ = records;
-    has_kept_ = true;
-}
-
 void MainWindow::settings_file_opened(const QString &path)
 {
-    keep_settings(image_records(data_));
+    settings_.keep_image();
     add_recent_file(path);
 }
 
 bool MainWindow::has_unsaved_changes() const
 {
-    if (!has_kept_)
-        return false;
-    // The records in use follow the device's capabilities, which may change
-    // without any edit: only records known both then and now are compared.
-    const SettingRecords now = image_records(data_);
-    for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        const auto was = kept_.constFind(it.key());
-        if (was != kept_.cend() && *was != it.value())
-            return true;
-    }
-    return false;
+    return settings_.has_unsaved_changes();
 }
 
 bool MainWindow::ask_to_keep_changes()

@@ -407,7 +407,8 @@ int main(int argc, char *argv[])
             QTest::qWait(300);
             ok = save(w, out.filePath(QStringLiteral("upload-verified-%1.png").arg(lang ? "en" : "ru"))) && ok;
             w.findChild<QCommandLinkButton *>(QStringLiteral("ConnectToDevice"))->click();
-            QTest::qWaitFor([&] { return !download->isVisible(); }, 5000);
+            if (!QTest::qWaitFor([&] { return !download->isVisible(); }, 5000))
+                std::fprintf(stderr, "the window did not disconnect\n");
         }
     }
     return ok && list_saved ? 0 : 1;

@@ -1,0 +1,59 @@
+#include "settings_session.h"
+
+#include "device_data.h"
+
+TNormalised SettingsSession::normalise()
+{
+    TNormalised n = normalise_settings(image_records(data_), data_.caps());
+    for (const TSettingAdjustment &a : qAsConst(n.adjustments))
+        data_.set_setting(a.id, a.sub, n.records.value({a.id, a.sub}));
+    return n;
+}
+
+TNormalised SettingsSession::arrive(const SettingRecords *baseline)
+{
+    const SettingRecords arrived = image_records(data_);
+    TNormalised n = normalise();
+    document_.arrive(baseline ? *baseline : arrived, n.adjustments);
+    // Unsaved work is the user's: what arrival adjusted counts as kept.
+    keep(n.records);
+    return n;
+}
+
+void SettingsSession::take_as_is()
+{
+    const SettingRecords now = normalise().records;
+    document_.take_as_is(now);
+    keep(now);
+}
+
+void SettingsSession::keep(const SettingRecords &records)
+{
+    kept_ = records;
+    has_kept_ = true;
+}
+
+void SettingsSession::keep_image()
+{
+    keep(image_records(data_));
+}
+
+bool SettingsSession::has_unsaved_changes() const
+{
+    if (!has_kept_)
+        return false;
+    // The records in use follow the device's capabilities, which may change
+    // without any edit: only records known both then and now are compared.
+    const SettingRecords now = image_records(data_);
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto was = kept_.constFind(it.key());
+        if (was != kept_.cend() && *was != it.value())
+            return true;
+    }
+    return false;
+}
+
+int SettingsSession::held_adjustments() const
+{
+    return document_.held_adjustments(image_records(data_));
+}
