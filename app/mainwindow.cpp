@@ -293,7 +293,7 @@ void MainWindow::setup_change_marks()
                 schedule_change_marks();
             }, Qt::QueuedConnection);
     });
-    // After the widgets have shown (and settled) what was read.
+    // After the widgets have shown what was read.
     connect(this, &MainWindow::update_set_views, this, &MainWindow::schedule_change_marks, Qt::QueuedConnection);
 }
 

@@ -178,7 +178,7 @@ private:
     void setup_settings_search();
 
     // What changed since the settings were last read, loaded or written
-    // (what the pages adjusted on arrival included): fields in bold, their
+    // (what arrival adjusted included): fields in bold, their
     // tabs with a dot.
     void setup_change_marks();
     // Settings arrived in the image (download, file, read-back, backup): the
@@ -304,7 +304,7 @@ private:
     UploadStep upload_step = UploadStep::Idle;
     int identity_tries = 0;
     QByteArray upload_sent;     // the records the upload sent
-    int upload_adjusted = 0;    // of them, values the pages adjusted on arrival
+    int upload_adjusted = 0;    // of them, values adjusted on arrival
     QByteArray settings_copy_;  // the device's settings last read aside
     QString upload_backup;      // where the device's settings before the upload were kept
     // --- end of the guarded upload ---

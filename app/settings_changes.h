@@ -1,6 +1,6 @@
 // What changed: the settings as they arrived with the last download or file
 // load, or as the last upload sent them (the baseline), against the image now,
-// field by field and decoded, with what the pages adjusted on arrival told
+// field by field and decoded, with what arrival adjusted told
 // apart; the same against any settings file; and the view that lists them.
 #pragma once
 
@@ -36,7 +36,7 @@ struct SettingChange {
     QString field;        // the record field's name
     int offset = 0;       // where the field is in its record
     int width = 0;
-    bool adjusted = false; // the pages adjusted it on arrival, and it is still so
+    bool adjusted = false; // adjusted on arrival, and it is still so
     QString before, after;
     QString page;         // "" when no widget shows the field
     QString label;        // the widget's label, or "id / sub-id / field"

@@ -62,7 +62,7 @@ void MainWindow::start_checked_upload()
 {
     upload_step = UploadStep::Upload;
     upload_sent = data_.build_settings_blob().mid(kSettingsHeaderSize);
-    // Values the pages adjusted on arrival go to the device too: the result says how many.
+    // Values adjusted on arrival go to the device too: the result says how many.
     upload_adjusted = settings_.held_adjustments();
     begin_transfer(usb_handler::OP_SETTINGS_UPLOAD, QT_TR_NOOP("Передача настроек"));
     emit upload_settings();

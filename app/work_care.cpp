@@ -73,8 +73,7 @@ void MainWindow::setup_work_care()
         window_settings()->setValue(QLatin1String(kLanguageKey), int(language));
     });
     restore_window();
-    // Nothing to lose yet: what the pages show at start, once they have
-    // settled what they show, counts as kept.
+    // Nothing to lose yet: what the pages show at start counts as kept.
     QMetaObject::invokeMethod(this, [this] { if (!settings_.has_kept()) settings_.keep_image(); },
                               Qt::QueuedConnection);
 }

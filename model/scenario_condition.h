@@ -31,7 +31,7 @@ bool scenario_only_changes(const TParamInfo *sensor);
 void scenario_value_range(const TParamInfo *sensor, double *minimum, double *maximum);
 // The value box's own rounding, at two decimals.
 double scenario_value_round(double value);
-// The condition half as its editor writes it back once shown, for a sensor list
+// The condition half as its editor can show it, for a sensor list
 // offering `offered`: unknown sensors become none, thresholds rounded and
 // bounded, a condition the sensor does not admit becomes its first.
 QByteArray scenario_condition_as_shown(const QByteArray &stored, const QSet<quint16> &offered);

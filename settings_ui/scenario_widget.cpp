@@ -276,7 +276,8 @@ void scenario_widget::Get_data()
             double v;
         } halves[] = {{sensor1, cond1, value1, id1, c1, v1}, {sensor2, cond2, value2, id2, c2, v2}};
         for (const Half &h : halves) {
-            // An id the list does not offer is shown, and written back, as no sensor.
+            // An id the list does not offer is shown as no sensor (arrival made it
+            // none; a record written since may still hold one).
             const int item = h.id ? item_with_data(h.sensor, h.id) : -1;
             h.sensor->setCurrentIndex(item > 0 ? item : 0);
             set_conditions(h.sensor, h.cond, h.value);

@@ -328,7 +328,7 @@ private slots:
         if (button == QLatin1String("send_again")) {
             QCOMPARE(device_records(rig.host), sent);
         } else {
-            // The backup's values as the pages show them (those out of range adjusted, and counted).
+            // The backup's values as they arrive (those out of range adjusted, and counted).
             DeviceData before;
             before.apply_device_type(36);
             before.apply_setting_records(held_before);
