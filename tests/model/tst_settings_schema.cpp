@@ -75,6 +75,8 @@ class TestSettingsSchema : public QObject
 private slots:
     void names_are_one_per_field_data();
     void names_are_one_per_field();
+    void shown_fields_are_sent_data() { names_are_one_per_field_data(); }
+    void shown_fields_are_sent();
     void names_refused_data();
     void names_refused();
     void normalising_data();
@@ -120,6 +122,47 @@ void TestSettingsSchema::names_are_one_per_field()
     }
     QVERIFY(names.contains(QStringLiteral("track.every_s")));
     QVERIFY(names.contains(QStringLiteral("server[2].address")));
+}
+
+// A field the pages show for a device type is in a record the type sends (of
+// the records it has: a group's instances beyond its count are none), so that
+// what is edited reaches the device and the files.
+void TestSettingsSchema::shown_fields_are_sent()
+{
+    QFETCH(int, type);
+    DeviceData data;
+    data.apply_device_type(type);
+    const TDeviceCaps caps = data.caps();
+    const SettingRecords sent = image_records(data);
+    int count = 0;
+    const TRecordLayout *layouts = record_layouts(&count);
+    for (int i = 0; i < count; ++i) {
+        const TRecordLayout &l = layouts[i];
+        QVector<QPair<quint16, quint16>> instances;
+        switch (l.index) {
+        case RecordIndex::None: instances.append({l.first_id, 0}); break;
+        case RecordIndex::Id:
+            for (int id = l.first_id; id <= l.last_id; ++id)
+                instances.append({quint16(id), 0});
+            break;
+        case RecordIndex::Sub:
+            for (int sub = 0; sub < 100; ++sub)
+                instances.append({l.first_id, quint16(sub)});
+            break;
+        case RecordIndex::Parameter:
+            for (int p = 0; p < kParamCount; ++p)
+                instances.append({l.first_id, param_table()[p].id});
+            break;
+        }
+        for (const auto &key : instances) {
+            if (!data.find_setting(key.first, key.second).found())
+                continue;
+            const int instance = record_instance(l, key.first, key.second);
+            for (int f = 0; f < l.field_count; ++f)
+                if (l.fields[f].shown_for(caps, instance))
+                    QVERIFY2(sent.contains(key), qPrintable(setting_name(l, l.fields[f], key.first, key.second)));
+        }
+    }
 }
 
 void TestSettingsSchema::names_refused_data()
