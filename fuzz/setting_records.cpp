@@ -1,12 +1,15 @@
 // Setting records as a tracker sends them (the "BASE" file), applied to the
-// settings image the way a settings download applies them. The first byte
-// picks the device type; the rest are the records.
+// settings image the way a settings download applies them, then brought into
+// the pages' ranges as on arrival. The first byte picks the device type; the
+// rest are the records.
 #include "fuzz_check.h"
 #include "shadow_image.h"
 
 #include "device_caps.h"
 #include "device_data.h"
 #include "settings_blob.h"
+#include "settings_document.h"
+#include "settings_normalise.h"
 
 namespace {
 
@@ -51,5 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TApplyReport again = fresh.apply_setting_records(blob.mid(kSettingsHeaderSize));
     FUZZ_CHECK(again.rejected == 0 && !again.truncated);
     FUZZ_CHECK(fresh.build_settings_blob() == blob);
+
+    // What arrives is brought into the pages' ranges: the same records, each
+    // change one field's bytes as they were and are, and nothing left to bring.
+    const SettingRecords arrived = image_records(image);
+    const TNormalised n = normalise_settings(arrived, image.caps());
+    FUZZ_CHECK(n.records.keys() == arrived.keys());
+    SettingRecords rebuilt = arrived;
+    for (const TSettingAdjustment &a : n.adjustments) {
+        FUZZ_CHECK(a.before != a.after && a.before.size() == a.width && a.after.size() == a.width);
+        FUZZ_CHECK(arrived.value({a.id, a.sub}).mid(a.offset, a.width) == a.before);
+        rebuilt[{a.id, a.sub}].replace(a.offset, a.width, a.after);
+    }
+    FUZZ_CHECK(rebuilt == n.records);
+    FUZZ_CHECK(normalise_settings(n.records, image.caps()).adjustments.isEmpty());
     return 0;
 }
