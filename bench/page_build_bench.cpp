@@ -11,7 +11,8 @@
 //   refresh+  the refresh again, now with those rows built;
 // and the private memory of the process with every page built and the
 // transmission page scrolled through (RssAnon of
-// /proc/self/status: the shared Qt, ICU and font pages are not ours to count).
+// /proc/self/status: the shared Qt, ICU and font pages are not ours to count),
+// then, with glibc, once the allocator has returned the pages the rebuilds freed.
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -24,6 +25,9 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -123,6 +127,11 @@ int main(int argc, char *argv[])
         report("transmission", median(first_show));
         report("refresh+", median(refresh_built));
         std::printf("  private memory with every page built: %.1f MB (RssAnon)\n", rss_anon_kib() / 1024.0);
+#ifdef __GLIBC__
+        // What of it is live: glibc keeps the pages freed by the rebuilds.
+        malloc_trim(0);
+        std::printf("  of it live (the allocator's free pages returned): %.1f MB\n", rss_anon_kib() / 1024.0);
+#endif
     }
     return 0;
 }
