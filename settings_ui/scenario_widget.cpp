@@ -3,6 +3,7 @@
 #include "device_data.h"
 #include "param_dictionary.h"
 #include "scenario_condition.h"
+#include "settings_schema.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,16 +27,16 @@ constexpr quint16 kOperationMode = 11;
 constexpr int kFirstSensorEntry = 12;  // the thirteenth dictionary entry, id 13
 const char *const kWidestProperty = "pexo_widest_sensor";
 
-const char *const kConditionTexts[] = {
-    QT_TRANSLATE_NOOP("scenario_widget", "Стали меньше"),
-    QT_TRANSLATE_NOOP("scenario_widget", "Стали больше"),
-    QT_TRANSLATE_NOOP("scenario_widget", "Изменились"),
-    QT_TRANSLATE_NOOP("scenario_widget", "Стали равны"),
-};
-
-QString tr_widget(const char *text)
+// The texts of a scenario's fields and conditions, as the schema has them.
+QString field_label(const char *field)
 {
-    return QCoreApplication::translate("scenario_widget", text);
+    return place_label(setting_place("scenario", field));
+}
+
+QString condition_text(uint code)
+{
+    const TRecordField *f = setting_place("scenario", "condition1").field;
+    return f && code < f->text_count ? schema_text(f->texts[code].ru) : QString::number(code);
 }
 
 // The dictionary entry a sensor item stands for; none for "no sensor", for an
@@ -125,7 +126,7 @@ scenario_widget::scenario_widget(DeviceData *d, int language, int idx, QWidget *
         box->setRange(-kScenarioValueLimit, kScenarioValueLimit);
         return box;
     };
-    auto label = [&](const char *text) { return new QLabel(tr_widget(text), this); };
+    auto label = [&](const char *field) { return new QLabel(field_label(field), this); };
 
     sensor1 = sensor_combo();
     cond1 = condition_combo();
@@ -134,11 +135,11 @@ scenario_widget::scenario_widget(DeviceData *d, int language, int idx, QWidget *
     sensor2 = sensor_combo();
     cond2 = condition_combo();
     value2 = value_box();
-    row({label(QT_TRANSLATE_NOOP("scenario_widget", "Датчик 1:")), sensor1});
-    row({label(QT_TRANSLATE_NOOP("scenario_widget", "Показания:")), cond1, value1});
-    row({label(QT_TRANSLATE_NOOP("scenario_widget", "И")), and_case});
-    row({label(QT_TRANSLATE_NOOP("scenario_widget", "Датчик 2:")), sensor2});
-    row({label(QT_TRANSLATE_NOOP("scenario_widget", "Показания:")), cond2, value2});
+    row({label("sensor1"), sensor1});
+    row({label("condition1"), cond1, value1});
+    row({label("and_second"), and_case});
+    row({label("sensor2"), sensor2});
+    row({label("condition2"), cond2, value2});
     rows->addStretch();
 
     connect(sensor1, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &scenario_widget::update_events1);
@@ -165,14 +166,14 @@ void scenario_widget::set_conditions(QComboBox *sensor, QComboBox *cond, QDouble
         return;
     }
     if (scenario_only_changes(p)) {
-        cond->addItem(tr_widget(kConditionTexts[Changed]), uint(Changed));
+        cond->addItem(condition_text(Changed), uint(Changed));
         cond->setCurrentIndex(0);
         value->clear();
         value->setEnabled(false);
         return;
     }
     for (uint code = Less; code <= Equal; ++code)
-        cond->addItem(tr_widget(kConditionTexts[code]), code);
+        cond->addItem(condition_text(code), code);
     cond->setCurrentIndex(0);
     value->setEnabled(true);
     value->setValue(value->value());  // shows the number again after a clear

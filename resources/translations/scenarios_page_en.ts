@@ -23,39 +23,4 @@
         <translation>Close the doors</translation>
     </message>
 </context>
-<context>
-    <name>scenario_widget</name>
-    <message>
-        <source>Датчик 1:</source>
-        <translation>Sensor 1:</translation>
-    </message>
-    <message>
-        <source>Показания:</source>
-        <translation>Readings:</translation>
-    </message>
-    <message>
-        <source>И</source>
-        <translation>AND</translation>
-    </message>
-    <message>
-        <source>Датчик 2:</source>
-        <translation>Sensor 2:</translation>
-    </message>
-    <message>
-        <source>Стали меньше</source>
-        <translation>Became less than</translation>
-    </message>
-    <message>
-        <source>Стали больше</source>
-        <translation>Became greater than</translation>
-    </message>
-    <message>
-        <source>Изменились</source>
-        <translation>Changed</translation>
-    </message>
-    <message>
-        <source>Стали равны</source>
-        <translation>Became equal to</translation>
-    </message>
-</context>
 </TS>
