@@ -151,23 +151,25 @@ void MainWindow::assemble_pages(int device_type)
     state_groups_.insert(ui->IO, 2);
     state_groups_.insert(ui->Network, 3);
     QTabWidget *state = ui->sysStateTabs;
-    auto add_state_tab = [&](QWidget *page, const QString &title, int group) {
+    // Named, so that the tab last shown is remembered whatever the language.
+    auto add_state_tab = [&](QWidget *page, const QString &title, int group, const char *name) {
         if (!page)
             return;
+        page->setObjectName(QLatin1String(name));
         state->addTab(page, title);
         device_tabs_ << page;
         state_groups_.insert(page, group);
     };
     if (caps.has_can_values)
-        add_state_tab(build_can_table(1, ctx), tr("CAN числовые"), 4);
+        add_state_tab(build_can_table(1, ctx), tr("CAN числовые"), 4, "CanValues");
     if (caps.has_can_lamps)
-        add_state_tab(build_can_table(2, ctx), tr("CAN приборы"), 5);
+        add_state_tab(build_can_table(2, ctx), tr("CAN приборы"), 5, "CanLamps");
     if (caps.has_can_states)
-        add_state_tab(build_can_table(3, ctx), tr("CAN охрана"), 6);
+        add_state_tab(build_can_table(3, ctx), tr("CAN охрана"), 6, "CanStates");
     if (caps.has_can_special)
-        add_state_tab(build_can_table(4, ctx), tr("CAN спецтехника"), 7);
+        add_state_tab(build_can_table(4, ctx), tr("CAN спецтехника"), 7, "CanSpecial");
     if (caps.has_extension_board)
-        add_state_tab(build_extension_unit_page(ctx), tr("Блок расширения"), 10);
+        add_state_tab(build_extension_unit_page(ctx), tr("Блок расширения"), 10, "ExtensionUnit");
     radio_tag_widget = nullptr;
     radio_tag_state_tab_ = nullptr;
     if (caps.has_radio_tags) {
@@ -180,7 +182,7 @@ void MainWindow::assemble_pages(int device_type)
             scroll->setWidget(tags);
             radio_tag_widget = tags;
             radio_tag_state_tab_ = scroll;
-            add_state_tab(scroll, tr("Радиометки"), 12);
+            add_state_tab(scroll, tr("Радиометки"), 12, "RadioTagState");
         }
     }
 
@@ -208,6 +210,7 @@ void MainWindow::assemble_pages(int device_type)
         QWidget *page = settings_pages::build_can_page(settings_ctx, &info);
         can_info_label = info;
         show_can_info();  // a language switch keeps what the co-processor said
+        page->setObjectName(QStringLiteral("CanSettings"));
         settings->addTab(page, QStringLiteral("CAN"));
         can_settings_tab_ = page;
         device_tabs_ << page;
@@ -221,6 +224,7 @@ void MainWindow::assemble_pages(int device_type)
         scroll->setWidgetResizable(true);
         scroll->setWidget(page);
         connect(this, &MainWindow::update_set_views, page, &NRFBeaconsSettingsWidget::GetData);
+        scroll->setObjectName(QStringLiteral("RadioTagSettings"));
         settings->addTab(scroll, tr("Радиометки"));
         radio_tag_settings_tab_ = scroll;
         device_tabs_ << scroll;

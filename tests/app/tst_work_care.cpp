@@ -334,6 +334,8 @@ void TestWorkCare::window_remembered_data()
     QTest::newRow("English, navigation, track") << 1 << "Навигация" << "Track" << false;
     QTest::newRow("Russian, network, security") << 0 << "Сеть" << "Security" << false;
     QTest::newRow("left off every screen") << 0 << "Система" << "Track" << true;
+    // Tabs the device type brings, remembered whatever the language.
+    QTest::newRow("English, CAN values, CAN") << 1 << "CAN числовые" << "CanSettings" << false;
 }
 
 void TestWorkCare::window_remembered()
