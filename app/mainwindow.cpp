@@ -314,11 +314,15 @@ void MainWindow::schedule_change_marks()
     }, Qt::QueuedConnection);
 }
 
-void MainWindow::settings_arrived(const SettingRecords *baseline)
+void MainWindow::settings_arrived()
 {
-    const TNormalised n = settings_.arrive(baseline);
-    if (!n.adjustments.isEmpty())
-        qDebug() << "Values adjusted on arrival:" << n.adjustments.size();
+    show_arrival(settings_.arrive());
+}
+
+void MainWindow::show_arrival(const TNormalised &arrival)
+{
+    if (!arrival.adjustments.isEmpty())
+        qDebug() << "Values adjusted on arrival:" << arrival.adjustments.size();
     emit update_set_views();
     refresh_change_marks();
 }

@@ -181,9 +181,10 @@ private:
     // (what arrival adjusted included): fields in bold, their
     // tabs with a dot.
     void setup_change_marks();
-    // Settings arrived in the image (download, file, read-back, backup): the
-    // session takes them (SettingsSession::arrive), then the pages show them.
-    void settings_arrived(const SettingRecords *baseline = nullptr);
+    // Settings arrived in the image (download, file, backup): the session takes
+    // them (SettingsSession::arrive), then the pages show them.
+    void settings_arrived();
+    void show_arrival(const TNormalised &arrival);
     // Changes count from the image now (an upload's end, new settings).
     void set_baseline_as_is();
     void schedule_change_marks();
@@ -303,10 +304,6 @@ private:
     enum class UploadStep { Idle, Identity, Backup, Upload, ReadBack };
     UploadStep upload_step = UploadStep::Idle;
     int identity_tries = 0;
-    QByteArray upload_sent;     // the records the upload sent
-    int upload_adjusted = 0;    // of them, values adjusted on arrival
-    QByteArray settings_copy_;  // the device's settings last read aside
-    QString upload_backup;      // where the device's settings before the upload were kept
     // --- end of the guarded upload ---
 
     // --- Settings prepared without a device (offline_settings.cpp) ---

@@ -30,13 +30,12 @@ constexpr quint16 kImeiParam = 5;
 
 void MainWindow::if_settings_copy(QByteArray records)
 {
-    settings_copy_ = records;
+    settings_.set_device_copy(records);
 }
 
 void MainWindow::start_guarded_upload()
 {
-    upload_backup.clear();
-    settings_copy_.clear();
+    settings_.begin_upload();
     begin_transfer(usb_handler::OP_SETTINGS_READ_COPY, QT_TR_NOOP("Резервная копия настроек"));
     show_result(tr("Сохранение резервной копии настроек устройства"));
     if (usable_backup_imei(backup_imei(data_.param_value(kImeiParam)))) {
@@ -61,9 +60,7 @@ void MainWindow::read_backup_copy()
 void MainWindow::start_checked_upload()
 {
     upload_step = UploadStep::Upload;
-    upload_sent = data_.build_settings_blob().mid(kSettingsHeaderSize);
-    // Values adjusted on arrival go to the device too: the result says how many.
-    upload_adjusted = settings_.held_adjustments();
+    settings_.send_image();
     begin_transfer(usb_handler::OP_SETTINGS_UPLOAD, QT_TR_NOOP("Передача настроек"));
     emit upload_settings();
     engine_->irq = true;
@@ -98,9 +95,9 @@ bool MainWindow::upload_guard_step(int operation, int result)
             return false;
         }
         if (result == usb_handler::RESULT_DONE) {
-            const TSettingsBackup b = save_settings_backup(backup_imei(data_.param_value(kImeiParam)), settings_copy_);
+            const TSettingsBackup b = save_settings_backup(backup_imei(data_.param_value(kImeiParam)), settings_.device_copy());
             if (b.error == BackupError::None) {
-                upload_backup = b.path;
+                settings_.set_backup(b.path);
                 start_checked_upload();
                 return true;
             }
@@ -130,7 +127,7 @@ bool MainWindow::upload_guard_step(int operation, int result)
         }
         // The rest of the window learns of the upload as ever; the read-back follows.
         upload_step = UploadStep::ReadBack;
-        settings_copy_.clear();
+        settings_.forget_device_copy();
         begin_transfer(usb_handler::OP_SETTINGS_READ_COPY, QT_TR_NOOP("Проверка настроек"));
         engine_->on_read_settings_copy();
         return false;
@@ -149,15 +146,15 @@ bool MainWindow::upload_guard_step(int operation, int result)
             critical(tr("Ошибка"), tr("Настройки переданы, но прочитать их обратно не удалось: устройство не ответило"));
             return true;
         }
-        const QList<TSettingDifference> diffs = compare_setting_records(upload_sent, settings_copy_, language == 1);
+        const QList<TSettingDifference> diffs = settings_.upload_differences(language == 1);
         if (diffs.isEmpty()) {
             // The count before the backup's path, which may run past the window's edge.
             QString done = tr("Настройки переданы и проверены");
-            if (upload_adjusted > 0)
-                done += QStringLiteral("; ") + tr("исправленных при загрузке значений: %1").arg(upload_adjusted);
-            if (!upload_backup.isEmpty())
+            if (settings_.sent_adjusted() > 0)
+                done += QStringLiteral("; ") + tr("исправленных при загрузке значений: %1").arg(settings_.sent_adjusted());
+            if (!settings_.backup().isEmpty())
                 done += QStringLiteral("; ") + tr("прежние настройки устройства в резервной копии %1")
-                                                   .arg(QDir::toNativeSeparators(upload_backup));
+                                                   .arg(QDir::toNativeSeparators(settings_.backup()));
             show_result(done);
             return true;
         }
@@ -165,15 +162,13 @@ bool MainWindow::upload_guard_step(int operation, int result)
         // The pages show what the device holds, never what was sent as if it held
         // it; the fields it holds otherwise are marked as changes from what was sent.
         const quint64 connection = connection_serial;
-        data_.apply_setting_records(settings_copy_);
-        const SettingRecords sent = setting_records(upload_sent);
-        settings_arrived(&sent);
+        show_arrival(settings_.take_device_copy());
         const UploadRetry retry = show_upload_differences(diffs);
         // Only to the device the differences were about, and not over another transfer.
         if (retry == UploadRetry::None || !still_connected(connection) || transfer_operation >= 0)
             return true;
         if (retry == UploadRetry::SendAgain)
-            data_.apply_setting_records(upload_sent);
+            settings_.restore_sent();
         else if (!load_upload_backup())
             return true;
         settings_arrived();
@@ -187,9 +182,9 @@ bool MainWindow::load_upload_backup()
 {
     QByteArray blob;
     QString error;
-    const QString name = QFileInfo(upload_backup).fileName();
-    if (read_settings_file(upload_backup, &blob, &error) != SettingsFileRead::Ok) {
-        qDebug() << "Backup not readable" << upload_backup << error;
+    const QString name = QFileInfo(settings_.backup()).fileName();
+    if (read_settings_file(settings_.backup(), &blob, &error) != SettingsFileRead::Ok) {
+        qDebug() << "Backup not readable" << settings_.backup() << error;
         critical(tr("Ошибка"), tr("Не удается открыть файл"));
         return false;
     }
@@ -244,11 +239,11 @@ MainWindow::UploadRetry MainWindow::show_upload_differences(const QList<TSetting
     backup->setObjectName(QStringLiteral("backup"));
     backup->setWordWrap(true);
     backup->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    backup->setText(upload_backup.isEmpty()
+    backup->setText(settings_.backup().isEmpty()
                         ? tr("Резервная копия настроек устройства перед передачей не сохранена.")
                         : tr("Настройки устройства перед передачей сохранены в резервной копии:\n%1\n"
                              "Её можно открыть как любой файл настроек.")
-                              .arg(QDir::toNativeSeparators(upload_backup)));
+                              .arg(QDir::toNativeSeparators(settings_.backup())));
     layout->addWidget(backup);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
@@ -259,7 +254,7 @@ MainWindow::UploadRetry MainWindow::show_upload_differences(const QList<TSetting
     QPushButton *restore = buttons->addButton(tr("Восстановить из резервной копии"), QDialogButtonBox::ActionRole);
     restore->setObjectName(QStringLiteral("restore_backup"));
     restore->setToolTip(tr("Передать устройству настройки, которые оно хранило до передачи"));
-    restore->setEnabled(!upload_backup.isEmpty());
+    restore->setEnabled(!settings_.backup().isEmpty());
     connect(restore, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(int(UploadRetry::RestoreBackup)); });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     // Enter closes: sending anything again is a choice made with the mouse or Tab.

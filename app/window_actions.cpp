@@ -194,10 +194,10 @@ void MainWindow::if_Device_disconnected(bool lost)
 QString MainWindow::loss_text() const
 {
     const QString lost = tr("Потеряно соединение с устройством, проверьте подключение");
-    const QString backup = upload_backup.isEmpty()
+    const QString backup = settings_.backup().isEmpty()
                                ? QString()
                                : QStringLiteral("\n") + tr("Настройки устройства до передачи сохранены в резервной копии:\n%1")
-                                                            .arg(QDir::toNativeSeparators(upload_backup));
+                                                            .arg(QDir::toNativeSeparators(settings_.backup()));
     switch (upload_step) {
     case UploadStep::Identity:
     case UploadStep::Backup:

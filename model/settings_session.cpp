@@ -1,6 +1,7 @@
 #include "settings_session.h"
 
 #include "device_data.h"
+#include "settings_blob.h"
 
 TNormalised SettingsSession::normalise()
 {
@@ -56,4 +57,34 @@ bool SettingsSession::has_unsaved_changes() const
 int SettingsSession::held_adjustments() const
 {
     return document_.held_adjustments(image_records(data_));
+}
+
+void SettingsSession::begin_upload()
+{
+    backup_.clear();
+    device_copy_.clear();
+}
+
+void SettingsSession::send_image()
+{
+    sent_ = data_.build_settings_blob().mid(kSettingsHeaderSize);
+    // Values adjusted on arrival go to the device too: the result says how many.
+    sent_adjusted_ = held_adjustments();
+}
+
+QList<TSettingDifference> SettingsSession::upload_differences(bool english) const
+{
+    return compare_setting_records(sent_, device_copy_, english);
+}
+
+TNormalised SettingsSession::take_device_copy()
+{
+    data_.apply_setting_records(device_copy_);
+    const SettingRecords sent = setting_records(sent_);
+    return arrive(&sent);
+}
+
+void SettingsSession::restore_sent()
+{
+    data_.apply_setting_records(sent_);
 }

@@ -4,8 +4,11 @@
 // pages and questions.
 #pragma once
 
+#include "settings_compare.h"
 #include "settings_document.h"
 #include "settings_normalise.h"
+
+#include <QString>
 
 class DeviceData;
 
@@ -40,9 +43,33 @@ public:
     // The adjustments the image still holds.
     int held_adjustments() const;
 
+    // The guarded upload: the device's settings read aside (before the upload
+    // for its backup, after it to check it), where the backup went, what was
+    // sent and how many of its values arrival had adjusted.
+    void begin_upload();  // forgets the last upload's copy and backup
+    void send_image();    // what is sent is the image as it stands
+    void set_device_copy(const QByteArray &records) { device_copy_ = records; }
+    void forget_device_copy() { device_copy_.clear(); }
+    const QByteArray &device_copy() const { return device_copy_; }
+    void set_backup(const QString &path) { backup_ = path; }
+    const QString &backup() const { return backup_; }
+    const QByteArray &sent() const { return sent_; }
+    int sent_adjusted() const { return sent_adjusted_; }
+    // Where the device holds the settings otherwise than sent, field by field.
+    QList<TSettingDifference> upload_differences(bool english) const;
+    // What the device holds after it arrives as any settings do, the changes
+    // counting from what was sent (so the fields it holds otherwise are marked).
+    TNormalised take_device_copy();
+    // The settings sent, in the image again (to send them once more).
+    void restore_sent();
+
 private:
     DeviceData &data_;
     SettingsDocument document_;
     SettingRecords kept_;
     bool has_kept_ = false;
+    QByteArray device_copy_;
+    QString backup_;
+    QByteArray sent_;
+    int sent_adjusted_ = 0;
 };

@@ -92,14 +92,29 @@ void TestSettingsSession::unsaved_work_is_the_users_edits()
 void TestSettingsSession::a_baseline_of_what_was_sent()
 {
     // After an upload the device holds one value otherwise than sent: the
+    // differences name it, the image takes what the device holds, and the
     // changes count from what was sent, so that field is the one marked.
     DeviceData data;
     data.apply_device_type(36);
     SettingsSession session(data);
     session.arrive();
+    session.begin_upload();
+    QVERIFY(session.backup().isEmpty() && session.device_copy().isEmpty());
+    session.send_image();
     const SettingRecords sent = image_records(data);
-    QVERIFY(data.set_setting(kGpsStop, 0, u16(77)));
-    session.arrive(&sent);
+    QVERIFY(setting_records(session.sent()) == sent);
+
+    DeviceData device;
+    device.apply_device_type(36);
+    device.apply_setting_records(session.sent());
+    QVERIFY(device.set_setting(kGpsStop, 0, u16(77)));
+    session.set_device_copy(device.build_settings_blob().mid(24));
+    const QList<TSettingDifference> diffs = session.upload_differences(true);
+    QCOMPARE(diffs.size(), 1);
+    QCOMPARE(format_setting_difference(diffs.first()), QStringLiteral("3360 0 gps.gps_stop_time_s: sent 10, read 77"));
+
+    session.take_device_copy();
+    QCOMPARE(data.setting(kGpsStop, 0), u16(77));
     QVERIFY(session.document().baseline() == sent);
     const SettingRecords now = image_records(data);
     int differing = 0;
@@ -107,6 +122,10 @@ void TestSettingsSession::a_baseline_of_what_was_sent()
         differing += sent.value(it.key()) != *it ? 1 : 0;
     QCOMPARE(differing, 1);
     QVERIFY(!session.has_unsaved_changes());  // what the device holds is no unsaved work
+
+    // To send it again: the settings sent, in the image once more.
+    session.restore_sent();
+    QVERIFY(image_records(data) == sent);
 }
 
 void TestSettingsSession::another_device_type()
