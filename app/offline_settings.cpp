@@ -91,17 +91,7 @@ void MainWindow::start_offline_settings(quint8 code)
     can_info_known = false;
     data_.set_can_program_state(TCan_program_state());
     discard_pages();
-    settings_.forget();
-    // A fresh image is all zero, as the window has it before any read (the
-    // tracker's own defaults are known only to the tracker), brought into the
-    // pages' ranges as after any read. The few records kept in the state store
-    // are zeroed too, so nothing of a device seen earlier goes into the new
-    // settings.
-    data_.apply_device_type(code);
-    data_.clear_settings_image();
-    for (const TRecordShape &r : catalogue_shapes(data_.caps()))
-        data_.set_setting(r.id, r.sub, QByteArray(r.size, '\0'));
-    settings_.normalise();
+    settings_.start_empty(code);
     offline_type_ = code;
     assemble_pages(code);
     set_title();

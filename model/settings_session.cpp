@@ -2,6 +2,7 @@
 
 #include "device_data.h"
 #include "settings_blob.h"
+#include "settings_type_match.h"
 
 TNormalised SettingsSession::normalise()
 {
@@ -87,4 +88,14 @@ TNormalised SettingsSession::take_device_copy()
 void SettingsSession::restore_sent()
 {
     data_.apply_setting_records(sent_);
+}
+
+void SettingsSession::start_empty(quint8 device_type)
+{
+    document_.forget();
+    data_.apply_device_type(device_type);
+    data_.clear_settings_image();
+    for (const TRecordShape &r : catalogue_shapes(data_.caps()))
+        data_.set_setting(r.id, r.sub, QByteArray(r.size, '\0'));
+    normalise();
 }

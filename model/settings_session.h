@@ -32,6 +32,12 @@ public:
     // No baseline (the device type changed with nothing to lose, the settings
     // were closed).
     void forget() { document_.forget(); }
+    // Settings of a device type from nothing: every record the type sends
+    // zero, as the image is before any read (the tracker's own defaults are
+    // known only to the tracker), so that nothing of a device seen earlier
+    // stays; brought into the pages' ranges as after any read. No baseline
+    // until they are taken.
+    void start_empty(quint8 device_type);
 
     // Unsaved work: the image against what was last kept.
     void keep(const SettingRecords &records);

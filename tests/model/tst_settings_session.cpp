@@ -28,6 +28,7 @@ private slots:
     void unsaved_work_is_the_users_edits();
     void a_baseline_of_what_was_sent();
     void another_device_type();
+    void settings_from_nothing();
 };
 
 void TestSettingsSession::arrival_adjusts_and_counts_from_what_arrived()
@@ -148,6 +149,26 @@ void TestSettingsSession::another_device_type()
         alarm = alarm || (a.id == kAlarm && a.before == QByteArray(1, '\x04') && a.after == QByteArray(1, '\x02'));
     QVERIFY(alarm);
     QVERIFY(session.normalise().adjustments.isEmpty());
+}
+
+void TestSettingsSession::settings_from_nothing()
+{
+    // Whatever a device left in the image goes; what remains is zero but where
+    // a range starts above it.
+    DeviceData data;
+    data.apply_device_type(36);
+    SettingsSession session(data);
+    QVERIFY(data.set_setting(kFilter, 0, QByteArray(1, '\x01')));
+    QVERIFY(data.set_setting(kGpsStop, 0, u16(600)));
+    session.arrive();
+    session.start_empty(45);
+    QCOMPARE(int(data.caps().server_count), 4);
+    QVERIFY(!session.document().has_baseline());
+    QCOMPARE(data.setting(kFilter, 0), QByteArray(1, '\0'));
+    QCOMPARE(data.setting(kGpsStop, 0), u16(10));
+    QVERIFY(session.normalise().adjustments.isEmpty());
+    session.take_as_is();
+    QVERIFY(session.document().adjustments().isEmpty());
 }
 
 QTEST_MAIN(TestSettingsSession)
