@@ -308,9 +308,14 @@ void SettingsIndex::build(const Sources &sources)
         const TParamInfo *param = parameter_row ? find_param(at.sub) : nullptr;
         if (parameter_row && !param)
             return;
+        // Sections in the order the page shows them: the schema lists each
+        // page's records in that order, instances by their number.
         const QPair<int, QString> section_key(where.order, section);
-        if (!sections.contains(section_key))
-            sections.insert(section_key, sections.size());
+        if (!sections.contains(section_key)) {
+            int count = 0;
+            const int table_index = int(layout - record_layouts(&count));
+            sections.insert(section_key, table_index * 0x10000 + instance);
+        }
         for (int i = 0; i < layout->field_count; ++i) {
             const TRecordField &f = layout->fields[i];
             if (!f.shown_for(caps, instance))

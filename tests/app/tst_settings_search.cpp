@@ -35,6 +35,8 @@ private slots:
     void hits_span_pages_and_need_every_word();
     void ctrl_f_takes_the_field();
     void index_follows_the_device_type();
+    void hits_in_the_order_of_their_page_data();
+    void hits_in_the_order_of_their_page();
     void index_holds_every_page_unbuilt_data();
     void index_holds_every_page_unbuilt();
     void jump_builds_the_row_it_needs_data();
@@ -283,6 +285,46 @@ void TestSettingsSearch::ctrl_f_takes_the_field()
     QTest::keySequence(window.get(), QKeySequence::Find);
     QTRY_VERIFY(box()->field()->hasFocus());
     QCOMPARE(window->findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentIndex(), 1);
+}
+
+void TestSettingsSearch::hits_in_the_order_of_their_page_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("page");
+    for (quint8 t : {quint8(36), quint8(40), quint8(45)})
+        for (const char *page : {"Sensors", "Security", "Geozones"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(t).arg(QLatin1String(page)))) << int(t) << page;
+}
+
+// The sections of a page's hits come in the order the page shows them.
+void TestSettingsSearch::hits_in_the_order_of_their_page()
+{
+    QFETCH(int, type);
+    QFETCH(QString, page);
+    window->device_data().set_device_type(quint8(type));
+    window->if_dev_type_received();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget *page_widget = window->findChild<QWidget *>(page);
+    QVERIFY(page_widget);
+    auto *view = page_widget->findChild<QTreeView *>();
+    QVERIFY(view && view->model());
+    // The sections as the page shows them: its top rows (geozones: a row each
+    // after the heading; the security page's first row holds the PIN).
+    QStringList shown;
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+        const QString title = plain(view->model()->index(r, 0).data().toString());
+        if (!title.isEmpty() && !shown.contains(title))
+            shown << title;
+    }
+    QStringList hits;
+    for (const SettingsSearchEntry &e : box()->index().entries())
+        if (e.page == page_widget && !e.section.isEmpty() && !hits.contains(e.section))
+            hits << e.section;
+    QStringList on_page;
+    for (const QString &s : qAsConst(shown))
+        if (hits.contains(s))
+            on_page << s;
+    QCOMPARE(hits, on_page);
 }
 
 void TestSettingsSearch::index_follows_the_device_type()
