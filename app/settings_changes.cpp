@@ -96,7 +96,6 @@ QVector<SettingChange> place_differences(const QList<TSettingDifference> &diffs,
                 c.entry = i;
                 c.page = SettingsIndex::page_text(e);
                 c.label = e.label;
-                c.widget = e.widget;
                 break;
             }
         }

@@ -38,16 +38,15 @@ struct SettingChange {
     int width = 0;
     bool adjusted = false; // adjusted on arrival, and it is still so
     QString before, after;
-    QString page;         // "" when no widget shows the field
-    QString label;        // the widget's label, or "id / sub-id / field"
-    QPointer<QWidget> widget;
+    QString page;         // "" when no page shows the field
+    QString label;        // the field's label, or "id / sub-id / field"
     int entry = -1;       // its search entry, when it has one
 };
 
-// Differences found by the model, named by the widgets that show them (`index`)
+// Differences found by the model, named as the pages show them (`index`)
 // and with secrets, on and off in the window's terms.
 QVector<SettingChange> place_differences(const QList<TSettingDifference> &diffs, const SettingsIndex &index);
-// Field by field, in record order; `index` names the fields that have widgets.
+// Field by field, in record order; `index` names the fields the pages show.
 QVector<SettingChange> diff_settings(const SettingRecords &before, const SettingRecords &after,
                                      const SettingsIndex &index, bool english);
 
