@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QApplication>
 #include <QStatusBar>
+#include <QThread>
 #include <QMetaType>
 #include <QProgressBar>
 #include <QCheckBox>
@@ -284,14 +285,14 @@ void MainWindow::setup_change_marks()
     retranslate_changes();
     ui->horizontalLayout_3->insertWidget(1, changes);
     connect(changes, &QPushButton::clicked, this, &MainWindow::show_changes);
-    // Whoever writes the image (a page, a button, the engine), the marks follow:
-    // one refresh for a burst of writes, in the interface thread.
-    data_.set_settings_listener([this] {
-        if (!marks_posted_.exchange(true))
-            QMetaObject::invokeMethod(this, [this] {
-                marks_posted_ = false;
-                schedule_change_marks();
-            }, Qt::QueuedConnection);
+    // Whoever writes the image here (a page, a button, a file, the window), the
+    // marks follow: one refresh for a burst of writes. The engine's writes (a
+    // download under way) are followed by their arrival, which refreshes them
+    // once it is whole.
+    QThread *interface_thread = QThread::currentThread();
+    data_.set_settings_listener([this, interface_thread] {
+        if (QThread::currentThread() == interface_thread)
+            schedule_change_marks();
     });
     // After the widgets have shown what was read.
     connect(this, &MainWindow::update_set_views, this, &MainWindow::schedule_change_marks, Qt::QueuedConnection);

@@ -23,7 +23,6 @@
 
 #include <QPointer>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -191,7 +190,6 @@ private:
     bool marks_scheduled_ = false;
     QList<QPointer<QWidget>> marked_;
     QIcon changed_icon_;  // the dot on a tab with changed fields
-    std::atomic<bool> marks_posted_{false};  // a refresh of the marks is on its way
     QPushButton *changes_button_ = nullptr;
     void retranslate_changes();
 public:
