@@ -1,5 +1,6 @@
 #include "record_layouts.h"
 
+#include "param_dictionary.h"
 #include "text_codec.h"
 
 #include <cstring>
@@ -54,6 +55,15 @@ QString decode_field(const TRecordField &field, const QByteArray &record, bool e
         for (int i = field.width - 1; i >= 0; --i)
             hex += QStringLiteral("%1").arg(quint8(p[i]), 2, 16, QLatin1Char('0')).toUpper();
         return hex;
+    }
+    case FieldKind::Parameter: {
+        const quint64 id = read_le(p, field.width);
+        const TParamInfo *param = id && id <= 0xFFFF ? find_param(quint16(id)) : nullptr;
+        if (!id)
+            return QStringLiteral("0");
+        if (!param)
+            return QStringLiteral("%1 (unknown)").arg(id);
+        return QStringLiteral("%1 (%2)").arg(id).arg(QString::fromUtf8(english ? param->name_en : param->name_ru));
     }
     case FieldKind::Raw:
         return QString::fromLatin1(QByteArray(p, field.width).toHex(' '));

@@ -8,6 +8,6 @@
 #include <QString>
 
 // A field's value as one line of text: numbers in decimal, flags "on"/"off", texts
-// quoted with line breaks shown as \n and \r, enumerations with their name,
-// identifiers in hex. record must hold the field.
+// quoted with line breaks shown as \n and \r, enumerations and parameters with
+// their name, identifiers in hex. record must hold the field.
 QString decode_field(const TRecordField &field, const QByteArray &record, bool english = true);

@@ -339,11 +339,11 @@ constexpr CapsTest kPhones = IF(c.phone_count > 0);
 // Then the authorised phones' numbers.
 const TEnumText kNoSms[] = {{QT_TRANSLATE_NOOP("SettingsSchema", "Не отправлять"), "none"}};
 const TRecordField kScenario[] = {
-    condition(0, 2, K::UInt, "sensor1", QT_TRANSLATE_NOOP("SettingsSchema", "Датчик 1:")),
+    condition(0, 2, K::Parameter, "sensor1", QT_TRANSLATE_NOOP("SettingsSchema", "Датчик 1:")),
     condition(2, 4, K::Float, "value1", QT_TRANSLATE_NOOP("SettingsSchema", "Показания:")),
     condition(6, 1, K::Enum, "condition1", QT_TRANSLATE_NOOP("SettingsSchema", "Показания:")).with_texts(TEXTS(kConditions)),
     condition(7, 1, K::Flag, "and_second", QT_TRANSLATE_NOOP("SettingsSchema", "И")),
-    condition(8, 2, K::UInt, "sensor2", QT_TRANSLATE_NOOP("SettingsSchema", "Датчик 2:")),
+    condition(8, 2, K::Parameter, "sensor2", QT_TRANSLATE_NOOP("SettingsSchema", "Датчик 2:")),
     condition(10, 4, K::Float, "value2", QT_TRANSLATE_NOOP("SettingsSchema", "Показания:")),
     condition(14, 1, K::Enum, "condition2", QT_TRANSLATE_NOOP("SettingsSchema", "Показания:")).with_texts(TEXTS(kConditions)),
     check_spin(15, 1, "call_phone", 1, 10, QT_TRANSLATE_NOOP("SettingsSchema", "Звонок на авторизованный номер")).when(IF(c.has_voice_call)),

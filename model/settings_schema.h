@@ -21,6 +21,7 @@ enum class FieldKind : quint8 {
     PinUse,     // 1 no, above 1 yes
     Identifier, // bytes stored least significant first, shown as hex most significant first
     Raw,        // carried as received
+    Parameter,  // unsigned id of a parameter of the dictionary, shown with its name
 };
 
 // How a page shows a field, which decides what showing it does to the value.

@@ -110,7 +110,7 @@ void fill_factory_settings(DeviceData &data)
             if (field.kind == FieldKind::Text) {
                 const QByteArray s = QByteArray("pexo") + QByteArray::number(at.id);
                 std::memcpy(p, s.constData(), size_t(qMin<qsizetype>(int(field.width) - 1, s.size())));
-            } else if (field.kind == FieldKind::UInt && field.width >= 1) {
+            } else if ((field.kind == FieldKind::UInt || field.kind == FieldKind::Parameter) && field.width >= 1) {
                 p[0] = char(1 + (at.id + at.sub) % 9);
             }
         }

@@ -72,6 +72,16 @@ void TestSettingsCompare::differences_data()
     sim_other[46] = 'S';
     QTest::newRow("a password is named, never shown") << record(3002, 0, sim) << record(3002, 0, sim_other)
                                                        << QStringList{"3002 0 sim[0].password: sent (hidden), read (hidden)"};
+    // A scenario's sensors by their names, and none as none.
+    QByteArray scenario(49, '\0');
+    scenario[0] = char(103);
+    QByteArray scenario_other = scenario;
+    scenario_other[0] = '\0';
+    scenario_other[8] = char(2103 & 0xff);
+    scenario_other[9] = char(2103 >> 8);
+    QTest::newRow("scenario sensors by name") << record(4001, 3, scenario) << record(4001, 3, scenario_other)
+                                              << QStringList{"4001 3 scenario[3].sensor1: sent 103 (Speed), read 0",
+                                                             "4001 3 scenario[3].sensor2: sent 0, read 2103 (CAN odometer, km.)"};
     QTest::newRow("the same NaN latitude")
         << record(3301, 4, kNan + kNan + QByteArray(4, '\0')) << record(3301, 4, kNan + kNan + QByteArray(4, '\0'))
         << QStringList();
