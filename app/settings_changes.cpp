@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -235,4 +237,18 @@ void ChangesDialog::fill(const QVector<SettingChange> &changes, const QString &b
     list_->expandAll();
     list_->resizeColumnToContents(0);
     list_->resizeColumnToContents(1);
+    // Wide enough for the three columns, as far as the screen allows: the
+    // values are what the list is read for.
+    int after_width = 0;
+    for (int g = 0; g < list_->topLevelItemCount(); ++g)
+        for (int i = 0; i < list_->topLevelItem(g)->childCount(); ++i)
+            after_width = qMax(after_width, list_->fontMetrics().horizontalAdvance(list_->topLevelItem(g)->child(i)->text(2)));
+    // The list's frame, its scroll bar and the dialog's margins come on top.
+    const int needed = list_->columnWidth(0) + list_->columnWidth(1) + after_width + 24
+                       + list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth() + 40;
+    if (needed > width()) {
+        const QScreen *screen = this->screen();
+        const int most = screen ? screen->availableGeometry().width() - 40 : needed;
+        resize(qMax(width(), qMin(most, needed)), height());
+    }
 }
