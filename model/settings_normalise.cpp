@@ -36,8 +36,8 @@ qint64 as_shown(FieldEditor editor, qint64 v, int minimum, int top)
     }
 }
 
-} // namespace
-
+// One record; `offered` is scenario_sensor_ids(caps), made once for all.
+// True when anything changed.
 bool normalise_record(quint16 id, quint16 sub, QByteArray &record, const TDeviceCaps &caps,
                       const QSet<quint16> &offered)
 {
@@ -62,6 +62,8 @@ bool normalise_record(quint16 id, quint16 sub, QByteArray &record, const TDevice
     }
     return record != before;
 }
+
+} // namespace
 
 TNormalised normalise_settings(const SettingRecords &records, const TDeviceCaps &caps)
 {

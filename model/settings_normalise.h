@@ -17,7 +17,3 @@ struct TNormalised {
 };
 
 TNormalised normalise_settings(const SettingRecords &records, const TDeviceCaps &caps);
-// One record; `offered` is scenario_sensor_ids(caps), passed in for speed.
-// True when anything changed.
-bool normalise_record(quint16 id, quint16 sub, QByteArray &record, const TDeviceCaps &caps,
-                      const QSet<quint16> &offered);

@@ -6,16 +6,27 @@
 
 TNormalised SettingsSession::normalise()
 {
-    TNormalised n = normalise_settings(image_records(data_), data_.caps());
-    for (const TSettingAdjustment &a : qAsConst(n.adjustments))
-        data_.set_setting(a.id, a.sub, n.records.value({a.id, a.sub}));
+    return normalise(image_records(data_));
+}
+
+TNormalised SettingsSession::normalise(const SettingRecords &records)
+{
+    TNormalised n = normalise_settings(records, data_.caps());
+    // Each record changed written once, however many of its fields changed.
+    SettingKey last(0, 0);
+    for (const TSettingAdjustment &a : qAsConst(n.adjustments)) {
+        const SettingKey key(a.id, a.sub);
+        if (key != last)
+            data_.set_setting(a.id, a.sub, n.records.value(key));
+        last = key;
+    }
     return n;
 }
 
 TNormalised SettingsSession::arrive(const SettingRecords *baseline)
 {
     const SettingRecords arrived = image_records(data_);
-    TNormalised n = normalise();
+    TNormalised n = normalise(arrived);
     document_.arrive(baseline ? *baseline : arrived, n.adjustments);
     // Unsaved work is the user's: what arrival adjusted counts as kept.
     keep(n.records);

@@ -70,6 +70,8 @@ public:
     void restore_sent();
 
 private:
+    TNormalised normalise(const SettingRecords &records);
+
     DeviceData &data_;
     SettingsDocument document_;
     SettingRecords kept_;

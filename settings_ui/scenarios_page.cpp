@@ -96,7 +96,7 @@ public:
     }
 
 public slots:
-    // Every row now, seen or not: what a search over the page's fields needs.
+    // Every row now, seen or not: for a walk over all of the page's widgets.
     void build_all()
     {
         if (!alive || view->model() != model)
