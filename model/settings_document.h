@@ -29,7 +29,6 @@ QList<TSettingDifference> compare_records(const SettingRecords &before, const Se
 struct TSettingAdjustment {
     quint16 id = 0;
     quint16 sub = 0;
-    QString field;  // the record layout's name of the field
     int offset = 0;
     int width = 0;
     QByteArray before;  // the field's bytes as they arrived

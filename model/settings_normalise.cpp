@@ -84,7 +84,6 @@ TNormalised normalise_settings(const SettingRecords &records, const TDeviceCaps 
             TSettingAdjustment a;
             a.id = id;
             a.sub = sub;
-            a.field = QString::fromLatin1(f.name);
             a.offset = f.offset;
             a.width = f.width;
             a.before = was;
