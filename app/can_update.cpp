@@ -272,19 +272,18 @@ void MainWindow::if_can_upd_fail()
     progress_bar->setValue(0);
 }
 
-// What the tracker runs is what it sent or what it accepted.
 void MainWindow::handle_operation_done(int operation, int result)
 {
-    if (upload_guard_step(operation, result))
+    if (upload_->on_operation_done(operation, result))
         return;
     transfer_done(operation, result);
-    // What was written is what the device now holds: changes count from it (what
-    // was read counted from its arrival).
-    if (result == usb_handler::RESULT_DONE && operation == usb_handler::OP_SETTINGS_UPLOAD)
-        set_baseline_as_is();
-    if (result != usb_handler::RESULT_DONE
-        || (operation != usb_handler::OP_SETTINGS_DOWNLOAD && operation != usb_handler::OP_SETTINGS_UPLOAD))
-        return;
+    if (result == usb_handler::RESULT_DONE && operation == usb_handler::OP_SETTINGS_DOWNLOAD)
+        settings_took_effect();
+}
+
+// What the tracker runs is what it sent or what it accepted.
+void MainWindow::settings_took_effect()
+{
     const QByteArray bytes = data_.setting(kCanProgramSetting, 0);
     TCan_program_state state;
     if (bytes.size() >= 3) {

@@ -80,6 +80,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     // so no translator is installed or removed while its thread translates.
     engine_ = new usb_handler(&data_);
     engine_->set_translator(&translator);
+    upload_ = std::make_unique<GuardedUpload>(engine_, settings_, static_cast<GuardedUpload::Host &>(*this));
 
     state_timer = new QTimer(this);
     connect(state_timer, &QTimer::timeout, engine_, &usb_handler::on_regular_timer, Qt::DirectConnection);
@@ -96,7 +97,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(this, &MainWindow::start_update_state, e, &usb_handler::on_start_update_state, Qt::DirectConnection);
     connect(this, &MainWindow::stop_update_state, e, &usb_handler::on_stop_update_state, Qt::DirectConnection);
     connect(this, &MainWindow::download_settings, e, &usb_handler::on_download_settings, Qt::DirectConnection);
-    connect(this, &MainWindow::upload_settings, e, &usb_handler::on_upload_settings, Qt::DirectConnection);
     connect(this, &MainWindow::Start_firmware_update, e, &usb_handler::update_firmware);
     connect(this, &MainWindow::start_add_dallas_keys, e, &usb_handler::on_start_add_keys);
     connect(this, &MainWindow::stop_add_dallas_keys, e, &usb_handler::on_stop_add_keys);

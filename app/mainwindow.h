@@ -6,6 +6,7 @@
 #include "can_boot_info.h"
 #include "can_service_config.h"
 #include "device_data.h"
+#include "guarded_upload.h"
 #include "label_printer.h"
 #include "relay_messages.h"
 #include "settings_changes.h"
@@ -49,7 +50,7 @@ namespace Ui {
 class MainWindow;
 }
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, private GuardedUpload::Host
 {
     Q_OBJECT
 
@@ -88,7 +89,6 @@ signals:
     void device_pin(QString pin);
     void start_update_state();
     void stop_update_state();
-    void upload_settings();
     void download_settings();
     void download_log();
     void update_can_firmware(QByteArray canfw);
@@ -138,6 +138,8 @@ private:
     void begin_transfer(int operation, const char *text);
     void end_transfer();
     void transfer_done(int operation, int result);
+    // Settings the device holds now (read or sent): what follows from them.
+    void settings_took_effect();
     // `ends_connection`: the device starts over after it, so the result stays
     // when the connection ends.
     void show_result(const QString &text, bool ends_connection = false);
@@ -289,19 +291,17 @@ private slots:
     void if_settings_copy(QByteArray records);
 private:
     void start_guarded_upload();
-    void read_backup_copy();
-    void start_checked_upload();
-    // True when the finished operation was a step of the guarded upload that
-    // the usual ending must not see.
-    bool upload_guard_step(int operation, int result);
+    // What the guarded upload asks and tells the window.
+    void step_begun(GuardedUpload::Step step) override;
+    bool send_without_backup(const GuardedUpload::BackupFailure &why) override;
+    void sent() override;
+    void finished(const GuardedUpload::Result &result) override;
     // What the user chose after an upload the device holds otherwise.
     enum class UploadRetry { None, SendAgain, RestoreBackup };
     UploadRetry show_upload_differences(const QList<TSettingDifference> &diffs);
     // The backup of the last upload into the image, for sending it back; false (and said) when it cannot be read.
     bool load_upload_backup();
-    enum class UploadStep { Idle, Identity, Backup, Upload, ReadBack };
-    UploadStep upload_step = UploadStep::Idle;
-    int identity_tries = 0;
+    std::unique_ptr<GuardedUpload> upload_;
     // --- end of the guarded upload ---
 
     // --- Settings prepared without a device (offline_settings.cpp) ---

@@ -1,7 +1,9 @@
-// The settings upload, guarded: the device's settings are read aside and kept
-// as a backup first, and read back after the upload to show that the device
-// holds what was sent. The image the pages show is left alone throughout.
+// The guarded upload as the window shows it: each step names the progress
+// bar, a missing backup is a question, and a read-back that differs is shown
+// beside what the device holds, with the choice to send again or restore.
 #include "mainwindow.h"
+
+#include "guarded_upload.h"
 
 #include "settings_backup.h"
 #include "settings_changes.h"
@@ -24,158 +26,111 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-constexpr quint16 kImeiParam = 5;
-} // namespace
-
 void MainWindow::if_settings_copy(QByteArray records)
 {
-    settings_.set_device_copy(records);
+    upload_->on_settings_copy(records);
 }
 
 void MainWindow::start_guarded_upload()
 {
-    settings_.begin_upload();
-    begin_transfer(usb_handler::OP_SETTINGS_READ_COPY, QT_TR_NOOP("Резервная копия настроек"));
-    show_result(tr("Сохранение резервной копии настроек устройства"));
-    if (usable_backup_imei(backup_imei(data_.param_value(kImeiParam)))) {
-        read_backup_copy();
+    GuardedUpload::Options options;
+    options.interrupt_polling = true;
+    options.english = language == 1;
+    upload_->start(options);
+}
+
+void MainWindow::step_begun(GuardedUpload::Step step)
+{
+    switch (step) {
+    case GuardedUpload::Step::Identity:
+    case GuardedUpload::Step::Backup:
+        begin_transfer(usb_handler::OP_SETTINGS_READ_COPY, QT_TR_NOOP("Резервная копия настроек"));
+        show_result(tr("Сохранение резервной копии настроек устройства"));
+        break;
+    case GuardedUpload::Step::Upload:
+        begin_transfer(usb_handler::OP_SETTINGS_UPLOAD, QT_TR_NOOP("Передача настроек"));
+        break;
+    case GuardedUpload::Step::ReadBack:
+        begin_transfer(usb_handler::OP_SETTINGS_READ_COPY, QT_TR_NOOP("Проверка настроек"));
+        break;
+    case GuardedUpload::Step::Idle:
+        break;
+    }
+}
+
+bool MainWindow::send_without_backup(const GuardedUpload::BackupFailure &why)
+{
+    qDebug() << "Settings backup failed" << int(why.reason) << why.result << why.path << why.detail;
+    end_transfer();
+    const quint64 connection = connection_serial;
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, tr("Подтверждение"),
+        tr("Не удалось сохранить резервную копию настроек устройства. Передать настройки без резервной копии?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    // Only to the device the question was about, never to one connected since.
+    return answer == QMessageBox::Yes && still_connected(connection) && transfer_operation < 0;
+}
+
+void MainWindow::sent()
+{
+    // What was written is what the device now holds: changes count from it.
+    set_baseline_as_is();
+    settings_took_effect();
+}
+
+void MainWindow::finished(const GuardedUpload::Result &r)
+{
+    using Outcome = GuardedUpload::Outcome;
+    if (r.outcome == Outcome::Failed) {
+        // Ended as any transfer ends, with its error said.
+        transfer_done(r.operation, r.result);
         return;
     }
-    // The IMEI names the backup's folder. The read at connecting may have been
-    // cut short by a page switch; a cut left over from before must not stop this one.
-    upload_step = UploadStep::Identity;
-    identity_tries = 0;
-    engine_->reset_irq();
-    engine_->on_get_imei_command();
-}
-
-void MainWindow::read_backup_copy()
-{
-    upload_step = UploadStep::Backup;
-    engine_->on_read_settings_copy();
-    engine_->irq = true;
-}
-
-void MainWindow::start_checked_upload()
-{
-    upload_step = UploadStep::Upload;
-    settings_.send_image();
-    begin_transfer(usb_handler::OP_SETTINGS_UPLOAD, QT_TR_NOOP("Передача настроек"));
-    emit upload_settings();
-    engine_->irq = true;
-}
-
-bool MainWindow::upload_guard_step(int operation, int result)
-{
-    switch (upload_step) {
-    case UploadStep::Idle:
-        return false;
-    case UploadStep::Identity:
-        if (operation != usb_handler::OP_IDENTITY)
-            return false;
-        if (!device_online || transfer_operation != usb_handler::OP_SETTINGS_READ_COPY) {
-            upload_step = UploadStep::Idle;
-            return true;
-        }
-        if (result == usb_handler::RESULT_CANCELLED && !usable_backup_imei(backup_imei(data_.param_value(kImeiParam)))
-            && ++identity_tries < 3) {
-            engine_->reset_irq();
-            engine_->on_get_imei_command();
-            return true;
-        }
-        read_backup_copy();
-        return true;
-    case UploadStep::Backup: {
-        if (operation != usb_handler::OP_SETTINGS_READ_COPY)
-            return false;
-        // A cancelled read or a lost device ends it all as any transfer ends.
-        if (result == usb_handler::RESULT_CANCELLED || !device_online || operation != transfer_operation) {
-            upload_step = UploadStep::Idle;
-            return false;
-        }
-        if (result == usb_handler::RESULT_DONE) {
-            const TSettingsBackup b = save_settings_backup(backup_imei(data_.param_value(kImeiParam)), settings_.device_copy());
-            if (b.error == BackupError::None) {
-                settings_.set_backup(b.path);
-                start_checked_upload();
-                return true;
-            }
-            qDebug() << "Settings backup failed" << int(b.error) << b.path << b.detail;
-        }
+    if (transfer_operation >= 0)
         end_transfer();
-        const quint64 connection = connection_serial;
-        const QMessageBox::StandardButton answer = QMessageBox::question(
-            this, tr("Подтверждение"),
-            tr("Не удалось сохранить резервную копию настроек устройства. Передать настройки без резервной копии?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        // Only to the device the question was about, never to one connected since.
-        if (answer == QMessageBox::Yes && still_connected(connection) && transfer_operation < 0) {
-            start_checked_upload();
-        } else {
-            upload_step = UploadStep::Idle;
-            show_result(tr("Настройки не переданы"));
-        }
-        return true;
+    switch (r.outcome) {
+    case Outcome::NotSent:
+        show_result(tr("Настройки не переданы"));
+        return;
+    case Outcome::VerifyCancelled:
+        show_result(tr("Настройки переданы, проверка отменена"));
+        return;
+    case Outcome::VerifyFailed:
+        show_result(tr("Настройки переданы, но не проверены"));
+        critical(tr("Ошибка"), tr("Настройки переданы, но прочитать их обратно не удалось: устройство не ответило"));
+        return;
+    case Outcome::Sent:
+    case Outcome::Verified: {
+        // The count before the backup's path, which may run past the window's edge.
+        QString done = r.outcome == Outcome::Verified ? tr("Настройки переданы и проверены") : tr("Настройки переданы");
+        if (r.adjusted > 0)
+            done += QStringLiteral("; ") + tr("исправленных при загрузке значений: %1").arg(r.adjusted);
+        if (!r.backup.isEmpty())
+            done += QStringLiteral("; ") + tr("прежние настройки устройства в резервной копии %1")
+                                               .arg(QDir::toNativeSeparators(r.backup));
+        show_result(done);
+        return;
     }
-    case UploadStep::Upload:
-        if (operation != usb_handler::OP_SETTINGS_UPLOAD)
-            return false;
-        if (result != usb_handler::RESULT_DONE || !device_online) {
-            upload_step = UploadStep::Idle;
-            return false;
-        }
-        // The rest of the window learns of the upload as ever; the read-back follows.
-        upload_step = UploadStep::ReadBack;
-        settings_.forget_device_copy();
-        begin_transfer(usb_handler::OP_SETTINGS_READ_COPY, QT_TR_NOOP("Проверка настроек"));
-        engine_->on_read_settings_copy();
-        return false;
-    case UploadStep::ReadBack:
-        if (operation != usb_handler::OP_SETTINGS_READ_COPY)
-            return false;
-        upload_step = UploadStep::Idle;
-        if (transfer_operation == operation)
-            end_transfer();
-        if (result == usb_handler::RESULT_CANCELLED) {
-            show_result(tr("Настройки переданы, проверка отменена"));
-            return true;
-        }
-        if (result != usb_handler::RESULT_DONE) {
-            show_result(tr("Настройки переданы, но не проверены"));
-            critical(tr("Ошибка"), tr("Настройки переданы, но прочитать их обратно не удалось: устройство не ответило"));
-            return true;
-        }
-        const QList<TSettingDifference> diffs = settings_.upload_differences(language == 1);
-        if (diffs.isEmpty()) {
-            // The count before the backup's path, which may run past the window's edge.
-            QString done = tr("Настройки переданы и проверены");
-            if (settings_.sent_adjusted() > 0)
-                done += QStringLiteral("; ") + tr("исправленных при загрузке значений: %1").arg(settings_.sent_adjusted());
-            if (!settings_.backup().isEmpty())
-                done += QStringLiteral("; ") + tr("прежние настройки устройства в резервной копии %1")
-                                                   .arg(QDir::toNativeSeparators(settings_.backup()));
-            show_result(done);
-            return true;
-        }
-        show_result(tr("Настройки переданы, но устройство хранит их иначе"));
-        // The pages show what the device holds, never what was sent as if it held
-        // it; the fields it holds otherwise are marked as changes from what was sent.
-        const quint64 connection = connection_serial;
-        show_arrival(settings_.take_device_copy());
-        const UploadRetry retry = show_upload_differences(diffs);
-        // Only to the device the differences were about, and not over another transfer.
-        if (retry == UploadRetry::None || !still_connected(connection) || transfer_operation >= 0)
-            return true;
-        if (retry == UploadRetry::SendAgain)
-            settings_.restore_sent();
-        else if (!load_upload_backup())
-            return true;
-        settings_arrived();
-        on_UploadSettings_clicked();
-        return true;
+    case Outcome::Differs:
+        break;
+    case Outcome::Failed:
+        return;
     }
-    return false;
+    show_result(tr("Настройки переданы, но устройство хранит их иначе"));
+    // The pages show what the device holds, never what was sent as if it held
+    // it; the fields it holds otherwise are marked as changes from what was sent.
+    const quint64 connection = connection_serial;
+    show_arrival(settings_.take_device_copy());
+    const UploadRetry retry = show_upload_differences(r.differences);
+    // Only to the device the differences were about, and not over another transfer.
+    if (retry == UploadRetry::None || !still_connected(connection) || transfer_operation >= 0)
+        return;
+    if (retry == UploadRetry::SendAgain)
+        settings_.restore_sent();
+    else if (!load_upload_backup())
+        return;
+    settings_arrived();
+    on_UploadSettings_clicked();
 }
 
 bool MainWindow::load_upload_backup()

@@ -159,7 +159,7 @@ void MainWindow::if_Device_disconnected(bool lost)
     // end of the transfer under way, an answer to a question) must find the
     // device gone. The window still names it until the message is read.
     const QString loss = lost ? loss_text() : QString();
-    upload_step = UploadStep::Idle;
+    upload_->abandon();
     device_online = 0;
     ++connection_serial;
     if (lost)
@@ -198,18 +198,18 @@ QString MainWindow::loss_text() const
                                ? QString()
                                : QStringLiteral("\n") + tr("Настройки устройства до передачи сохранены в резервной копии:\n%1")
                                                             .arg(QDir::toNativeSeparators(settings_.backup()));
-    switch (upload_step) {
-    case UploadStep::Identity:
-    case UploadStep::Backup:
+    switch (upload_->step()) {
+    case GuardedUpload::Step::Identity:
+    case GuardedUpload::Step::Backup:
         return lost + QStringLiteral("\n") + tr("Настройки не переданы: настройки устройства не изменены.");
-    case UploadStep::Upload:
+    case GuardedUpload::Step::Upload:
         return lost + QStringLiteral("\n")
                + tr("Передача настроек прервана: устройство могло принять их частично. Подключите устройство "
                     "снова и проверьте или передайте настройки ещё раз.")
                + backup;
-    case UploadStep::ReadBack:
+    case GuardedUpload::Step::ReadBack:
         return lost + QStringLiteral("\n") + tr("Настройки переданы, но не проверены") + backup;
-    case UploadStep::Idle:
+    case GuardedUpload::Step::Idle:
         break;
     }
     if (transfer_operation == usb_handler::OP_FIRMWARE)

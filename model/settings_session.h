@@ -17,6 +17,8 @@ class SettingsSession
 public:
     explicit SettingsSession(DeviceData &data) : data_(data) {}
 
+    DeviceData &data() const { return data_; }
+
     // Settings arrived in the image (download, file, read-back, backup): they
     // are brought into what the pages show, before any page shows them; the
     // changes that took are the adjustments. Changes count from the arrival,

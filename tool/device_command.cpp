@@ -5,11 +5,13 @@
 #include "can_update_action.h"
 #include "device_requests.h"
 #include "device_session.h"
+#include "guarded_upload.h"
 #include "param_dictionary.h"
 #include "settings_backup.h"
 #include "settings_blob.h"
 #include "settings_compare.h"
 #include "settings_file.h"
+#include "settings_session.h"
 #include "state_value.h"
 #include "text_codec.h"
 #include "whole_file.h"
@@ -24,7 +26,6 @@ using namespace device_tool;
 
 namespace {
 
-constexpr quint16 kParamImei = 5;  // in the identity group
 
 const char kUsage[] =
     "usage: pexo-tool device [--usb [--port NAME] | --relay HOST:PORT --device ID] [--pin PIN] [--lang ru|en]\n"
@@ -307,93 +308,117 @@ bool check_action(const QStringList &a, QString *error)
     return true;
 }
 
-// The device's settings read aside; the image is left alone.
-int read_device_settings(Session &s, QByteArray *records)
+// The guarded upload as pexo-tool tells it: the backup's path on standard
+// error, every field the device holds otherwise on standard output, and an exit
+// status for each way it can end. Without a backup nothing is sent.
+class Tool_upload : private GuardedUpload::Host
 {
-    usb_handler *e = s.engine();
-    const int r = s.run(usb_handler::OP_SETTINGS_READ_COPY, [e] { e->on_read_settings_copy(); });
-    *records = s.settings_copy();
-    return r;
-}
+public:
+    Tool_upload(Session &s, int lang) : s_(s), session_(s.data()), upload_(s.engine(), session_, *this), lang_(lang)
+    {
+        usb_handler *e = s.engine();
+        QObject::connect(e, &usb_handler::operation_done, s.context(),
+                         [this](int operation, int result) { upload_.on_operation_done(operation, result); });
+        QObject::connect(e, &usb_handler::settings_copy, s.context(),
+                         [this](const QByteArray &records) { upload_.on_settings_copy(records); });
+    }
 
-// Saves the device's present settings as a settings file under the user's data
-// directory; false (with the reason shown) when there is no sound backup.
-bool back_up_settings(Session &s, int *status)
-{
-    usb_handler *e = s.engine();
-    const int id = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
-    QString imei;
-    if (id == usb_handler::RESULT_DONE || id == usb_handler::RESULT_FAILED) {
-        if (s.received().contains(kParamImei))
-            imei = backup_imei(s.data().param_value(kParamImei));
-    } else {
-        err() << "pexo-tool: backup failed: the device's IMEI could not be read; nothing was uploaded\n";
-        *status = result_status(id, QStringLiteral("identity read"));
-        return false;
+    int run(bool backup, bool verify)
+    {
+        GuardedUpload::Options options;
+        options.backup = backup;
+        options.verify = verify;
+        options.english = lang_ == 1;
+        upload_.start(options);
+        if (!s_.wait_for([this] { return !upload_.running(); })) {
+            upload_.abandon();
+            return fail(QStringLiteral("the device was lost (no answer, or the line went away)"), EXIT_LOST);
+        }
+        return status_;
     }
-    // Checked before the read, so that an unusable IMEI costs no transfer.
-    if (!usable_backup_imei(imei)) {
-        *status = fail(QStringLiteral("backup failed: the device's IMEI did not arrive or is unusable as a folder "
-                                      "name; nothing was uploaded"),
-                       EXIT_FAILED);
-        return false;
-    }
-    QByteArray records;
-    const int r = read_device_settings(s, &records);
-    if (r != usb_handler::RESULT_DONE) {
-        err() << "pexo-tool: backup failed: the device's settings could not be read; nothing was uploaded\n";
-        *status = result_status(r, QStringLiteral("settings read"));
-        return false;
-    }
-    const TSettingsBackup b = save_settings_backup(imei, records);
-    if (b.error == BackupError::NoFolder) {
-        *status = fail(QStringLiteral("backup failed: cannot create %1; nothing was uploaded").arg(b.path), EXIT_FAILED);
-        return false;
-    }
-    if (b.error != BackupError::None) {
-        *status = fail(QStringLiteral("backup failed: cannot write %1: %2; nothing was uploaded")
-                           .arg(b.path, b.detail.isEmpty() ? QStringLiteral("not read back as written") : b.detail),
-                       EXIT_FAILED);
-        return false;
-    }
-    const QString &path = b.path;
-    err() << "backup: " << QDir::toNativeSeparators(path) << '\n';
-    err().flush();
-    return true;
-}
 
-// Uploads the image; with `backup` the device's settings are saved first, with
-// `verify` they are read back afterwards and compared field by field.
-int upload_settings(Session &s, bool backup, bool verify, int lang)
-{
-    usb_handler *e = s.engine();
-    const QByteArray sent = s.data().build_settings_blob();
-    int status = EXIT_OK;
-    if (backup && !back_up_settings(s, &status))
-        return status;
-    const int r = s.run(usb_handler::OP_SETTINGS_UPLOAD, [e] { e->on_upload_settings(); });
-    if (r != usb_handler::RESULT_DONE)
-        return upload_status(s, r, QStringLiteral("upload"));
-    if (!verify)
-        return EXIT_OK;
-    QByteArray read;
-    const int rr = read_device_settings(s, &read);
-    if (rr != usb_handler::RESULT_DONE) {
-        err() << "pexo-tool: upload verify failed: the settings could not be read back\n";
-        return result_status(rr, QStringLiteral("read-back"));
+private:
+    void backup_saved(const QString &path) override
+    {
+        err() << "backup: " << QDir::toNativeSeparators(path) << '\n';
+        err().flush();
     }
-    const QList<TSettingDifference> diffs = compare_setting_records(sent.mid(kSettingsHeaderSize), read, lang == 1);
-    for (const TSettingDifference &d : diffs)
-        out() << format_setting_difference(d) << '\n';
-    out().flush();
-    if (!diffs.isEmpty())
-        return fail(diffs.size() == 1 ? QStringLiteral("upload verify failed: 1 field differs")
-                                      : QStringLiteral("upload verify failed: %1 fields differ").arg(diffs.size()),
-                    EXIT_FAILED);
-    err() << "upload verified: the device holds the settings sent\n";
-    err().flush();
-    return EXIT_OK;
-}
+
+    bool send_without_backup(const GuardedUpload::BackupFailure &why) override
+    {
+        using F = GuardedUpload::BackupFailure;
+        const QString nothing = QStringLiteral("; nothing was uploaded");
+        switch (why.reason) {
+        case F::NoIdentity:
+            err() << "pexo-tool: backup failed: the device's IMEI could not be read" << nothing << '\n';
+            status_ = result_status(why.result, QStringLiteral("identity read"));
+            break;
+        case F::UnusableImei:
+            status_ = fail(QStringLiteral("backup failed: the device's IMEI did not arrive or is unusable as a "
+                                          "folder name") + nothing,
+                           EXIT_FAILED);
+            break;
+        case F::NotRead:
+            err() << "pexo-tool: backup failed: the device's settings could not be read" << nothing << '\n';
+            status_ = result_status(why.result, QStringLiteral("settings read"));
+            break;
+        case F::NoFolder:
+            status_ = fail(QStringLiteral("backup failed: cannot create %1").arg(why.path) + nothing, EXIT_FAILED);
+            break;
+        case F::NotWritten:
+            status_ = fail(QStringLiteral("backup failed: cannot write %1: %2")
+                                   .arg(why.path, why.detail.isEmpty() ? QStringLiteral("not read back as written")
+                                                                       : why.detail)
+                               + nothing,
+                           EXIT_FAILED);
+            break;
+        }
+        // A script asked for a guarded upload: without a backup it is not one.
+        return false;
+    }
+
+    void finished(const GuardedUpload::Result &r) override
+    {
+        using Outcome = GuardedUpload::Outcome;
+        switch (r.outcome) {
+        case Outcome::NotSent:
+            return;  // said when asked
+        case Outcome::Failed:
+            status_ = r.operation == usb_handler::OP_SETTINGS_UPLOAD
+                          ? upload_status(s_, r.result, QStringLiteral("upload"))
+                          : result_status(r.result, QStringLiteral("settings read"));
+            return;
+        case Outcome::Sent:
+            status_ = EXIT_OK;
+            return;
+        case Outcome::VerifyCancelled:
+        case Outcome::VerifyFailed:
+            err() << "pexo-tool: upload verify failed: the settings could not be read back\n";
+            status_ = result_status(r.result, QStringLiteral("read-back"));
+            return;
+        case Outcome::Differs:
+            for (const TSettingDifference &d : r.differences)
+                out() << format_setting_difference(d) << '\n';
+            out().flush();
+            status_ = fail(r.differences.size() == 1
+                               ? QStringLiteral("upload verify failed: 1 field differs")
+                               : QStringLiteral("upload verify failed: %1 fields differ").arg(r.differences.size()),
+                           EXIT_FAILED);
+            return;
+        case Outcome::Verified:
+            err() << "upload verified: the device holds the settings sent\n";
+            err().flush();
+            status_ = EXIT_OK;
+            return;
+        }
+    }
+
+    Session &s_;
+    SettingsSession session_;
+    GuardedUpload upload_;
+    int lang_;
+    int status_ = EXIT_FAILED;
+};
 
 int perform(Session &s, const QStringList &a, int lang, const Options &o)
 {
@@ -455,7 +480,7 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
         if (data.holds_empty_settings())
             return fail(QStringLiteral("%1 holds empty settings (no device PIN); nothing was sent").arg(a.at(1)),
                         EXIT_USAGE);
-        return upload_settings(s, o.backup, o.verify, lang);
+        return Tool_upload(s, lang).run(o.backup, o.verify);
     }
     if (name == QLatin1String("log")) {
         const int r = s.run(usb_handler::OP_LOG, [e] { e->on_download_log(); });

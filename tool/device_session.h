@@ -225,15 +225,24 @@ public:
         const int before = ended_[operation].count;
         start();
         const bool ended = wait([&] { return ended_[operation].count > before || disconnected_; }, idle_timeout_ms);
-        if (ended && ended_[operation].count == before) {
-            // An operation that ends the connection says so before its own end:
-            // once the worker's pass is over, that end has been sent, if it comes.
-            QMetaObject::invokeMethod(engine_, [] {}, Qt::BlockingQueuedConnection);
-            QCoreApplication::sendPostedEvents(&context_);
-        }
+        if (ended && ended_[operation].count == before)
+            serve_last_reports();
         return ended && ended_[operation].count > before ? ended_[operation].result
                                                          : int(usb_handler::RESULT_NO_ANSWER);
     }
+
+    // Waits for `done` (a workflow's end, told by the engine's reports served
+    // on context()), or for the device to go, or for `idle_timeout_ms` without
+    // progress; true when `done`.
+    bool wait_for(const std::function<bool()> &done, int idle_timeout_ms = kIdleTimeoutMs)
+    {
+        const bool ended = wait([&] { return done() || disconnected_; }, idle_timeout_ms);
+        if (ended && !done())
+            serve_last_reports();
+        return done();
+    }
+    // Where the engine's reports are served: a workflow's own connections go here.
+    QObject *context() { return &context_; }
 
     void disconnect()
     {
@@ -250,6 +259,14 @@ public:
     static constexpr int kIdleTimeoutMs = 90000;
 
 private:
+    // An operation that ends the connection says so before its own end: once
+    // the worker's pass is over, that end has been sent, if it comes.
+    void serve_last_reports()
+    {
+        QMetaObject::invokeMethod(engine_, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::sendPostedEvents(&context_);
+    }
+
     // Waits for `done`, asleep until an event comes; gives up after `timeout_ms`
     // in which the engine showed no progress.
     bool wait(const std::function<bool()> &done, int timeout_ms)

@@ -633,6 +633,10 @@
         <translation>Settings uploaded, but they could not be read back: the device did not answer</translation>
     </message>
     <message>
+        <source>Настройки переданы</source>
+        <translation>Settings uploaded</translation>
+    </message>
+    <message>
         <source>Настройки переданы и проверены</source>
         <translation>Settings uploaded and verified</translation>
     </message>
