@@ -1,17 +1,25 @@
-// pexo-tool psf: settings files from the command line.
+// pexo-tool psf: settings files from the command line, whole or by name.
 #include "commands.h"
 
+#include "cli.h"
 #include "device_data.h"
+#include "named_settings.h"
 #include "psf_decode.h"
 #include "record_layouts.h"
 #include "settings_blob.h"
 #include "settings_file.h"
 #include "settings_type_match.h"
+#include "whole_file.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QTextStream>
 #include <QVector>
+
+#include <cstdio>
 
 namespace {
 
@@ -34,119 +42,230 @@ int fail(const QString &message, int status = 2)
     return status;
 }
 
+void print_json(const QJsonObject &o)
+{
+    out() << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+}
+
 const char kUsage[] =
     "usage: pexo-tool psf new [--type CODE] FILE      a file of a zeroed settings image\n"
     "       pexo-tool psf verify FILE                 check the header and the signature\n"
-    "       pexo-tool psf dump [--type CODE] FILE     every record, one field per line; without\n"
+    "       pexo-tool psf dump [--type CODE] [--json] FILE\n"
+    "                                                 every record, one field per line; without\n"
     "                                                 --type, the type whose records the file holds\n"
-    "       pexo-tool psf diff [--type CODE] A B      the fields that differ (exit 1 if any)\n"
-    "CODE is a device type: 36 37 38 39 40 41 42 45 (default 36).\n";
-
-// Takes "--type CODE" out of args; false with a message on a bad code.
-bool take_type(QStringList &args, int *type, QString *error)
-{
-    *type = kDefaultDeviceType;
-    const int at = args.indexOf(QStringLiteral("--type"));
-    if (at < 0)
-        return true;
-    if (at + 1 >= args.size()) {
-        *error = QStringLiteral("--type needs a device type code");
-        return false;
-    }
-    bool ok = false;
-    const int code = args.at(at + 1).toInt(&ok);
-    if (!ok || !is_known_device_type(code)) {
-        *error = QStringLiteral("unknown device type '%1' (known: 36 37 38 39 40 41 42 45)").arg(args.at(at + 1));
-        return false;
-    }
-    *type = code;
-    args.removeAt(at);
-    args.removeAt(at);
-    return true;
-}
+    "       pexo-tool psf diff [--type CODE] [--json] A B\n"
+    "                                                 the fields that differ (exit 1 if any)\n"
+    "       pexo-tool psf get [--type CODE] [--json] FILE NAME...\n"
+    "                                                 settings by name, as NAME=VALUE lines\n"
+    "       pexo-tool psf set [--type CODE] FILE NAME=VALUE... [-o OUT]\n"
+    "                                                 settings by name, into OUT (or FILE); a value\n"
+    "                                                 the device type's pages cannot show is refused\n"
+    "                                                 with what is allowed, and nothing is written\n"
+    "       pexo-tool psf export [--type CODE] [--format json|ini] FILE\n"
+    "                                                 every setting by name, on standard output\n"
+    "       pexo-tool psf import TEXT (--type CODE | --base FILE) -o OUT\n"
+    "                                                 a settings file from an export (TEXT, or - for\n"
+    "                                                 standard input) over a zeroed image of the type\n"
+    "                                                 or over FILE: only the names given change\n"
+    "CODE is a device type: 36 37 38 39 40 41 42 45 (default 36). 'pexo-tool schema' lists\n"
+    "every setting's name and what it takes. Values are as the pages show them: numbers in\n"
+    "their units, boxes on|off, choices by name (server[1].protocol=PEXO), texts as typed,\n"
+    "identifiers in hexadecimal; hex:BYTES gives a field's stored bytes as they are.\n";
 
 bool read_file(const QString &path, TPsfFile *file, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot open %1: %2").arg(path, f.errorString());
+    QByteArray bytes;
+    if (read_settings_file(path, &bytes, error) != SettingsFileRead::Ok) {
+        *error = QStringLiteral("cannot open %1: %2").arg(path, *error);
         return false;
     }
-    if (!parse_psf(f.readAll(), file)) {
+    if (!parse_psf(bytes, file)) {
         *error = QStringLiteral("%1 is not a settings file (no \"SETTINGS\" header)").arg(path);
         return false;
     }
     return true;
 }
 
-int cmd_new(QStringList args)
+// The file's device type: --type, else the type whose records it holds (as the
+// window opens a file without a device), said on standard error.
+int file_type(const QCommandLineParser &p, const TPsfFile &file, bool say)
 {
-    int type;
+    int type = kDefaultDeviceType;
     QString error;
-    if (!take_type(args, &type, &error))
-        return fail(error);
-    if (args.size() != 1)
-        return fail(QStringLiteral("new takes one FILE"));
-    DeviceData data;
-    data.apply_device_type(type);
-    data.set_device_type(quint8(type));
-    if (!save_settings_file(args.at(0), data.build_settings_blob(), &error))
-        return fail(QStringLiteral("cannot write %1: %2").arg(args.at(0), error), 1);
-    return 0;
-}
-
-int cmd_verify(const QStringList &args)
-{
-    if (args.size() != 1)
-        return fail(QStringLiteral("verify takes one FILE"));
-    QFile f(args.at(0));
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot open %1: %2").arg(args.at(0), f.errorString()), 1);
-    QString reason;
-    if (!verify_settings_blob(f.readAll(), &reason))
-        return fail(QStringLiteral("%1: %2").arg(args.at(0), reason), 1);
-    out() << args.at(0) << ": good\n";
-    return 0;
-}
-
-int cmd_dump(QStringList args)
-{
-    int type;
-    QString error;
-    const bool given = args.contains(QStringLiteral("--type"));
-    if (!take_type(args, &type, &error))
-        return fail(error);
-    if (args.size() != 1)
-        return fail(QStringLiteral("dump takes one FILE"));
-    TPsfFile file;
-    if (!read_file(args.at(0), &file, &error))
-        return fail(error, 1);
-    if (!given) {
-        // As the window opens a file without a device: the type that needs the
-        // fewest records the file lacks.
-        const QVector<TTypeFit> fits = matching_device_types(file.blob.mid(kSettingsHeaderSize));
-        if (!fits.isEmpty())
-            type = fits.first().code;
+    if (p.isSet(QStringLiteral("type"))) {
+        cli::device_type(p, kDefaultDeviceType, &type, &error);
+        return type;
+    }
+    const QVector<TTypeFit> fits = matching_device_types(file.blob.mid(kSettingsHeaderSize));
+    if (!fits.isEmpty())
+        type = fits.first().code;
+    if (say) {
         err() << "device type " << type
               << (fits.isEmpty() ? " (no type fits the file's records; --type chooses one)" : " (from the file's records)")
               << '\n';
         err().flush();
     }
-    out() << psf_dump_text(file, type);
+    return type;
+}
+
+// A settings file that can be changed by name: whole, signed.
+bool read_whole_file(const QString &path, TPsfFile *file, QString *error)
+{
+    if (!read_file(path, file, error))
+        return false;
+    QString reason;
+    if (file->truncated || !verify_settings_blob(file->blob, &reason)) {
+        *error = QStringLiteral("%1 is not a whole, signed settings file: %2")
+                     .arg(path, file->truncated ? QStringLiteral("its last record is cut short") : reason);
+        return false;
+    }
+    return true;
+}
+
+bool parse(QCommandLineParser &p, const char *command, const char *synopsis, const QStringList &args, int *status,
+           bool json = false, bool type = true)
+{
+    if (type)
+        p.addOption(cli::type_option());
+    if (json)
+        p.addOption(cli::json_option());
+    if (!cli::parse(p, QStringLiteral("psf ") + QLatin1String(command), QLatin1String(synopsis),
+                    QStringLiteral("Settings files: see 'pexo-tool psf --help'."), args, status))
+        return false;
+    int t = 0;
+    QString error;
+    if (type && !cli::device_type(p, kDefaultDeviceType, &t, &error)) {
+        *status = fail(error);
+        return false;
+    }
+    return true;
+}
+
+int cmd_new(const QStringList &args)
+{
+    QCommandLineParser p;
+    int status = 0;
+    if (!parse(p, "new", "FILE", args, &status))
+        return status;
+    if (p.positionalArguments().size() != 1)
+        return fail(QStringLiteral("new takes one FILE"));
+    int type = kDefaultDeviceType;
+    QString error;
+    cli::device_type(p, kDefaultDeviceType, &type, &error);
+    const QString path = p.positionalArguments().at(0);
+    if (!save_settings_file(path, sign_settings_records(empty_records(type)), &error))
+        return fail(QStringLiteral("cannot write %1: %2").arg(path, error), 1);
     return 0;
 }
 
-int cmd_diff(QStringList args)
+int cmd_verify(const QStringList &args)
 {
-    int type;
+    QCommandLineParser p;
+    int status = 0;
+    if (!parse(p, "verify", "FILE", args, &status, false, false))
+        return status;
+    if (p.positionalArguments().size() != 1)
+        return fail(QStringLiteral("verify takes one FILE"));
+    const QString path = p.positionalArguments().at(0);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()), 1);
+    QString reason;
+    if (!verify_settings_blob(f.read(kMaxSettingsFileBytes + 1), &reason))
+        return fail(QStringLiteral("%1: %2").arg(path, reason), 1);
+    out() << path << ": good\n";
+    return 0;
+}
+
+QJsonObject dump_json(const TPsfFile &file, int type)
+{
+    DeviceData data;
+    data.apply_device_type(type);
+    data.set_device_type(quint8(type));
+    QString reason;
+    const bool good = verify_settings_blob(file.blob, &reason);
+    QJsonArray records;
+    for (const TPsfRecord &r : file.records) {
+        QJsonObject record;
+        record.insert(QStringLiteral("id"), r.id);
+        record.insert(QStringLiteral("sub"), r.sub);
+        const QString why = psf_misfit(data, r);
+        if (!why.isEmpty())
+            record.insert(QStringLiteral("misfit"), why);
+        QJsonObject fields;
+        for (const auto &field : psf_fields(r))
+            fields.insert(field.first, field.second);
+        record.insert(QStringLiteral("fields"), fields);
+        records.append(record);
+    }
+    QJsonObject o;
+    o.insert(QStringLiteral("type"), type);
+    o.insert(QStringLiteral("signature"), good ? QStringLiteral("good") : reason);
+    o.insert(QStringLiteral("truncated"), file.truncated);
+    o.insert(QStringLiteral("records"), records);
+    return o;
+}
+
+int cmd_dump(const QStringList &args)
+{
+    QCommandLineParser p;
+    int status = 0;
+    if (!parse(p, "dump", "FILE", args, &status, true))
+        return status;
+    if (p.positionalArguments().size() != 1)
+        return fail(QStringLiteral("dump takes one FILE"));
+    TPsfFile file;
     QString error;
-    if (!take_type(args, &type, &error))
-        return fail(error);
-    if (args.size() != 2)
+    if (!read_file(p.positionalArguments().at(0), &file, &error))
+        return fail(error, 1);
+    const int type = file_type(p, file, true);
+    if (p.isSet(QStringLiteral("json")))
+        print_json(dump_json(file, type));
+    else
+        out() << psf_dump_text(file, type);
+    return 0;
+}
+
+int cmd_diff(const QStringList &args)
+{
+    QCommandLineParser p;
+    int status = 0;
+    if (!parse(p, "diff", "A B", args, &status, true))
+        return status;
+    const QStringList files = p.positionalArguments();
+    if (files.size() != 2)
         return fail(QStringLiteral("diff takes two files"));
     TPsfFile a, b;
-    if (!read_file(args.at(0), &a, &error) || !read_file(args.at(1), &b, &error))
+    QString error;
+    if (!read_file(files.at(0), &a, &error) || !read_file(files.at(1), &b, &error))
         return fail(error, 2);
+    const bool json = p.isSet(QStringLiteral("json"));
+    QJsonArray differences;
+    auto differ_in = [&](const TPsfRecord &r, const QString &field, const QString &va, const QString &vb) {
+        if (json) {
+            QJsonObject d;
+            d.insert(QStringLiteral("record"), psf_record_name(r));
+            if (!field.isEmpty())
+                d.insert(QStringLiteral("field"), field);
+            d.insert(QStringLiteral("a"), va);
+            d.insert(QStringLiteral("b"), vb);
+            differences.append(d);
+        } else if (field.isEmpty()) {
+            out() << psf_record_name(r) << " bytes: " << va << " | " << vb << '\n';
+        } else {
+            out() << psf_record_name(r) << ' ' << field << ": " << va << " | " << vb << '\n';
+        }
+    };
+    auto only_in = [&](const TPsfRecord &r, const QString &path) {
+        if (json) {
+            QJsonObject d;
+            d.insert(QStringLiteral("record"), psf_record_name(r));
+            d.insert(QStringLiteral("only_in"), path);
+            differences.append(d);
+        } else {
+            out() << psf_record_name(r) << ": only in " << path << '\n';
+        }
+    };
     // Records are matched by (id, sub-id); the first of duplicates counts.
     auto key = [](const TPsfRecord &r) { return quint32(r.id) << 16 | r.sub; };
     QMap<quint32, const TPsfRecord *> in_b;
@@ -161,7 +280,7 @@ int cmd_diff(QStringList args)
         seen.insert(key(r), true);
         const TPsfRecord *other = in_b.value(key(r));
         if (!other) {
-            out() << psf_record_name(r) << ": only in " << args.at(0) << '\n';
+            only_in(r, files.at(0));
             differ = true;
             continue;
         }
@@ -169,8 +288,7 @@ int cmd_diff(QStringList args)
             continue;
         const auto fa = psf_fields(r), fb = psf_fields(*other);
         if (fa.size() != fb.size()) {
-            out() << psf_record_name(r) << " bytes: " << QString::fromLatin1(r.data.toHex(' ')) << " | "
-                  << QString::fromLatin1(other->data.toHex(' ')) << '\n';
+            differ_in(r, QString(), QString::fromLatin1(r.data.toHex(' ')), QString::fromLatin1(other->data.toHex(' ')));
             differ = true;
             continue;
         }
@@ -182,20 +300,197 @@ int cmd_diff(QStringList args)
                 if (r.data.mid(f.offset, f.width) == other->data.mid(f.offset, f.width))
                     continue;
             }
-            out() << psf_record_name(r) << ' ' << fa[i].first << ": " << fa[i].second << " | " << fb[i].second
-                  << '\n';
+            differ_in(r, fa[i].first, fa[i].second, fb[i].second);
             differ = true;
         }
     }
     for (const TPsfRecord &r : b.records) {
         if (!seen.contains(key(r))) {
             seen.insert(key(r), true);
-            out() << psf_record_name(r) << ": only in " << args.at(1) << '\n';
+            only_in(r, files.at(1));
             differ = true;
         }
     }
-    Q_UNUSED(type);
+    if (json) {
+        QJsonObject o;
+        o.insert(QStringLiteral("a"), files.at(0));
+        o.insert(QStringLiteral("b"), files.at(1));
+        o.insert(QStringLiteral("differ"), differ);
+        o.insert(QStringLiteral("differences"), differences);
+        print_json(o);
+    }
     return differ ? 1 : 0;
+}
+
+SettingRecords records_of(const TPsfFile &file)
+{
+    return setting_records(file.blob.mid(kSettingsHeaderSize));
+}
+
+int cmd_get(const QStringList &args)
+{
+    QCommandLineParser p;
+    int status = 0;
+    if (!parse(p, "get", "FILE NAME...", args, &status, true))
+        return status;
+    const QStringList a = p.positionalArguments();
+    if (a.size() < 2)
+        return fail(QStringLiteral("get takes a FILE and one or more NAMEs"));
+    TPsfFile file;
+    QString error;
+    if (!read_file(a.at(0), &file, &error))
+        return fail(error, 1);
+    const int type = file_type(p, file, false);
+    const SettingRecords records = records_of(file);
+    QJsonObject settings;
+    QStringList lines, errors;
+    for (const QString &name : a.mid(1)) {
+        QString value;
+        QJsonValue json;
+        if (!named_value(records, type, name, &value, &error, &json)) {
+            errors << error;
+            continue;
+        }
+        lines << name + QLatin1Char('=') + value;
+        settings.insert(name, json);
+    }
+    if (!errors.isEmpty())
+        return fail(errors.join(QStringLiteral("\npexo-tool psf: ")));
+    if (p.isSet(QStringLiteral("json"))) {
+        QJsonObject o;
+        o.insert(QStringLiteral("file"), a.at(0));
+        o.insert(QStringLiteral("type"), type);
+        o.insert(QStringLiteral("settings"), settings);
+        print_json(o);
+    } else {
+        for (const QString &l : lines)
+            out() << l << '\n';
+    }
+    return 0;
+}
+
+int write_records(const QString &path, const QByteArray &records)
+{
+    QString error;
+    if (!save_settings_file(path, sign_settings_records(records), &error))
+        return fail(QStringLiteral("cannot write %1: %2").arg(path, error), 1);
+    return 0;
+}
+
+int cmd_set(const QStringList &args)
+{
+    QCommandLineParser p;
+    p.addOption(cli::output_option());
+    int status = 0;
+    if (!parse(p, "set", "FILE NAME=VALUE...", args, &status))
+        return status;
+    const QStringList a = p.positionalArguments();
+    if (a.size() < 2)
+        return fail(QStringLiteral("set takes a FILE and one or more NAME=VALUE"));
+    SettingAssignments assignments;
+    QString error;
+    for (const QString &arg : a.mid(1)) {
+        QPair<QString, QString> one;
+        if (!parse_assignment(arg, &one, &error))
+            return fail(error);
+        assignments << one;
+    }
+    TPsfFile file;
+    if (!read_whole_file(a.at(0), &file, &error))
+        return fail(error, 1);
+    const int type = file_type(p, file, false);
+    SettingRecords records = records_of(file);
+    QStringList errors;
+    if (!apply_assignments(records, type, assignments, &errors))
+        return fail(errors.join(QStringLiteral("\npexo-tool psf: ")) + QStringLiteral("\npexo-tool psf: nothing was written"));
+    const QString target = p.isSet(QStringLiteral("output")) ? p.value(QStringLiteral("output")) : a.at(0);
+    return write_records(target, replace_records(file.blob.mid(kSettingsHeaderSize), records));
+}
+
+int cmd_export(const QStringList &args)
+{
+    QCommandLineParser p;
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("json or ini (the default)."),
+                                    QStringLiteral("json|ini"), QStringLiteral("ini"));
+    p.addOption(format);
+    int status = 0;
+    if (!parse(p, "export", "FILE", args, &status))
+        return status;
+    const QStringList a = p.positionalArguments();
+    if (a.size() != 1)
+        return fail(QStringLiteral("export takes one FILE"));
+    const QString f = p.value(format);
+    if (f != QLatin1String("json") && f != QLatin1String("ini"))
+        return fail(QStringLiteral("--format takes json or ini"));
+    TPsfFile file;
+    QString error;
+    if (!read_file(a.at(0), &file, &error))
+        return fail(error, 1);
+    const int type = file_type(p, file, false);
+    const SettingRecords records = records_of(file);
+    if (f == QLatin1String("json"))
+        print_json(settings_as_json(records, caps_of(type), type));
+    else
+        out() << settings_as_ini(records, caps_of(type), type);
+    return 0;
+}
+
+int cmd_import(const QStringList &args)
+{
+    QCommandLineParser p;
+    p.addOption(cli::output_option());
+    const QCommandLineOption base(QStringLiteral("base"), QStringLiteral("The settings file to change."),
+                                  QStringLiteral("FILE"));
+    p.addOption(base);
+    int status = 0;
+    if (!parse(p, "import", "TEXT", args, &status))
+        return status;
+    const QStringList a = p.positionalArguments();
+    if (a.size() != 1)
+        return fail(QStringLiteral("import takes one TEXT (a file, or - for standard input)"));
+    if (!p.isSet(QStringLiteral("output")))
+        return fail(QStringLiteral("import needs -o OUT.psf"));
+    if (p.isSet(base) == p.isSet(QStringLiteral("type")))
+        return fail(QStringLiteral("import takes either --type CODE or --base FILE"));
+    QByteArray text;
+    QString error;
+    if (a.at(0) == QLatin1String("-")) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read standard input"), 1);
+        text = in.read(kMaxSettingsFileBytes * 16 + 1);
+    } else {
+        QFile in(a.at(0));
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot open %1: %2").arg(a.at(0), in.errorString()), 1);
+        text = in.read(kMaxSettingsFileBytes * 16 + 1);
+    }
+    // An export of every setting of any type is far smaller.
+    if (text.size() > kMaxSettingsFileBytes * 16)
+        return fail(QStringLiteral("%1 is too large for settings").arg(a.at(0)));
+    SettingAssignments assignments;
+    int named_type = 0;
+    if (!parse_settings_text(text, &assignments, &named_type, &error))
+        return fail(QStringLiteral("%1: %2").arg(a.at(0), error));
+    int type = kDefaultDeviceType;
+    QByteArray records;
+    if (p.isSet(base)) {
+        TPsfFile file;
+        if (!read_whole_file(p.value(base), &file, &error))
+            return fail(error, 1);
+        type = file_type(p, file, false);
+        records = file.blob.mid(kSettingsHeaderSize);
+    } else {
+        cli::device_type(p, kDefaultDeviceType, &type, &error);
+        records = empty_records(type);
+    }
+    if (named_type != 0 && named_type != type)
+        return fail(QStringLiteral("%1 holds settings of device type %2, not %3").arg(a.at(0)).arg(named_type).arg(type));
+    SettingRecords by_key = setting_records(records);
+    QStringList errors;
+    if (!apply_assignments(by_key, type, assignments, &errors))
+        return fail(errors.join(QStringLiteral("\npexo-tool psf: ")) + QStringLiteral("\npexo-tool psf: nothing was written"));
+    return write_records(p.value(QStringLiteral("output")), replace_records(records, by_key));
 }
 
 } // namespace
@@ -208,17 +503,15 @@ int run_psf_command(const QStringList &all)
         return args.isEmpty() ? 2 : 0;
     }
     const QString sub = args.takeFirst();
-    int status;
-    if (sub == QLatin1String("new"))
-        status = cmd_new(args);
-    else if (sub == QLatin1String("verify"))
-        status = cmd_verify(args);
-    else if (sub == QLatin1String("dump"))
-        status = cmd_dump(args);
-    else if (sub == QLatin1String("diff"))
-        status = cmd_diff(args);
-    else
-        status = fail(QStringLiteral("unknown psf command '%1'\n%2").arg(sub, QString::fromLatin1(kUsage)));
+    using Run = int (*)(const QStringList &);
+    static const QMap<QString, Run> commands = {
+        {QStringLiteral("new"), cmd_new},       {QStringLiteral("verify"), cmd_verify},
+        {QStringLiteral("dump"), cmd_dump},     {QStringLiteral("diff"), cmd_diff},
+        {QStringLiteral("get"), cmd_get},       {QStringLiteral("set"), cmd_set},
+        {QStringLiteral("export"), cmd_export}, {QStringLiteral("import"), cmd_import},
+    };
+    const Run run = commands.value(sub);
+    const int status = run ? run(args) : fail(QStringLiteral("unknown psf command '%1'\n%2").arg(sub, QString::fromLatin1(kUsage)));
     out().flush();
     return status;
 }

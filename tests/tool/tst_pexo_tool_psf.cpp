@@ -2,6 +2,11 @@
 #include "device_caps.h"
 #include "settings_blob.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
 #include "run_tool.h"
 
 #include <QtTest>
@@ -45,6 +50,12 @@ private slots:
     void misfits_are_flagged();
     void bad_input_data();
     void bad_input();
+    void settings_by_name();
+    void refused_values_write_nothing();
+    void export_import_round_trip_data();
+    void export_import_round_trip();
+    void import_changes_only_the_names_given();
+    void json_parses_back();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -156,7 +167,7 @@ void TestPexoToolPsf::bad_input_data()
                                   << "unknown device type '43'";
     QTest::newRow("type not a number") << QStringList{"psf", "dump", "--type", "abc", "@/x.psf"} << QByteArray()
                                        << "unknown device type 'abc'";
-    QTest::newRow("type without code") << QStringList{"psf", "new", "--type"} << QByteArray() << "--type needs";
+    QTest::newRow("type without code") << QStringList{"psf", "new", "--type"} << QByteArray() << "Missing value after '--type'";
     QTest::newRow("unknown subcommand") << QStringList{"psf", "frobnicate"} << QByteArray() << "unknown psf command";
     QTest::newRow("diff one file") << QStringList{"psf", "diff", "@/in.psf"} << QByteArray() << "two files";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray() << "unknown command";
@@ -175,6 +186,144 @@ void TestPexoToolPsf::bad_input()
     QVERIFY(r.status > 0);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY2(r.err.split(QLatin1Char('\n')).first().contains(message), qPrintable(r.err));
+}
+
+// A customer's variant of a base file, by name, as the pages show the values.
+void TestPexoToolPsf::settings_by_name()
+{
+    const QString base = path(QStringLiteral("base.psf")), out = path(QStringLiteral("out.psf"));
+    QCOMPARE(tool({"psf", "new", "--type", "38", base}).status, 0);
+    const Run set = tool({"psf", "set", base, "track.every_s=30", "server[1].address=gps.example.ru:20332",
+                          "server[1].protocol=PEXO", "sim[1].apn=internet.example", "-o", out});
+    QVERIFY2(set.status == 0, qPrintable(set.err));
+    QCOMPARE(tool({"psf", "verify", out}).status, 0);
+    const Run get = tool({"psf", "get", out, "track.every_s", "server[1].address", "server[1].protocol", "sim[1].apn"});
+    QCOMPARE(get.status, 0);
+    QCOMPARE(get.out, QStringLiteral("track.every_s=30\nserver[1].address=gps.example.ru:20332\n"
+                                     "server[1].protocol=PEXO\nsim[1].apn=internet.example\n"));
+    // The base is left as it was; only the names given differ.
+    const Run diff = tool({"psf", "diff", base, out});
+    QCOMPARE(diff.status, 1);
+    QCOMPARE(diff.out.count(QLatin1Char('\n')), 4);
+}
+
+void TestPexoToolPsf::refused_values_write_nothing()
+{
+    const QString file = path(QStringLiteral("f.psf"));
+    QCOMPARE(tool({"psf", "new", "--type", "36", file}).status, 0);
+    const QByteArray before = read_all(file);
+    const Run r = tool({"psf", "set", file, "track.every_s=30", "track.every_s=70000", "sim[1].apn=x",
+                        "server[1].protocol=HTTP", "no.such=1"});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("track.every_s: '70000' is not allowed; allowed: 0 (off) or 1..65535")),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("device type 36 has no setting 'sim[1].apn'")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("allowed: off, EGTS, WIALON IPS, PEXO, NDTP, WIALON COMBINE")),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("no setting is named 'no.such'")), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("nothing was written")));
+    QCOMPARE(read_all(file), before);
+}
+
+void TestPexoToolPsf::export_import_round_trip_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("format");
+    for (quint8 t : kDeviceTypes) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 ini").arg(t))) << int(t) << "ini";
+        QTest::newRow(qPrintable(QStringLiteral("%1 json").arg(t))) << int(t) << "json";
+    }
+}
+
+// Any file of a type, exported and imported over a zeroed image of the type,
+// is the same file byte for byte.
+void TestPexoToolPsf::export_import_round_trip()
+{
+    QFETCH(int, type);
+    QFETCH(QString, format);
+    const QString code = QString::number(type);
+    const QString file = path(QStringLiteral("t.psf")), text = path(QStringLiteral("t.txt")),
+                  back = path(QStringLiteral("back.psf"));
+    QCOMPARE(tool({"psf", "new", "--type", code, file}).status, 0);
+    // Bytes of chance in every record, then signed.
+    QByteArray records;
+    QRandomGenerator random{quint32(type)};
+    for_each_setting_record(read_all(file).mid(kSettingsHeaderSize), nullptr,
+                            [&](quint16 id, quint16 sub, const QByteArray &d) {
+        QByteArray data = d;
+        for (char &c : data)
+            c = char(random.bounded(random.bounded(2) ? 3 : 256));
+        append_setting_record(records, id, sub, data.constData(), data.size());
+    });
+    write_raw(file, sign_settings_records(records));
+    const Run exported = tool({"psf", "export", "--format", format, file});
+    QCOMPARE(exported.status, 0);
+    QFile f(text);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(exported.out.toUtf8());
+    f.close();
+    const Run imported = tool({"psf", "import", text, "--type", code, "-o", back});
+    QVERIFY2(imported.status == 0, qPrintable(imported.err));
+    QCOMPARE(read_all(back), read_all(file));
+}
+
+void TestPexoToolPsf::import_changes_only_the_names_given()
+{
+    const QString base = path(QStringLiteral("base.psf")), out = path(QStringLiteral("out.psf")),
+                  text = path(QStringLiteral("variant.ini"));
+    QCOMPARE(tool({"psf", "new", "--type", "45", base}).status, 0);
+    QCOMPARE(tool({"psf", "set", base, "track.every_s=60", "server[0].address=a.example:1"}).status, 0);
+    QFile f(text);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("; a customer's variant\ntype = 45\nserver[0].address = \" b.example:2 \"\n");
+    f.close();
+    QCOMPARE(tool({"psf", "import", text, "--base", base, "-o", out}).status, 0);
+    const Run get = tool({"psf", "get", out, "track.every_s", "server[0].address"});
+    QCOMPARE(get.out, QStringLiteral("track.every_s=60\nserver[0].address= b.example:2 \n"));
+    // A variant of another type is not laid over this one.
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("type = 36\ntrack.every_s = 5\n");
+    f.close();
+    const Run other = tool({"psf", "import", text, "--base", base, "-o", out});
+    QCOMPARE(other.status, 2);
+    QVERIFY2(other.err.contains(QStringLiteral("device type 36, not 45")), qPrintable(other.err));
+}
+
+// What scripts read: one JSON object, stable keys, values as the pages show them.
+void TestPexoToolPsf::json_parses_back()
+{
+    const QString a = path(QStringLiteral("a.psf")), b = path(QStringLiteral("b.psf"));
+    QCOMPARE(tool({"psf", "new", "--type", "36", a}).status, 0);
+    QCOMPARE(tool({"psf", "set", a, "track.every_s=30", "server[1].protocol=EGTS", "-o", b}).status, 0);
+    auto object = [](const Run &r) {
+        QJsonParseError e;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &e);
+        if (!doc.isObject())
+            qWarning("not one JSON object: %s\n%s", qPrintable(e.errorString()), qPrintable(r.out.left(300)));
+        return doc.object();
+    };
+    const QJsonObject got = object(tool({"psf", "get", "--json", b, "track.every_s", "server[1].protocol"}));
+    QCOMPARE(got.value("type").toInt(), 36);
+    QCOMPARE(got.value("settings").toObject().value("track.every_s").toInt(), 30);
+    QCOMPARE(got.value("settings").toObject().value("server[1].protocol").toString(), QStringLiteral("EGTS"));
+
+    const QJsonObject diff = object(tool({"psf", "diff", "--json", a, b}));
+    QCOMPARE(diff.value("differ").toBool(), true);
+    const QJsonArray differences = diff.value("differences").toArray();
+    QCOMPARE(differences.size(), 2);
+    QCOMPARE(differences.at(0).toObject().value("field").toString(), QStringLiteral("server[1].protocol"));
+    QCOMPARE(differences.at(0).toObject().value("b").toString(), QStringLiteral("1 (EGTS)"));
+
+    const QJsonObject dump = object(tool({"psf", "dump", "--json", b}));
+    QCOMPARE(dump.value("signature").toString(), QStringLiteral("good"));
+    bool found = false;
+    for (const QJsonValue r : dump.value("records").toArray())
+        if (r.toObject().value("id").toInt() == 3101)
+            found = r.toObject().value("fields").toObject().value("track.every_s").toString() == QLatin1String("30");
+    QVERIFY(found);
+
+    const QJsonObject exported = object(tool({"psf", "export", "--format", "json", b}));
+    QCOMPARE(exported.value("settings").toObject().value("track.every_s").toInt(), 30);
 }
 
 // Scripts on a production line record which tool did the work.

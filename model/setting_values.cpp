@@ -1,0 +1,502 @@
+#include "setting_values.h"
+
+#include "settings_normalise.h"
+#include "text_codec.h"
+
+#include <QRegularExpression>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+quint64 read_le(const QByteArray &r, int offset, int width)
+{
+    quint64 v = 0;
+    for (int i = width - 1; i >= 0; --i)
+        v = (v << 8) | quint8(r.at(offset + i));
+    return v;
+}
+
+void write_le(QByteArray &r, int offset, int width, quint64 v)
+{
+    for (int i = 0; i < width; ++i)
+        r[offset + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+quint64 width_max(int width)
+{
+    return width >= 8 ? ~quint64(0) : (quint64(1) << (8 * width)) - 1;
+}
+
+bool parse_uint(const QString &text, quint64 *v)
+{
+    if (text.isEmpty() || text.size() > 20)
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    *v = text.toULongLong(&ok);
+    return ok;
+}
+
+bool parse_hex(const QString &text, QByteArray *bytes)
+{
+    if (text.size() % 2)
+        return false;
+    for (const QChar c : text)
+        if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+            return false;
+    *bytes = QByteArray::fromHex(text.toLatin1());
+    return true;
+}
+
+QString escape_text(const QString &t)
+{
+    QString out;
+    for (const QChar c : t) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+bool unescape_text(const QString &t, QString *out)
+{
+    out->clear();
+    for (int i = 0; i < t.size(); ++i) {
+        if (t.at(i) != QLatin1Char('\\')) {
+            *out += t.at(i);
+            continue;
+        }
+        if (++i >= t.size())
+            return false;
+        switch (t.at(i).unicode()) {
+        case '\\': *out += QLatin1Char('\\'); break;
+        case 'n': *out += QLatin1Char('\n'); break;
+        case 'r': *out += QLatin1Char('\r'); break;
+        case 't': *out += QLatin1Char('\t'); break;
+        case 'x': {
+            bool ok = false;
+            const uint code = t.mid(i + 1, 2).toUInt(&ok, 16);
+            if (!ok || t.mid(i + 1, 2).size() != 2 || code == 0)
+                return false;
+            *out += QChar(code);
+            i += 2;
+            break;
+        }
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// The words a box takes.
+int flag_word(const QString &text)
+{
+    const QString t = text.toLower();
+    if (t == QLatin1String("on") || t == QLatin1String("yes") || t == QLatin1String("true"))
+        return 1;
+    if (t == QLatin1String("off") || t == QLatin1String("no") || t == QLatin1String("false"))
+        return 0;
+    return -1;
+}
+
+// A choice by its English name or its Russian text, either case; -1 for none.
+int choice_word(const TRecordField &f, const QString &text)
+{
+    for (int i = 0; i < f.text_count; ++i)
+        if (text.compare(QString::fromUtf8(f.texts[i].en), Qt::CaseInsensitive) == 0
+            || text.compare(QString::fromUtf8(f.texts[i].ru), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString names_of(const TRecordField &f)
+{
+    QStringList names;
+    for (int i = 0; i < f.text_count; ++i)
+        names << QString::fromUtf8(f.texts[i].en);
+    return names.join(QStringLiteral(", "));
+}
+
+FieldEditor editor_of(const TNamedSetting &s, const TDeviceCaps &caps)
+{
+    return s.field->shown_for(caps, s.instance) ? s.field->editor_for(caps, s.instance) : FieldEditor::None;
+}
+
+bool full_match(const char *pattern, const QString &text)
+{
+    const QRegularExpression re(QStringLiteral("\\A(?:%1)\\z").arg(QString::fromLatin1(pattern)));
+    return re.match(text).hasMatch();
+}
+
+QString float_text(float f)
+{
+    // The shortest decimal that reads back as the same number.
+    for (int digits = 1; digits <= 9; ++digits) {
+        const QString t = QString::number(double(f), 'g', digits);
+        if (t.toFloat() == f)
+            return t;
+    }
+    return QString::number(double(f), 'g', 9);
+}
+
+// The friendly text of a field, which set_setting_value must take back to the
+// same bytes for it to be given.
+QString friendly_text(const TNamedSetting &s, const TDeviceCaps &caps, const QByteArray &r)
+{
+    const TRecordField &f = *s.field;
+    const quint64 v = f.width <= 8 ? read_le(r, f.offset, f.width) : 0;
+    const FieldEditor editor = editor_of(s, caps);
+    switch (f.kind) {
+    case FieldKind::UInt:
+        if (editor == FieldEditor::Choice && v < f.text_count)
+            return QString::fromUtf8(f.texts[v].en);
+        return QString::number(v);
+    case FieldKind::Parameter:
+        return QString::number(v);
+    case FieldKind::Flag:
+        return v == 0 ? QStringLiteral("off") : v == 1 ? QStringLiteral("on") : QString::number(v);
+    case FieldKind::PinUse:
+        return v == 1 ? QStringLiteral("no") : v == 2 ? QStringLiteral("yes") : QString::number(v);
+    case FieldKind::Enum:
+        return v < f.text_count ? QString::fromUtf8(f.texts[v].en) : QString::number(v);
+    case FieldKind::Float: {
+        const quint32 bits = quint32(v);
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        return float_text(x);
+    }
+    case FieldKind::Text: {
+        const QByteArray raw = r.mid(f.offset, f.width);
+        const int nul = raw.indexOf('\0');
+        return escape_text(decode_cp1251(nul < 0 ? raw : raw.left(nul)));
+    }
+    case FieldKind::Identifier: {
+        QString hex;
+        for (int i = f.width - 1; i >= 0; --i)
+            hex += QStringLiteral("%1").arg(quint8(r.at(f.offset + i)), 2, 16, QLatin1Char('0')).toUpper();
+        return hex;
+    }
+    case FieldKind::Raw:
+        break;
+    }
+    return QStringLiteral("hex:") + QString::fromLatin1(r.mid(f.offset, f.width).toHex());
+}
+
+// The number range a shown field's page takes; false for fields without one.
+bool page_range(const TNamedSetting &s, const TDeviceCaps &caps, qint64 *low, qint64 *high, bool *zero_off)
+{
+    const TRecordField &f = *s.field;
+    *zero_off = false;
+    switch (editor_of(s, caps)) {
+    case FieldEditor::CheckSpin:
+        *zero_off = true;
+        *low = f.minimum;
+        *high = f.top(caps);
+        return true;
+    case FieldEditor::SpinOnly:
+        *low = f.minimum;
+        *high = f.top(caps);
+        return true;
+    case FieldEditor::CheckOnly:
+        *low = 0;
+        *high = 1;
+        return true;
+    case FieldEditor::Choice:
+        *low = 0;
+        *high = f.choice_count(caps) - 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool find_named_setting(const SettingRecords &records, const QString &name, TNamedSetting *found, QString *error,
+                        int device_type)
+{
+    const TRecordLayout *record = nullptr;
+    const TRecordField *field = nullptr;
+    quint16 id = 0, sub = 0;
+    if (!find_setting_name(name, &record, &field, &id, &sub)) {
+        *error = QStringLiteral("no setting is named '%1' ('pexo-tool schema' lists them)").arg(name);
+        return false;
+    }
+    const auto it = records.constFind({id, sub});
+    if (it == records.cend() || it->size() != record->size) {
+        *error = device_type ? QStringLiteral("device type %1 has no setting '%2'").arg(device_type).arg(name)
+                             : QStringLiteral("this device type has no setting '%1'").arg(name);
+        return false;
+    }
+    found->record = record;
+    found->field = field;
+    found->id = id;
+    found->sub = sub;
+    found->instance = record_instance(*record, id, sub);
+    found->name = name;
+    return true;
+}
+
+QVector<TNamedSetting> named_settings(const SettingRecords &records)
+{
+    QVector<TNamedSetting> all;
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        const TRecordLayout *record = record_layout(it.key().first);
+        if (!record || it->size() != record->size)
+            continue;
+        for (int i = 0; i < record->field_count; ++i) {
+            TNamedSetting s;
+            s.record = record;
+            s.field = &record->fields[i];
+            s.id = it.key().first;
+            s.sub = it.key().second;
+            s.instance = record_instance(*record, s.id, s.sub);
+            s.name = setting_name(*record, *s.field, s.id, s.sub);
+            all << s;
+        }
+    }
+    return all;
+}
+
+QString setting_value_text(const TNamedSetting &s, const TDeviceCaps &caps, const QByteArray &record)
+{
+    const TRecordField &f = *s.field;
+    const QString hex = QStringLiteral("hex:") + QString::fromLatin1(record.mid(f.offset, f.width).toHex());
+    if (f.offset + f.width > record.size())
+        return hex;
+    const QString friendly = friendly_text(s, caps, record);
+    if (friendly.startsWith(QLatin1String("hex:")))
+        return friendly;
+    // Only a text that gives these very bytes back.
+    QByteArray again = record;
+    QString error;
+    if (!set_setting_value(s, caps, friendly, &again, &error) || again != record)
+        return hex;
+    return friendly;
+}
+
+QString setting_allowed(const TNamedSetting &s, const TDeviceCaps &caps)
+{
+    const TRecordField &f = *s.field;
+    qint64 low = 0, high = 0;
+    bool zero_off = false;
+    if (f.kind == FieldKind::Enum || (f.kind == FieldKind::UInt && editor_of(s, caps) == FieldEditor::Choice)) {
+        QString names = names_of(f);
+        if (page_range(s, caps, &low, &high, &zero_off) && high >= f.text_count)
+            names += QStringLiteral(", or %1..%2").arg(f.text_count).arg(high);
+        else if (editor_of(s, caps) == FieldEditor::None)
+            names += QStringLiteral(", or 0..255");
+        return names;
+    }
+    if (page_range(s, caps, &low, &high, &zero_off)) {
+        if (editor_of(s, caps) == FieldEditor::CheckOnly)
+            return QStringLiteral("off or on");
+        const QString range = low == high ? QString::number(low) : QStringLiteral("%1..%2").arg(low).arg(high);
+        return zero_off ? QStringLiteral("0 (off) or %1").arg(range) : range;
+    }
+    const FieldEditor editor = editor_of(s, caps);
+    switch (f.kind) {
+    case FieldKind::UInt:
+    case FieldKind::Parameter:
+        if (editor == FieldEditor::Scenario)
+            return QStringLiteral("the id of a parameter the device type offers as a scenario's sensor, 0 for none");
+        return QStringLiteral("0..%1").arg(width_max(f.width));
+    case FieldKind::Flag: return QStringLiteral("off or on");
+    case FieldKind::PinUse: return QStringLiteral("yes or no");
+    case FieldKind::Float:
+        if (editor == FieldEditor::Scenario)
+            return QStringLiteral("a number the scenario's sensor admits, at most two decimals");
+        return f.decimals >= 0 ? QStringLiteral("a number with at most %1 decimals").arg(f.decimals)
+                               : QStringLiteral("a number");
+    case FieldKind::Text: {
+        QString t = QStringLiteral("a text of up to %1 characters of code page 1251").arg(f.width - 1);
+        if (editor != FieldEditor::None && f.pattern)
+            t += QStringLiteral(" matching %1").arg(QString::fromLatin1(f.pattern));
+        return t;
+    }
+    case FieldKind::Identifier:
+        return QStringLiteral("up to %1 hexadecimal digits, most significant first").arg(2 * f.width);
+    case FieldKind::Enum:
+    case FieldKind::Raw: break;
+    }
+    return QStringLiteral("hex: and %1 hexadecimal digits, the bytes as stored").arg(2 * f.width);
+}
+
+namespace {
+
+// The value written, its syntax and range checked; what showing it does is not.
+bool write_value(const TNamedSetting &s, const TDeviceCaps &caps, const QString &text, QByteArray *record,
+                 QString *error)
+{
+    const TRecordField &f = *s.field;
+    QByteArray r = *record;
+    if (f.offset + f.width > r.size()) {
+        *error = QStringLiteral("%1: the record is too short for the field").arg(s.name);
+        return false;
+    }
+    auto refuse = [&] {
+        *error = QStringLiteral("%1: '%2' is not allowed; allowed: %3").arg(s.name, text, setting_allowed(s, caps));
+        return false;
+    };
+    const FieldEditor editor = editor_of(s, caps);
+    if (text.startsWith(QLatin1String("hex:"))) {
+        QByteArray bytes;
+        if (!parse_hex(text.mid(4), &bytes) || bytes.size() != f.width)
+            return refuse();
+        r.replace(f.offset, f.width, bytes);
+        *record = r;
+        return true;
+    }
+    quint64 v = 0;
+    switch (f.kind) {
+    case FieldKind::UInt:
+    case FieldKind::Parameter:
+    case FieldKind::Flag:
+    case FieldKind::PinUse:
+    case FieldKind::Enum: {
+        int word = -1;
+        if (f.kind == FieldKind::Enum || editor == FieldEditor::Choice)
+            word = choice_word(f, text);
+        else if (f.kind == FieldKind::Flag || editor == FieldEditor::CheckOnly
+                 || (editor == FieldEditor::CheckSpin && text.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0))
+            word = flag_word(text);
+        else if (f.kind == FieldKind::PinUse)
+            word = flag_word(text) < 0 ? -1 : flag_word(text) + 1;  // no 1, yes 2
+        QString number = text;
+        if (f.kind == FieldKind::Parameter)
+            number = text.section(QLatin1Char(' '), 0, 0);  // "103 (Speed)" as dump shows it
+        if (word >= 0)
+            v = quint64(word);
+        else if (!parse_uint(number, &v) || v > width_max(f.width))
+            return refuse();
+        if (f.kind == FieldKind::PinUse && editor == FieldEditor::UsePin && v != 1 && v != 2)
+            return refuse();
+        qint64 low = 0, high = 0;
+        bool zero_off = false;
+        if (page_range(s, caps, &low, &high, &zero_off) && !(zero_off && v == 0)
+            && (qint64(v) < low || qint64(v) > high))
+            return refuse();
+        write_le(r, f.offset, f.width, v);
+        break;
+    }
+    case FieldKind::Float: {
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        if (!ok || !std::isfinite(d) || std::fabs(d) > double(FLT_MAX))
+            return refuse();
+        if (editor == FieldEditor::Line && f.pattern && !full_match(f.pattern, text))
+            return refuse();
+        const float x = float(d);
+        quint32 bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        write_le(r, f.offset, f.width, bits);
+        break;
+    }
+    case FieldKind::Text: {
+        QString t;
+        if (!unescape_text(text, &t))
+            return refuse();
+        const QByteArray bytes = encode_cp1251(t);
+        if (bytes.size() > f.width - 1 || decode_cp1251(bytes) != t || bytes.contains('\0'))
+            return refuse();
+        if (editor == FieldEditor::Line && f.pattern && !t.isEmpty() && !full_match(f.pattern, t))
+            return refuse();
+        r.replace(f.offset, f.width, bytes + QByteArray(f.width - bytes.size(), '\0'));
+        break;
+    }
+    case FieldKind::Identifier: {
+        QString hex = text;
+        if (hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            hex = hex.mid(2);
+        if (hex.isEmpty() || hex.size() > 2 * f.width)
+            return refuse();
+        if (hex.size() % 2)
+            hex.prepend(QLatin1Char('0'));
+        QByteArray bytes;
+        if (!parse_hex(hex, &bytes))
+            return refuse();
+        // Most significant first as written; stored least significant first.
+        QByteArray stored(f.width, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            stored[i] = bytes.at(bytes.size() - 1 - i);
+        r.replace(f.offset, f.width, stored);
+        break;
+    }
+    case FieldKind::Raw: {
+        QByteArray bytes;
+        if (!parse_hex(text, &bytes) || bytes.size() != f.width)
+            return refuse();
+        r.replace(f.offset, f.width, bytes);
+        break;
+    }
+    }
+    *record = r;
+    return true;
+}
+
+// What the page would change once shown is no value it can show: a sensor
+// the type does not offer, a threshold beyond what the sensor admits.
+bool shown_as_written(const TNamedSetting &s, const TDeviceCaps &caps, const QByteArray &record)
+{
+    if (editor_of(s, caps) == FieldEditor::None)
+        return true;
+    const TRecordField &f = *s.field;
+    const TNormalised n = normalise_settings(SettingRecords{{{s.id, s.sub}, record}}, caps);
+    return n.records.value({s.id, s.sub}).mid(f.offset, f.width) == record.mid(f.offset, f.width);
+}
+
+QString refusal(const TNamedSetting &s, const TDeviceCaps &caps, const QString &text)
+{
+    return QStringLiteral("%1: '%2' is not allowed; allowed: %3").arg(s.name, text, setting_allowed(s, caps));
+}
+
+} // namespace
+
+bool set_setting_value(const TNamedSetting &s, const TDeviceCaps &caps, const QString &text, QByteArray *record,
+                       QString *error)
+{
+    QByteArray r = *record;
+    if (!write_value(s, caps, text, &r, error))
+        return false;
+    if (!text.startsWith(QLatin1String("hex:")) && !shown_as_written(s, caps, r)) {
+        *error = refusal(s, caps, text);
+        return false;
+    }
+    *record = r;
+    return true;
+}
+
+bool set_setting_values(SettingRecords &records, const TDeviceCaps &caps,
+                        const QVector<QPair<TNamedSetting, QString>> &values, QStringList *errors)
+{
+    SettingRecords changed = records;
+    for (const auto &v : values) {
+        QString error;
+        if (!write_value(v.first, caps, v.second, &changed[{v.first.id, v.first.sub}], &error))
+            *errors << error;
+    }
+    // Checked once all are written: a scenario's condition depends on its sensor,
+    // whichever was named first.
+    for (const auto &v : values)
+        if (errors->isEmpty() && !v.second.startsWith(QLatin1String("hex:"))
+            && !shown_as_written(v.first, caps, changed.value({v.first.id, v.first.sub})))
+            *errors << refusal(v.first, caps, v.second);
+    if (!errors->isEmpty())
+        return false;
+    records = changed;
+    return true;
+}

@@ -1,0 +1,43 @@
+// Settings by name over a settings file's records, for "psf get/set/export/
+// import" and "device get/set": assignments checked against the device type
+// before anything is written, and the settings as text (JSON or name = value
+// lines) that reads back to the same bytes.
+#pragma once
+
+#include "setting_values.h"
+
+#include <QJsonObject>
+#include <QPair>
+#include <QStringList>
+
+using SettingAssignments = QList<QPair<QString, QString>>;
+
+// "NAME=VALUE" (the value may hold '='); false with *error when there is no name.
+bool parse_assignment(const QString &arg, QPair<QString, QString> *assignment, QString *error);
+
+// Every assignment into `records`, in order; false with one line per refusal
+// in *errors, and `records` unchanged, when any is refused.
+bool apply_assignments(SettingRecords &records, int device_type, const SettingAssignments &assignments,
+                       QStringList *errors);
+
+// The value of one named setting; false with *error for an unknown name or one
+// the records lack.
+bool named_value(const SettingRecords &records, int device_type, const QString &name, QString *value,
+                 QString *error, QJsonValue *json = nullptr);
+
+// The whole settings as text.
+QString settings_as_ini(const SettingRecords &records, const TDeviceCaps &caps, int device_type);
+QJsonObject settings_as_json(const SettingRecords &records, const TDeviceCaps &caps, int device_type);
+// A setting's text as a JSON value: numbers as numbers, the rest as text.
+QJsonValue setting_json_value(const TNamedSetting &s, const QString &text);
+// A JSON value of a setting back to its text.
+QString json_setting_text(const QJsonValue &value);
+// Reads either form; *device_type is 0 when the text names none.
+bool parse_settings_text(const QByteArray &text, SettingAssignments *assignments, int *device_type, QString *error);
+
+// A run of records with those in `changed` replaced, in their order.
+QByteArray replace_records(const QByteArray &records, const SettingRecords &changed);
+// The records of an image of a device type with every record zero ("psf new").
+QByteArray empty_records(int device_type);
+// The device type's capabilities.
+TDeviceCaps caps_of(int device_type);
