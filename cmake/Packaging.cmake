@@ -54,6 +54,8 @@ add_custom_target(pexo_package_docs ALL DEPENDS ${_pexo_gz_outputs})
 install(FILES ${_pexo_pkg_bin}/pexo-configurator.1.gz ${_pexo_pkg_bin}/pexo-tool.1.gz ${_pexo_pkg_bin}/pexo-sim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_pexo_pkg_src}/copyright ${_pexo_pkg_bin}/changelog.Debian.gz DESTINATION ${_pexo_doc_dir})
+# Every setting by name, made from the settings schema as the tool is built (tool/).
+install(FILES ${_pexo_pkg_bin}/settings-reference.md.gz DESTINATION ${_pexo_doc_dir})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pexo-configurator)

@@ -20,7 +20,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"psf", run_psf_command, "settings files: new, verify, dump, diff"},
+    {"psf", run_psf_command, "settings files: new, verify, dump, diff; settings by name: get, set, export, import"},
+    {"schema", run_schema_command, "every setting by name: record, what it takes, unit, texts"},
     {"qr", run_qr_command, "QR Code symbol of a text or file: PNG, SVG or text"},
     {"device", run_device_command, "operations on a tracker over USB or the relay"},
     {"devices", run_devices_command, "the relay server's devices"},

@@ -40,6 +40,7 @@ sort >"$work/expected" <<'EOF'
 /usr/share/applications/pexo-configurator.desktop
 /usr/share/doc/pexo-configurator/changelog.Debian.gz
 /usr/share/doc/pexo-configurator/copyright
+/usr/share/doc/pexo-configurator/settings-reference.md.gz
 /usr/share/icons/hicolor/128x128/apps/pexo-configurator.png
 /usr/share/icons/hicolor/16x16/apps/pexo-configurator.png
 /usr/share/icons/hicolor/24x24/apps/pexo-configurator.png

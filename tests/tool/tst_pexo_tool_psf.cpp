@@ -56,6 +56,8 @@ private slots:
     void export_import_round_trip();
     void import_changes_only_the_names_given();
     void json_parses_back();
+    void schema_lists_every_setting_data();
+    void schema_lists_every_setting();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -324,6 +326,45 @@ void TestPexoToolPsf::json_parses_back()
 
     const QJsonObject exported = object(tool({"psf", "export", "--format", "json", b}));
     QCOMPARE(exported.value("settings").toObject().value("track.every_s").toInt(), 30);
+}
+
+void TestPexoToolPsf::schema_lists_every_setting_data()
+{
+    QTest::addColumn<int>("type");
+    for (quint8 t : kDeviceTypes)
+        QTest::newRow(qPrintable(QString::number(t))) << int(t);
+}
+
+// Every name a file of the type holds is described, with what it takes and its
+// texts in both languages.
+void TestPexoToolPsf::schema_lists_every_setting()
+{
+    QFETCH(int, type);
+    const QString code = QString::number(type), file = path(QStringLiteral("t.psf"));
+    QCOMPARE(tool({"psf", "new", "--type", code, file}).status, 0);
+    QSet<QString> exported;
+    static const QRegularExpression index(QStringLiteral("\\[\\d+\\]"));
+    for (const QString &line : tool({"psf", "export", file}).out.split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String(" = ")) && !line.startsWith(QLatin1String("type ")))
+            exported << line.section(QStringLiteral(" = "), 0, 0).replace(index, QStringLiteral("[N]"));
+    const Run r = tool({"schema", "--type", code, "--format", "json"});
+    QCOMPARE(r.status, 0);
+    const QJsonArray settings = QJsonDocument::fromJson(r.out.toUtf8()).object().value("settings").toArray();
+    QSet<QString> described;
+    for (const QJsonValue v : settings) {
+        const QJsonObject o = v.toObject();
+        described << o.value("name").toString();
+        QVERIFY2(!o.value("allowed").toString().isEmpty(), qPrintable(o.value("name").toString()));
+        if (o.value("name").toString() == QLatin1String("track.every_s")) {
+            QCOMPARE(o.value("allowed").toString(), QStringLiteral("0 (off) or 1..65535"));
+            QCOMPARE(o.value("unit").toString(), QStringLiteral("s"));
+            QCOMPARE(o.value("label_ru").toString(), QStringLiteral("Записывать трек по времени, сек:"));
+            QCOMPARE(o.value("label_en").toString(), QStringLiteral("Record the track by time, s:"));
+        }
+    }
+    QCOMPARE(described, exported);
+    const Run md = tool({"schema", "--type", code});
+    QVERIFY(md.out.contains(QStringLiteral("| `track.every_s` | 3101 | 0 | 0 (off) or 1..65535 | s |")));
 }
 
 // Scripts on a production line record which tool did the work.
