@@ -57,59 +57,60 @@ Can_update_action::~Can_update_action()
     wipe(password_);
 }
 
-bool Can_update_action::parse(const QStringList &arguments, QString *error)
+void Can_update_action::add_options(QCommandLineParser &p)
 {
-    QStringList args = arguments;
-    bool have_login = false;
-    while (!args.isEmpty()) {
-        const QString opt = args.takeFirst();
-        auto value = [&](QString *v) {
-            if (args.isEmpty()) {
-                *error = QStringLiteral("%1 needs a value").arg(opt);
+    p.addOption({QStringLiteral("login"), QStringLiteral("can-update: the CAN-LOG service login."),
+                 QStringLiteral("LOGIN")});
+    p.addOption({QStringLiteral("password-stdin"),
+                 QStringLiteral("can-update: the password is the first line of standard input.")});
+    p.addOption({QStringLiteral("service"), QStringLiteral("can-update: where the update service is."),
+                 QStringLiteral("ADDRESS:PORT")});
+    p.addOption({QStringLiteral("host"), QStringLiteral("can-update: the name sent in the Host line."),
+                 QStringLiteral("NAME")});
+    p.addOption({QStringLiteral("timeout"),
+                 QStringLiteral("can-update: give up after SECONDS without progress (default 120)."),
+                 QStringLiteral("SECONDS")});
+}
+
+bool Can_update_action::take_options(const QCommandLineParser &p, bool given, QString *error)
+{
+    static const char *const names[] = {"login", "password-stdin", "service", "host", "timeout"};
+    if (!given) {
+        for (const char *name : names)
+            if (p.isSet(QLatin1String(name))) {
+                *error = QStringLiteral("--%1 is for can-update").arg(QLatin1String(name));
                 return false;
             }
-            *v = args.takeFirst();
-            return true;
-        };
-        QString v;
-        if (opt == QLatin1String("--login")) {
-            if (!value(&login_))
-                return false;
-            have_login = true;
-        } else if (opt == QLatin1String("--password-stdin")) {
-            password_stdin_ = true;
-        } else if (opt == QLatin1String("--service")) {
-            if (!value(&v))
-                return false;
-            if (!parse_service_address(v, &config_.address, &config_.port)) {
-                *error = QStringLiteral("--service takes ADDRESS:PORT, not '%1'").arg(v);
-                return false;
-            }
-        } else if (opt == QLatin1String("--host")) {
-            if (!value(&v))
-                return false;
-            if (!is_host_name(v)) {
-                *error = QStringLiteral("--host takes a host name, not '%1'").arg(v);
-                return false;
-            }
-            config_.host_name = v.toLatin1();
-        } else if (opt == QLatin1String("--timeout")) {
-            if (!value(&v))
-                return false;
-            bool ok = false;
-            stall_limit_s_ = v.toInt(&ok);
-            if (!ok || stall_limit_s_ < 1 || stall_limit_s_ > 3600) {
-                *error = QStringLiteral("--timeout takes seconds, 1..3600");
-                return false;
-            }
-        } else {
-            *error = QStringLiteral("can-update: unknown argument '%1'").arg(opt);
+        return true;
+    }
+    login_ = p.value(QStringLiteral("login"));
+    if (login_.isEmpty()) {
+        *error = QStringLiteral("can-update needs --login LOGIN");
+        return false;
+    }
+    password_stdin_ = p.isSet(QStringLiteral("password-stdin"));
+    if (p.isSet(QStringLiteral("service"))) {
+        const QString v = p.value(QStringLiteral("service"));
+        if (!parse_service_address(v, &config_.address, &config_.port)) {
+            *error = QStringLiteral("--service takes ADDRESS:PORT, not '%1'").arg(v);
             return false;
         }
     }
-    if (!have_login || login_.isEmpty()) {
-        *error = QStringLiteral("can-update needs --login LOGIN");
-        return false;
+    if (p.isSet(QStringLiteral("host"))) {
+        const QString v = p.value(QStringLiteral("host"));
+        if (!is_host_name(v)) {
+            *error = QStringLiteral("--host takes a host name, not '%1'").arg(v);
+            return false;
+        }
+        config_.host_name = v.toLatin1();
+    }
+    if (p.isSet(QStringLiteral("timeout"))) {
+        bool ok = false;
+        stall_limit_s_ = p.value(QStringLiteral("timeout")).toInt(&ok);
+        if (!ok || stall_limit_s_ < 1 || stall_limit_s_ > 3600) {
+            *error = QStringLiteral("--timeout takes seconds, 1..3600");
+            return false;
+        }
     }
     return true;
 }

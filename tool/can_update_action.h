@@ -6,6 +6,7 @@
 #include "can_boot_info.h"
 #include "can_service_config.h"
 
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +24,11 @@ public:
     Can_update_action(const Can_update_action &) = delete;
     Can_update_action &operator=(const Can_update_action &) = delete;
 
-    // The arguments after "can-update"; false with *error on bad usage.
-    bool parse(const QStringList &args, QString *error);
+    // Its options, on the parser of "device".
+    static void add_options(QCommandLineParser &parser);
+    // Its options as given; false with *error when they are given without the
+    // action (`given` false) or are not enough for it.
+    bool take_options(const QCommandLineParser &parser, bool given, QString *error);
     // The password, from standard input or the keychain; false with *error when
     // there is none. Called before anything is connected.
     bool take_password(QString *error);

@@ -4,7 +4,9 @@
 
 #include "can_update_action.h"
 #include "device_requests.h"
+#include "cli.h"
 #include "device_session.h"
+#include "named_settings.h"
 #include "guarded_upload.h"
 #include "param_dictionary.h"
 #include "settings_backup.h"
@@ -27,16 +29,19 @@ using namespace device_tool;
 namespace {
 
 
-const char kUsage[] =
-    "usage: pexo-tool device [--usb [--port NAME] | --relay HOST:PORT --device ID] [--pin PIN] [--lang ru|en]\n"
-    "                        [--verbose] ACTION\n"
-    "  --port NAME                   the tracker's serial port by name or path (default: the first\n"
-    "                                port with the tracker's USB identifiers)\n"
+const char kActions[] =
+    "Operations on a tracker over USB (--usb, the default) or through a relay server (--relay).\n"
+    "\n"
+    "Actions:\n"
     "  info                          device type, IMEI, versions, serial\n"
     "  state GROUP                   one state group (0..12): \"name = value\" lines\n"
+    "  get NAME...                   settings by name, read from the tracker: NAME=VALUE lines\n"
+    "  set NAME=VALUE...             settings by name: the tracker's settings are read, changed\n"
+    "                                and uploaded as settings-upload does (backup, read-back);\n"
+    "                                a value the device type's pages cannot show is refused with\n"
+    "                                what is allowed, before anything is sent\n"
     "  settings-download FILE.psf    download the settings into a settings file\n"
-    "  settings-upload FILE.psf [--no-backup] [--no-verify]\n"
-    "                                load a settings file and upload it: first the device's settings\n"
+    "  settings-upload FILE.psf      load a settings file and upload it: first the device's settings\n"
     "                                are saved in the user's data directory as backups/IMEI/\n"
     "                                yyyyMMdd-HHmmss.psf (the path is shown; nothing is sent when\n"
     "                                that fails), then after the upload\n"
@@ -45,7 +50,6 @@ const char kUsage[] =
     "                                a file that is not a whole, signed settings file with every\n"
     "                                record of the device's type, or holds empty settings, is\n"
     "                                refused with exit 2 before anything is sent\n"
-    "  --no-backup, --no-verify      skip the backup, or the read-back\n"
     "  log FILE                      download the device log (UTF-8); its pieces carry no position,\n"
     "                                so a relay server that sends one reply twice can put a piece in\n"
     "                                the wrong place unnoticed: where that matters, read it over USB\n"
@@ -54,11 +58,14 @@ const char kUsage[] =
     "                                open-doors | close-doors | open-driver-door\n"
     "  reset NAME                    odometer | trip-counter | motohours | traffic1..traffic4\n"
     "  output N on|off               digital output N\n"
-    "  ext-output N on|off           extension unit output N\n"
-    "  --stats                       then \"N exchanges, B bytes, T ms\" of the action on standard error\n";
+    "  ext-output N on|off           extension unit output N\n";
 
 const char kUsageEnd[] =
-    "       pexo-tool devices --relay HOST:PORT   list the relay server's devices\n"
+    "\n"
+    "With --json the result is one JSON object on standard output: \"action\", \"status\" (the exit\n"
+    "status), \"ok\", \"errors\" (what was said on standard error) and what the action found:\n"
+    "\"values\" (info, state), \"settings\" (get, set), \"backup\", \"verified\" and \"differences\"\n"
+    "(set, settings-upload), \"devices\" (devices).\n"
     "exit status: 0 done, 1 failed, 2 usage, 3 no connection, 4 PIN rejected, 5 device lost,\n"
     "             6 refused by the device, 7 cancelled\n"
     "time-outs:   an action ends as soon as the device is lost, and is given up (exit 5) after 90 s\n"
@@ -67,11 +74,6 @@ const char kUsageEnd[] =
     "             the co-processor information is invalid, or the update makes no progress;\n"
     "             2 also for a device type without a CAN co-processor or no password;\n"
     "             5 when the device is lost; 6 when it refuses the image\n";
-
-QString usage()
-{
-    return QString::fromUtf8(kUsage) + QString::fromUtf8(kCanUpdateUsage) + QString::fromUtf8(kUsageEnd);
-}
 
 struct Options {
     bool relay = false;
@@ -82,8 +84,8 @@ struct Options {
     int lang = 0;
     bool verbose = false;  // the link's and the engine's debug lines too
     bool stats = false;    // the action's exchanges, bytes and time on standard error
-    bool backup = true;    // settings-upload: the device's settings saved first
-    bool verify = true;    // settings-upload: read back and compared after
+    bool backup = true;    // settings-upload, set: the device's settings saved first
+    bool verify = true;    // settings-upload, set: read back and compared after
     QStringList action;
 };
 
@@ -101,74 +103,67 @@ bool parse_server(const QString &text, TServerAddress *server)
     return true;
 }
 
-// Options before the action; false with a message on anything malformed.
-bool parse_options(QStringList args, Options *o, QString *error)
+// The options "device" and "devices" share.
+void add_target_options(QCommandLineParser &p)
 {
-    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
-        const QString opt = args.takeFirst();
-        auto value = [&](QString *v) {
-            if (args.isEmpty()) {
-                *error = QStringLiteral("%1 needs a value").arg(opt);
-                return false;
-            }
-            *v = args.takeFirst();
-            return true;
-        };
-        QString v;
-        if (opt == QLatin1String("--usb")) {
-            o->relay = false;
-        } else if (opt == QLatin1String("--port")) {
-            if (!value(&o->port))
-                return false;
-            o->relay = false;
-        } else if (opt == QLatin1String("--relay")) {
-            if (!value(&v))
-                return false;
-            if (!parse_server(v, &o->server)) {
-                *error = QStringLiteral("--relay takes HOST:PORT, not '%1'").arg(v);
-                return false;
-            }
-            o->relay = true;
-        } else if (opt == QLatin1String("--device")) {
-            if (!value(&o->device_id))
-                return false;
-        } else if (opt == QLatin1String("--pin")) {
-            if (!value(&o->pin))
-                return false;
-            if (o->pin.size() != 4) {
-                *error = QStringLiteral("--pin takes four characters");
-                return false;
-            }
-        } else if (opt == QLatin1String("--verbose")) {
-            o->verbose = true;
-        } else if (opt == QLatin1String("--stats")) {
-            o->stats = true;
-        } else if (opt == QLatin1String("--no-backup")) {
-            o->backup = false;
-        } else if (opt == QLatin1String("--no-verify")) {
-            o->verify = false;
-        } else if (opt == QLatin1String("--lang")) {
-            if (!value(&v))
-                return false;
-            if (v != QLatin1String("ru") && v != QLatin1String("en")) {
-                *error = QStringLiteral("--lang takes ru or en");
-                return false;
-            }
-            o->lang = v == QLatin1String("en") ? 1 : 0;
-        } else {
-            *error = QStringLiteral("unknown option '%1'").arg(opt);
+    p.addOption({QStringLiteral("usb"), QStringLiteral("The tracker on USB (the default).")});
+    p.addOption({QStringLiteral("port"),
+                 QStringLiteral("The tracker's serial port by name or path (default: the first port with the "
+                                "tracker's USB identifiers)."),
+                 QStringLiteral("NAME")});
+    p.addOption({QStringLiteral("relay"), QStringLiteral("The relay server."), QStringLiteral("HOST:PORT")});
+    p.addOption({QStringLiteral("device"), QStringLiteral("The tracker's identifier on the relay server."),
+                 QStringLiteral("ID")});
+    p.addOption({QStringLiteral("pin"), QStringLiteral("The tracker's access PIN, four characters."),
+                 QStringLiteral("PIN")});
+    p.addOption(cli::lang_option());
+    p.addOption(cli::verbose_option());
+    p.addOption(cli::json_option());
+    p.addOption({QStringLiteral("stats"),
+                 QStringLiteral("Then \"N exchanges, B bytes, T ms\" of the action on standard error.")});
+    p.addOption({QStringLiteral("no-backup"), QStringLiteral("settings-upload, set: no backup first.")});
+    p.addOption({QStringLiteral("no-verify"), QStringLiteral("settings-upload, set: no read-back after.")});
+}
+
+// The options given; false with a message on anything malformed.
+bool read_options(const QCommandLineParser &p, Options *o, QString *error)
+{
+    if (p.isSet(QStringLiteral("port")))
+        o->port = p.value(QStringLiteral("port"));
+    if (p.isSet(QStringLiteral("relay"))) {
+        const QString v = p.value(QStringLiteral("relay"));
+        if (!parse_server(v, &o->server)) {
+            *error = QStringLiteral("--relay takes HOST:PORT, not '%1'").arg(v);
+            return false;
+        }
+        o->relay = true;
+    }
+    if (p.isSet(QStringLiteral("usb")) && (o->relay)) {
+        *error = QStringLiteral("--usb and --relay: one or the other");
+        return false;
+    }
+    if (o->relay && p.isSet(QStringLiteral("port"))) {
+        *error = QStringLiteral("--port is for --usb");
+        return false;
+    }
+    o->device_id = p.value(QStringLiteral("device"));
+    if (p.isSet(QStringLiteral("pin"))) {
+        o->pin = p.value(QStringLiteral("pin"));
+        if (o->pin.size() != 4) {
+            *error = QStringLiteral("--pin takes four characters");
             return false;
         }
     }
-    o->action = args;
-    // The upload's own switches may follow its file too.
-    if (!o->action.isEmpty() && o->action.first() == QLatin1String("settings-upload")) {
-        o->backup = o->backup && !o->action.contains(QStringLiteral("--no-backup"));
-        o->verify = o->verify && !o->action.contains(QStringLiteral("--no-verify"));
-        o->action.removeAll(QStringLiteral("--no-backup"));
-        o->action.removeAll(QStringLiteral("--no-verify"));
-    } else if (!o->backup || !o->verify) {
-        *error = QStringLiteral("--no-backup and --no-verify are for settings-upload");
+    if (!cli::language(p, &o->lang, error))
+        return false;
+    o->verbose = p.isSet(QStringLiteral("verbose"));
+    o->stats = p.isSet(QStringLiteral("stats"));
+    o->backup = !p.isSet(QStringLiteral("no-backup"));
+    o->verify = !p.isSet(QStringLiteral("no-verify"));
+    o->action = p.positionalArguments();
+    const QString action = o->action.value(0);
+    if ((!o->backup || !o->verify) && action != QLatin1String("settings-upload") && action != QLatin1String("set")) {
+        *error = QStringLiteral("--no-backup and --no-verify are for settings-upload and set");
         return false;
     }
     return true;
@@ -181,9 +176,8 @@ QString param_label(const TParamInfo &p, int lang)
 
 // "name = value" for one record, in the chosen language; a value that did not
 // arrive is shown as the window shows it.
-QString state_line(const DeviceData &data, const TParamInfo &p, int lang, bool arrived)
+QString state_value(const DeviceData &data, const TParamInfo &p, bool arrived)
 {
-    const QString name = param_label(p, lang);
     const QByteArray value = data.param_value(p.id);
     QString text;
     if (!arrived) {
@@ -202,7 +196,7 @@ QString state_line(const DeviceData &data, const TParamInfo &p, int lang, bool a
         const QVariant v = present_state_value(STATE_NUMBER, p.type, value, 0, {}, {});
         text = v.userType() == QMetaType::Float ? QString::number(double(v.toFloat()), 'g', 6) : v.toString();
     }
-    return name + QStringLiteral(" = ") + text;
+    return text;
 }
 
 
@@ -211,13 +205,29 @@ QString state_line(const DeviceData &data, const TParamInfo &p, int lang, bool a
 int print_group(const Session &s, const DeviceData &data, const QList<const TParamInfo *> &records, int lang)
 {
     QStringList missing;
+    QJsonArray values;
     for (const TParamInfo *p : records) {
         const bool arrived = s.received().contains(quint16(p->id));
-        out() << state_line(data, *p, lang, arrived) << '\n';
+        const QString value = state_value(data, *p, arrived);
+        if (json_output()) {
+            // Keys that stay whatever the language; the value's name in it beside.
+            QJsonObject v;
+            v.insert(QStringLiteral("id"), p->id);
+            v.insert(QStringLiteral("name"), QString::fromUtf8(p->name_en));
+            v.insert(QStringLiteral("label"), param_label(*p, lang));
+            v.insert(QStringLiteral("arrived"), arrived);
+            if (arrived)
+                v.insert(QStringLiteral("value"), value);
+            values.append(v);
+        } else {
+            out() << param_label(*p, lang) << " = " << value << '\n';
+        }
         if (!arrived)
             missing << param_label(*p, lang);
     }
     out().flush();
+    if (json_output())
+        report(QStringLiteral("values"), values);
     if (missing.isEmpty())
         return EXIT_OK;
     return fail(QStringLiteral("%1 of %2 values did not arrive: %3")
@@ -239,6 +249,7 @@ bool check_action(const QStringList &a, QString *error)
 {
     static const QStringList one_arg = {"state", "settings-download", "settings-upload", "log",
                                         "firmware", "command", "reset"};
+    static const QStringList by_name = {"get", "set"};
     static const QStringList commands = {"restart", "clean-black-box", "factory-reset", "photo", "blinker",
                                          "open-doors", "close-doors", "open-driver-door"};
     static const QStringList resets = {"odometer", "trip-counter", "motohours", "traffic1", "traffic2",
@@ -249,7 +260,7 @@ bool check_action(const QStringList &a, QString *error)
     }
     const QString &name = a.first();
     if (name == QLatin1String("can-update"))
-        return true;  // its own arguments: Can_update_action::parse
+        return a.size() == 1 || (*error = QStringLiteral("can-update: unknown argument '%1'").arg(a.at(1)), false);
     if (name == QLatin1String("info"))
         return a.size() == 1 || (*error = QStringLiteral("info takes no argument"), false);
     if (one_arg.contains(name) && a.size() != 2) {
@@ -257,7 +268,27 @@ bool check_action(const QStringList &a, QString *error)
         return false;
     }
     bool ok = false;
-    if (name == QLatin1String("state")) {
+    if (by_name.contains(name)) {
+        if (a.size() < 2) {
+            *error = QStringLiteral("%1 takes one or more %2").arg(name, name == QLatin1String("get") ? "NAMEs"
+                                                                                                       : "NAME=VALUE");
+            return false;
+        }
+        // The names are known before anything is connected; the values are
+        // checked against the device's own type once it is.
+        for (const QString &arg : a.mid(1)) {
+            QPair<QString, QString> assignment(arg, QString());
+            if (name == QLatin1String("set") && !parse_assignment(arg, &assignment, error))
+                return false;
+            const TRecordLayout *record = nullptr;
+            const TRecordField *field = nullptr;
+            quint16 id = 0, sub = 0;
+            if (!find_setting_name(assignment.first, &record, &field, &id, &sub)) {
+                *error = QStringLiteral("no setting is named '%1' ('pexo-tool schema' lists them)").arg(assignment.first);
+                return false;
+            }
+        }
+    } else if (name == QLatin1String("state")) {
         const int g = a.at(1).toInt(&ok);
         if (!ok || g < 0 || g > 12) {
             *error = QStringLiteral("state takes a group number 0..12");
@@ -301,7 +332,7 @@ bool check_action(const QStringList &a, QString *error)
             *error = QStringLiteral("%1 takes N (1..%2) and on|off").arg(name).arg(max);
             return false;
         }
-    } else if (!one_arg.contains(name)) {
+    } else if (!one_arg.contains(name) && !by_name.contains(name)) {
         *error = QStringLiteral("unknown action '%1'").arg(name);
         return false;
     }
@@ -342,6 +373,7 @@ private:
     {
         err() << "backup: " << QDir::toNativeSeparators(path) << '\n';
         err().flush();
+        report(QStringLiteral("backup"), QDir::toNativeSeparators(path));
     }
 
     bool send_without_backup(const GuardedUpload::BackupFailure &why) override
@@ -396,18 +428,35 @@ private:
             err() << "pexo-tool: upload verify failed: the settings could not be read back\n";
             status_ = result_status(r.result, QStringLiteral("read-back"));
             return;
-        case Outcome::Differs:
-            for (const TSettingDifference &d : r.differences)
-                out() << format_setting_difference(d) << '\n';
+        case Outcome::Differs: {
+            QJsonArray differences;
+            for (const TSettingDifference &d : r.differences) {
+                if (!json_output()) {
+                    out() << format_setting_difference(d) << '\n';
+                    continue;
+                }
+                QJsonObject o;
+                o.insert(QStringLiteral("id"), d.id);
+                o.insert(QStringLiteral("sub"), d.sub);
+                o.insert(QStringLiteral("field"), d.field);
+                o.insert(QStringLiteral("sent"), d.sent);
+                o.insert(QStringLiteral("read"), d.read);
+                differences.append(o);
+            }
             out().flush();
+            report(QStringLiteral("verified"), false);
+            report(QStringLiteral("differences"), differences);
             status_ = fail(r.differences.size() == 1
                                ? QStringLiteral("upload verify failed: 1 field differs")
                                : QStringLiteral("upload verify failed: %1 fields differ").arg(r.differences.size()),
                            EXIT_FAILED);
             return;
+        }
         case Outcome::Verified:
             err() << "upload verified: the device holds the settings sent\n";
             err().flush();
+            report(QStringLiteral("verified"), true);
+            report(QStringLiteral("differences"), QJsonArray());
             status_ = EXIT_OK;
             return;
         }
@@ -430,7 +479,10 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
         if (r != usb_handler::RESULT_DONE && r != usb_handler::RESULT_FAILED)
             return result_status(r);
         // The type arrived with the connection.
-        out() << param_label(param_table()[0], lang) << " = " << data.device_type() << '\n';
+        if (json_output())
+            report(QStringLiteral("type"), data.device_type());
+        else
+            out() << param_label(param_table()[0], lang) << " = " << data.device_type() << '\n';
         QList<const TParamInfo *> records;
         for (quint16 id : {5, 2, 3, 4, 6, 8})
             records << find_param(id);
@@ -453,6 +505,46 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
             if (param_table()[i].id != kParamProtoVer)
                 records << &param_table()[i];
         return print_group(s, data, records, lang);
+    }
+    if (name == QLatin1String("get") || name == QLatin1String("set")) {
+        const int r = s.run(usb_handler::OP_SETTINGS_DOWNLOAD, [e] { e->on_download_settings(); });
+        if (r != usb_handler::RESULT_DONE)
+            return result_status(r, QStringLiteral("download"));
+        const int type = data.device_type();
+        SettingRecords records = image_records(data);
+        if (name == QLatin1String("set")) {
+            SettingAssignments assignments;
+            QString error;
+            for (const QString &arg : a.mid(1)) {
+                QPair<QString, QString> one;
+                parse_assignment(arg, &one, &error);
+                assignments << one;
+            }
+            QStringList errors;
+            if (!apply_assignments(records, type, assignments, &errors))
+                return fail(errors.join(QStringLiteral("\npexo-tool: ")) + QStringLiteral("\npexo-tool: nothing was sent"),
+                            EXIT_USAGE);
+            for (auto it = records.cbegin(); it != records.cend(); ++it)
+                data.set_setting(it.key().first, it.key().second, it.value());
+        }
+        QJsonObject settings;
+        for (const QString &arg : a.mid(1)) {
+            const QString setting = arg.section(QLatin1Char('='), 0, 0);
+            QString value, error;
+            QJsonValue json;
+            if (!named_value(records, type, setting, &value, &error, &json))
+                return fail(error, EXIT_USAGE);
+            settings.insert(setting, json);
+            if (name == QLatin1String("get") && !json_output())
+                out() << setting << '=' << value << '\n';
+        }
+        out().flush();
+        report(QStringLiteral("type"), type);
+        report(QStringLiteral("settings"), settings);
+        if (name == QLatin1String("get"))
+            return EXIT_OK;
+        // What the tracker holds, changed by name, goes back guarded.
+        return Tool_upload(s, lang).run(o.backup, o.verify);
     }
     if (name == QLatin1String("settings-download")) {
         const int r = s.run(usb_handler::OP_SETTINGS_DOWNLOAD, [e] { e->on_download_settings(); });
@@ -539,20 +631,48 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
 
 } // namespace
 
-int run_devices_command(const QStringList &args)
+namespace {
+
+// The command line of "device" or "devices"; false when the run ends here.
+bool parse_command(const QString &command, const QStringList &args, Options *o, bool *can_update_given,
+                   Can_update_action *can_update, int *status)
 {
-    Options o;
+    QCommandLineParser p;
+    add_target_options(p);
+    Can_update_action::add_options(p);
+    const bool device = command == QLatin1String("device");
+    QString description = device ? QString::fromUtf8(kActions) + QString::fromUtf8(kCanUpdateUsage)
+                                 : QStringLiteral("The relay server's devices: \"ID: description\" lines.\n");
+    description += QString::fromUtf8(kUsageEnd);
+    if (!cli::parse(p, command, device ? QStringLiteral("ACTION [ARGS...]") : QString(), description, args, status))
+        return false;
     QString error;
-    if (args.contains(QStringLiteral("--help")))
-        return out() << usage(), out().flush(), EXIT_OK;
-    if (!parse_options(args, &o, &error))
-        return fail(error, EXIT_USAGE);
+    if (!read_options(p, o, &error)) {
+        *status = cli::usage_error(command, error);
+        return false;
+    }
+    *can_update_given = device && o->action.value(0) == QLatin1String("can-update");
+    if (!can_update->take_options(p, *can_update_given, &error)) {
+        *status = cli::usage_error(command, error);
+        return false;
+    }
+    if (device && args.isEmpty()) {
+        *status = cli::usage_error(command, QStringLiteral("no action given"));
+        return false;
+    }
+    run_report().json = p.isSet(QStringLiteral("json"));
+    return true;
+}
+
+int devices(const Options &o)
+{
     if (!o.relay || !o.action.isEmpty())
         return fail(QStringLiteral("devices takes --relay HOST:PORT and nothing else"), EXIT_USAGE);
     if (!o.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
     Session s(o.lang);
     const QString server = QStringLiteral("%1:%2").arg(o.server.address).arg(o.server.port);
+    report(QStringLiteral("server"), server);
     if (!s.fetch_devices(o.server))
         return fail(QStringLiteral("cannot reach the relay server %1").arg(server), EXIT_NO_CONNECTION);
     if (!s.list_received())
@@ -561,31 +681,30 @@ int run_devices_command(const QStringList &args)
         err() << "no devices connected to the relay server " << server << '\n';
         err().flush();
     }
-    for (const TDeviceToConfigInfo &d : s.devices())
-        out() << device_identifier(d) << ": " << device_description(d) << '\n';
+    QJsonArray list;
+    for (const TDeviceToConfigInfo &d : s.devices()) {
+        QJsonObject one;
+        one.insert(QStringLiteral("id"), device_identifier(d));
+        one.insert(QStringLiteral("description"), device_description(d));
+        list.append(one);
+        if (!json_output())
+            out() << device_identifier(d) << ": " << device_description(d) << '\n';
+    }
+    report(QStringLiteral("devices"), list);
     out().flush();
     return EXIT_OK;
 }
 
-int run_device_command(const QStringList &args)
+int device(Options &o, Can_update_action *can_update)
 {
-    Options o;
     QString error;
-    if (args.isEmpty() || args.contains(QStringLiteral("--help"))) {
-        (args.isEmpty() ? err() : out()) << usage();
-        return args.isEmpty() ? EXIT_USAGE : EXIT_OK;
-    }
-    if (!parse_options(args, &o, &error) || !check_action(o.action, &error))
+    if (!check_action(o.action, &error))
         return fail(error, EXIT_USAGE);
     if (o.relay && o.device_id.isEmpty())
         return fail(QStringLiteral("--relay needs --device ID (see 'pexo-tool devices')"), EXIT_USAGE);
     // The CAN update asks for its password before anything is connected.
-    std::unique_ptr<Can_update_action> can_update;
-    if (o.action.first() == QLatin1String("can-update")) {
-        can_update = std::make_unique<Can_update_action>();
-        if (!can_update->parse(o.action.mid(1), &error) || !can_update->take_password(&error))
-            return fail(error, EXIT_USAGE);
-    }
+    if (can_update && !can_update->take_password(&error))
+        return fail(error, EXIT_USAGE);
 
     if (!o.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
@@ -649,5 +768,35 @@ int run_device_command(const QStringList &args)
         err().flush();
     }
     out().flush();
+    return status;
+}
+
+} // namespace
+
+int run_devices_command(const QStringList &args)
+{
+    Options o;
+    Can_update_action unused;
+    bool can_update = false;
+    int status = 0;
+    if (!parse_command(QStringLiteral("devices"), args, &o, &can_update, &unused, &status))
+        return status;
+    status = devices(o);
+    if (json_output())
+        print_report(QStringLiteral("devices"), status);
+    return status;
+}
+
+int run_device_command(const QStringList &args)
+{
+    Options o;
+    Can_update_action can_update;
+    bool is_can_update = false;
+    int status = 0;
+    if (!parse_command(QStringLiteral("device"), args, &o, &is_can_update, &can_update, &status))
+        return status;
+    status = device(o, is_can_update ? &can_update : nullptr);
+    if (json_output())
+        print_report(o.action.value(0), status);
     return status;
 }

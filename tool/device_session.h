@@ -8,6 +8,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QTextStream>
 #include <QTimer>
@@ -50,11 +53,39 @@ inline QTextStream &out()
     return s;
 }
 
+// What a run did, for --json: one object on standard output once it ends,
+// with every failure said on standard error as well.
+struct RunReport {
+    bool json = false;
+    QJsonObject result;
+    QJsonArray errors;
+};
+inline RunReport &run_report()
+{
+    static RunReport r;
+    return r;
+}
+inline bool json_output() { return run_report().json; }
+inline void report(const QString &key, const QJsonValue &value) { run_report().result.insert(key, value); }
+
 inline int fail(const QString &message, int status)
 {
     err() << "pexo-tool: " << message << '\n';
     err().flush();
+    run_report().errors.append(message);
     return status;
+}
+
+// The run's one JSON object: what it reported, its exit status and its errors.
+inline void print_report(const QString &action, int status)
+{
+    QJsonObject o = run_report().result;
+    o.insert(QStringLiteral("action"), action);
+    o.insert(QStringLiteral("status"), status);
+    o.insert(QStringLiteral("ok"), status == 0);
+    o.insert(QStringLiteral("errors"), run_report().errors);
+    out() << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+    out().flush();
 }
 
 // One engine in its worker thread, and the waits on its signals.

@@ -6,6 +6,9 @@
 
 #include "../link/sim_host.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -40,6 +43,8 @@ private slots:
     void lost_right_after_connecting();
     void full_disk_leaves_no_cut_file_data();
     void full_disk_leaves_no_cut_file();
+    void settings_by_name_on_the_tracker();
+    void json_results_parse_back();
 
 private:
     QStringList relay(const QString &id = QString()) const
@@ -683,6 +688,84 @@ void TestPexoToolDevice::full_disk_leaves_no_cut_file()
     QCOMPARE(read_all(kept), QByteArray("previous"));
     // No temporary file left behind either (listed on standard error by the script).
     QVERIFY2(!err.contains(QStringLiteral("out.")), qPrintable(err));
+}
+
+
+namespace {
+
+QJsonObject json_of(const Run &r)
+{
+    QJsonParseError e;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &e);
+    if (!doc.isObject())
+        qWarning("not one JSON object: %s\n%s", qPrintable(e.errorString()), qPrintable(r.out.left(400)));
+    return doc.object();
+}
+
+} // namespace
+
+// A customer's variant on the tracker itself: read, changed by name, sent with
+// a backup first and read back; a value the pages could not show sends nothing.
+void TestPexoToolDevice::settings_by_name_on_the_tracker()
+{
+    QProcess sim;
+    quint16 port = 0;
+    QString id;
+    QVERIFY(start_sim(sim, {"--type", "36"}, &port, &id));
+    const QStringList device{"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(port), "--device", id};
+    const Run set = tool(device + QStringList{"set", "server[1].address=gps.example.ru:20332", "track.every_s=30",
+                                              "server[1].protocol=PEXO"});
+    QVERIFY2(set.status == 0, qPrintable(set.err));
+    QVERIFY2(set.err.contains(QStringLiteral("backup: ")), qPrintable(set.err));
+    QVERIFY2(set.err.contains(QStringLiteral("upload verified")), qPrintable(set.err));
+    const Run get = tool(device + QStringList{"get", "server[1].address", "track.every_s", "server[1].protocol"});
+    QCOMPARE(get.status, 0);
+    QCOMPARE(get.out, QStringLiteral("server[1].address=gps.example.ru:20332\ntrack.every_s=30\n"
+                                     "server[1].protocol=PEXO\n"));
+
+    const Run refused = tool(device + QStringList{"set", "track.every_s=70000", "server[1].protocol=HTTP"});
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains(QStringLiteral("track.every_s: '70000' is not allowed; allowed: 0 (off) or 1..65535")),
+             qPrintable(refused.err));
+    QVERIFY(refused.err.contains(QStringLiteral("nothing was sent")));
+    // A name unknown to every type is refused before anything is connected.
+    const Run unknown = tool(device + QStringList{"get", "track.every_hour"});
+    QCOMPARE(unknown.status, 2);
+    QVERIFY2(unknown.err.contains(QStringLiteral("no setting is named 'track.every_hour'")), qPrintable(unknown.err));
+    QCOMPARE(tool(device + QStringList{"get", "track.every_s"}).out, QStringLiteral("track.every_s=30\n"));
+    stop_sim(sim);
+    const QString sim_out = QString::fromUtf8(sim.readAllStandardOutput());
+    QCOMPARE(sim_out.count(QStringLiteral("settings applied")), 1);
+}
+
+// Scripts read one object per run, the same keys whatever the language.
+void TestPexoToolDevice::json_results_parse_back()
+{
+    const QJsonObject info = json_of(tool(relay() << "--json" << "--lang" << "ru" << "info"));
+    QCOMPARE(info.value("action").toString(), QStringLiteral("info"));
+    QCOMPARE(info.value("ok").toBool(), true);
+    QCOMPARE(info.value("type").toInt(), 36);
+    bool imei = false;
+    for (const QJsonValue v : info.value("values").toArray())
+        imei = imei || (v.toObject().value("id").toInt() == 5 && v.toObject().value("value").toString() == first_id_);
+    QVERIFY(imei);
+
+    const QJsonObject list = json_of(tool({"devices", "--json", "--relay", QStringLiteral("127.0.0.1:%1").arg(port_)}));
+    QCOMPARE(list.value("devices").toArray().size(), 2);
+    QCOMPARE(list.value("devices").toArray().at(0).toObject().value("id").toString(), first_id_);
+
+    const QString file = dir_.filePath(QStringLiteral("json.psf"));
+    QCOMPARE(tool(relay() << "settings-download" << file).status, 0);
+    const QJsonObject upload = json_of(tool(relay() << "--json" << "settings-upload" << file));
+    QCOMPARE(upload.value("status").toInt(), 0);
+    QCOMPARE(upload.value("verified").toBool(), true);
+    QVERIFY(QFileInfo::exists(upload.value("backup").toString()));
+    QCOMPARE(upload.value("differences").toArray().size(), 0);
+
+    const QJsonObject failed = json_of(tool(relay() << "--json" << "command" << "fly"));
+    QCOMPARE(failed.value("status").toInt(), 2);
+    QCOMPARE(failed.value("ok").toBool(), false);
+    QVERIFY(failed.value("errors").toArray().at(0).toString().contains(QStringLiteral("unknown command 'fly'")));
 }
 
 QTEST_GUILESS_MAIN(TestPexoToolDevice)
