@@ -22,10 +22,7 @@
 #include <QSettings>
 #include <QTimer>
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -95,9 +92,39 @@ void MainWindow::show_can_info()
         can_info_label->setText(can_info_text(last_can_info, can_percent(), data_.can_program_state()));
 }
 
+// What the CAN update asks and tells the window; each is the window's own.
+struct MainWindow::CanHost : CanUpdate::Host {
+    explicit CanHost(MainWindow *window) : w(window) {}
+    void exchange_step(Can_loader_step step, quint64 bytes) override
+    {
+        if (w->can_progress_)
+            w->can_progress_->setLabelText(step_text(step, bytes));
+    }
+    bool choose_firmware(const QStringList &labels, QString *chosen) override
+    {
+        QApplication::restoreOverrideCursor();
+        bool accepted = false;
+        *chosen = QInputDialog::getItem(nullptr, QObject::tr("Выбор прошивки"), QObject::tr("Выберите прошивку:"),
+                                        labels, 0, false, &accepted);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        return accepted;
+    }
+    void exchange_done(int result) override { w->can_exchange_done(result); }
+    void sending() override { w->can_sending(); }
+    void percent(int percent) override { w->progress_bar->setValue(qMin(100, percent)); }
+    void finished(const CanUpdate::Result &result) override { w->can_update_finished(result); }
+    MainWindow *w;
+};
+
+void MainWindow::setup_can_update()
+{
+    can_host_ = std::make_unique<CanHost>(this);
+    can_update_ = new CanUpdate(engine_, data_, *can_host_, this);
+}
+
 void MainWindow::update_can_fw()
 {
-    if (!device_online || can_exchange_running || transfer_operation >= 0)
+    if (!device_online || can_update_->busy() || transfer_operation >= 0)
         return;
     const quint64 connection = connection_serial;
     const TCan_boot_inf info = data_.can_boot_info();
@@ -135,44 +162,20 @@ void MainWindow::update_can_fw()
     }
 
     // The questions took their time: the tracker may have gone meanwhile.
-    if (!device_online || connection != connection_serial) {
+    if (!device_online || connection != connection_serial || can_update_->busy()) {
         password.fill(QChar(0));
         return;
     }
-    can_firmware.clear();
-    const int result = run_can_service_exchange(info, login, password, choose);
-    // A wrong password shows only as a refused image: keep a password only once
-    // it has brought an image, and drop a remembered one the service refused.
-    if (result == CAN_UPD_OK) {
-        credentials.set_login(login);
-        if (remember)
-            credentials.remember_password(login, password);
-    } else if (result == CAN_UPD_AUTH_ERROR && remembered) {
-        credentials.forget_password(login);
-    }
+    // Kept until the service has answered: a password is remembered only once
+    // it has brought an image.
+    can_login_ = login;
+    can_password_ = password;
+    can_remember_ = remember;
+    can_remembered_ = remembered;
     password.fill(QChar(0));
 
-    if (const char *text = can_update_result_text(result))
-        show_result(tr(text));
-    if (result != CAN_UPD_OK)
-        return;
-    if (!device_online || connection != connection_serial) {
-        // Never hand the image to whatever tracker is connected now.
-        show_result(tr("Устройство отключено, ПО CAN-процессора не передано"));
-        return;
-    }
-    begin_transfer(usb_handler::OP_CAN_FIRMWARE, QT_TR_NOOP("Передача ПО CAN-процессора"));
-    emit update_can_firmware(can_firmware);
-    can_info_timer->start(1000);
-    can_update_percent = 0;
-}
-
-// The exchange blocks for seconds: it runs on a thread of its own while a
-// modal progress dialog keeps the window painted and tells the user the step.
-int MainWindow::run_can_service_exchange(const TCan_boot_inf &info, const QString &login,
-                                         const QString &password, bool choose)
-{
-    can_exchange_running = true;
+    // The exchange blocks for seconds on a thread of its own, while a modal
+    // progress dialog keeps the window painted and tells the user the step.
     Busy_dialog progress(this);
     progress.setObjectName(QStringLiteral("can_service_progress"));
     progress.setWindowTitle(tr("Обновить ПО CAN-процессора"));
@@ -185,58 +188,65 @@ int MainWindow::run_can_service_exchange(const TCan_boot_inf &info, const QStrin
     progress.setAutoReset(false);
     progress.show();
     QApplication::setOverrideCursor(Qt::BusyCursor);
-
-    Can_loader loader(can_service_);
-    loader.set_login_data(login, password);
-    QProgressDialog *shown = &progress;
-    loader.set_observer([shown](Can_loader_step step, quint64 bytes) {
-        // Queued to the dialog, and translated there: the call is dropped if the
-        // dialog is gone, and no text is translated off the interface thread.
-        QMetaObject::invokeMethod(shown, [shown, step, bytes] { shown->setLabelText(step_text(step, bytes)); },
-                                  Qt::QueuedConnection);
-    });
-    const Firmware_chooser chooser = [this](const QStringList &labels, QString *chosen) {
-        // The list dialog belongs to the interface thread; the exchange waits for
-        // it on a lock of ours, so that the hand-over of the answer is visible to
-        // the race checker (Qt's blocking queued call waits inside Qt).
-        std::mutex m;
-        std::condition_variable answered;
-        bool ok = false;
-        bool done = false;
-        QString answer;
-        QMetaObject::invokeMethod(this, [&] {
-            QApplication::restoreOverrideCursor();
-            bool accepted = false;
-            const QString item = QInputDialog::getItem(nullptr, QObject::tr("Выбор прошивки"),
-                                                       QObject::tr("Выберите прошивку:"), labels, 0, false, &accepted);
-            QApplication::setOverrideCursor(Qt::BusyCursor);
-            std::lock_guard<std::mutex> lock(m);
-            ok = accepted;
-            answer = item;
-            done = true;
-            answered.notify_all();
-        }, Qt::QueuedConnection);
-        std::unique_lock<std::mutex> lock(m);
-        answered.wait(lock, [&] { return done; });
-        *chosen = answer;
-        return ok;
-    };
-
     QEventLoop wait;
-    int result = 0;
-    QByteArray image;
-    std::thread exchange([&] {
-        result = loader.download_firmware(info, &image, choose, chooser);
-        QMetaObject::invokeMethod(&wait, "quit", Qt::QueuedConnection);
-    });
-    wait.exec();
-    exchange.join();
-    can_firmware = image;
+    can_progress_ = &progress;
+    can_exchange_wait_ = &wait;
+    QString handed = can_password_;
+    can_update_->set_service(can_service_);
+    can_update_->start(info, login, handed, choose);
+    if (can_update_->step() == CanUpdate::Step::Exchange)
+        wait.exec();
+    can_exchange_wait_ = nullptr;
+    can_progress_ = nullptr;
+    // What followed was said as the service answered.
+}
 
+void MainWindow::can_exchange_done(int result)
+{
     QApplication::restoreOverrideCursor();
-    progress.hide();
-    can_exchange_running = false;
-    return result;
+    if (can_progress_)
+        can_progress_->hide();
+    if (can_exchange_wait_)
+        can_exchange_wait_->quit();
+    // A wrong password shows only as a refused image: keep a password only once
+    // it has brought an image, and drop a remembered one the service refused.
+    QSettings settings;
+    Can_credentials credentials(&settings, secret_store());
+    if (result == CAN_UPD_OK) {
+        credentials.set_login(can_login_);
+        if (can_remember_)
+            credentials.remember_password(can_login_, can_password_);
+    } else if (result == CAN_UPD_AUTH_ERROR && can_remembered_) {
+        credentials.forget_password(can_login_);
+    }
+    can_password_.fill(QChar(0));
+    can_password_.clear();
+    if (const char *text = can_update_result_text(result))
+        show_result(tr(text));
+}
+
+void MainWindow::can_sending()
+{
+    begin_transfer(usb_handler::OP_CAN_FIRMWARE, QT_TR_NOOP("Передача ПО CAN-процессора"));
+}
+
+void MainWindow::can_update_finished(const CanUpdate::Result &r)
+{
+    switch (r.outcome) {
+    case CanUpdate::Result::NotSent:
+        // Never handed to whatever tracker is connected now.
+        show_result(tr("Устройство отключено, ПО CAN-процессора не передано"));
+        break;
+    case CanUpdate::Result::Stalled:
+        show_result(tr("Обновление ПО CAN-процессора не продвигается: проверьте устройство"));
+        break;
+    case CanUpdate::Result::Updated:
+    case CanUpdate::Result::ServiceRefused:
+    case CanUpdate::Result::SendFailed:  // said as the transfer ended
+    case CanUpdate::Result::Lost:        // said as the connection ended
+        break;
+    }
+    progress_bar->setValue(0);
 }
 
 void MainWindow::if_can_info(TCan_boot_inf bootinf)
@@ -250,26 +260,6 @@ void MainWindow::if_can_info(TCan_boot_inf bootinf)
     show_can_info();
     // A routine read: said beside the status, where it replaces no result.
     activity_label->setText(tr("Настройки загружены"));
-
-    const float percent = can_percent();
-    if (percent == 100.0f) {
-        if (can_update_percent > 50) {
-            can_info_timer->stop();
-            engine_->can_info_req = true;  // one more read shows the new version
-            can_update_percent = 0;
-            progress_bar->setValue(0);
-        }
-    } else {
-        can_update_percent = quint8(can_percent_truncated(percent));
-        if (can_info_timer->isActive())
-            progress_bar->setValue(qMin(100, int(can_update_percent)));
-    }
-}
-
-void MainWindow::if_can_upd_fail()
-{
-    can_info_timer->stop();
-    progress_bar->setValue(0);
 }
 
 void MainWindow::handle_operation_done(int operation, int result)

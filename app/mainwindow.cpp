@@ -81,13 +81,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     engine_ = new usb_handler(&data_);
     engine_->set_translator(&translator);
     upload_ = std::make_unique<GuardedUpload>(engine_, settings_, static_cast<GuardedUpload::Host &>(*this));
+    setup_can_update();
 
     state_timer = new QTimer(this);
     connect(state_timer, &QTimer::timeout, engine_, &usb_handler::on_regular_timer, Qt::DirectConnection);
     state_timer->start(1000);
     can_service_ = Can_service_config::from_settings(QSettings());
-    can_info_timer = new QTimer(this);
-    connect(can_info_timer, &QTimer::timeout, engine_, &usb_handler::download_can_info, Qt::DirectConnection);
 
     usb_handler *e = engine_;
     connect(this, &MainWindow::Start_device_connection, e, &usb_handler::start_connection, Qt::DirectConnection);
@@ -103,7 +102,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(this, &MainWindow::start_add_dallas_temp, e, &usb_handler::on_start_add_temp);
     connect(this, &MainWindow::stop_add_dallas_temp, e, &usb_handler::on_stop_add_temp);
     connect(this, &MainWindow::download_log, e, &usb_handler::on_download_log);
-    connect(this, &MainWindow::update_can_firmware, e, &usb_handler::upload_can_fw_to_device);
     connect(e, &usb_handler::device_connected, this, &MainWindow::if_Device_connected);
     connect(e, &usb_handler::device_disconnected, this, &MainWindow::if_Device_disconnected);
     connect(e, &usb_handler::status_message, this, &MainWindow::if_status_bar_message);
@@ -115,7 +113,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(e, &usb_handler::device_list, this, &MainWindow::if_Devlist_received);
     connect(e, &usb_handler::device_type_received, this, &MainWindow::if_dev_type_received);
     connect(e, &usb_handler::can_info, this, &MainWindow::if_can_info);
-    connect(e, &usb_handler::can_upd_fail, this, &MainWindow::if_can_upd_fail);
     connect(e, &usb_handler::operation_done, this, &MainWindow::handle_operation_done);
     connect(e, &usb_handler::settings_copy, this, &MainWindow::if_settings_copy);
     connect(e, &usb_handler::upload_refused, this, [this](int operation, int reason) {
@@ -163,7 +160,8 @@ MainWindow::~MainWindow()
     // Nothing of ours reaches the engine once it starts stopping, nor the engine us.
     data_.set_settings_listener(nullptr);
     state_timer->stop();
-    can_info_timer->stop();
+    delete can_update_;
+    can_update_ = nullptr;
     disconnect(this, nullptr, engine_, nullptr);
     disconnect(connect_window_, nullptr, engine_, nullptr);
     disconnect(ui->sysStateTabs, nullptr, engine_, nullptr);

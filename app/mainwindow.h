@@ -5,6 +5,7 @@
 
 #include "can_boot_info.h"
 #include "can_service_config.h"
+#include "can_update.h"
 #include "device_data.h"
 #include "guarded_upload.h"
 #include "label_printer.h"
@@ -38,6 +39,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QEventLoop;
+class QProgressDialog;
 class Secret_store;
 struct TSettingsFileFit;
 class connection_window;
@@ -91,7 +94,6 @@ signals:
     void stop_update_state();
     void download_settings();
     void download_log();
-    void update_can_firmware(QByteArray canfw);
     void state_upd(QModelIndex, QModelIndex, QVector<int>);
 
 public slots:
@@ -122,7 +124,6 @@ public slots:
     void change_language();
     void update_can_fw();
     void if_can_info(TCan_boot_inf bootinf);
-    void if_can_upd_fail();
 
 private slots:
     void handle_operation_done(int operation, int result);
@@ -144,8 +145,13 @@ private:
     // when the connection ends.
     void show_result(const QString &text, bool ends_connection = false);
 
-    int run_can_service_exchange(const TCan_boot_inf &info, const QString &login, const QString &password,
-                                 bool choose);
+    // The CAN co-processor update (can_update.cpp): the window's questions and
+    // dialogs around the one CanUpdate.
+    struct CanHost;
+    void setup_can_update();
+    void can_exchange_done(int result);
+    void can_sending();
+    void can_update_finished(const CanUpdate::Result &result);
     Secret_store *secret_store();
     float can_percent() const;
     void show_can_info();
@@ -214,7 +220,6 @@ private:
     usb_handler *engine_ = nullptr;
     std::unique_ptr<EngineThread> engine_thread_;
     QTimer *state_timer = nullptr;
-    QTimer *can_info_timer = nullptr;
     connection_window *connect_window_ = nullptr;
 
     quint8 device_online = 0;
@@ -243,11 +248,14 @@ private:
     bool result_ends_connection_ = false;  // the device starts over after last_result
 
     // The CAN co-processor update.
-    QByteArray can_firmware;
-    quint8 can_update_percent = 0;
+    std::unique_ptr<CanUpdate::Host> can_host_;
+    CanUpdate *can_update_ = nullptr;
+    QPointer<QProgressDialog> can_progress_;  // while the service is asked
+    QEventLoop *can_exchange_wait_ = nullptr;
+    QString can_login_, can_password_;        // until the service answers
+    bool can_remember_ = false, can_remembered_ = false;
     TCan_boot_inf last_can_info{};
     bool can_info_known = false;
-    bool can_exchange_running = false;
     quint64 connection_serial = 0;  // counts connections, so an old one's work never reaches a new one
     Can_service_config can_service_ = Can_service_config::defaults();
     std::unique_ptr<Secret_store> secret_store_;

@@ -178,8 +178,7 @@ void MainWindow::if_Device_disconnected(bool lost)
     emit device_pin(QString::fromLatin1(pexo_config::default_pin));
     device_title.clear();
     set_title();
-    can_info_timer->stop();
-    can_update_percent = 0;
+    can_update_->abandon();
     can_info_known = false;
     data_.set_can_program_state(TCan_program_state());
     progress_bar->setValue(0);

@@ -2,6 +2,7 @@
 
 #include "can_credentials.h"
 #include "can_loader.h"
+#include "can_update.h"
 #include "device_session.h"
 #include "service_options.h"
 #include "param_dictionary.h"
@@ -161,58 +162,89 @@ int Can_update_action::read_info(Session &s, TCan_boot_inf *info)
     return result_status(r, QStringLiteral("CAN co-processor information read"));
 }
 
-// Reads the update percentage once a second until it reaches 100 after a
-// reading above 50, as the window does.
-int Can_update_action::follow(Session &s)
+namespace {
+
+// The CAN update as pexo-tool tells it: the service's answer and the
+// percentage on standard error, the version now run on standard output, and
+// an exit status for each way it can end.
+class Tool_can_update : private CanUpdate::Host
 {
-    usb_handler *e = s.engine();
-    const QString label = s.text("MainWindow", kPercentLine, "CAN processor update: %1 %\n").trimmed();
-    QElapsedTimer since_progress;
-    since_progress.start();
-    int shown = -1;
-    int last = 0;  // the last percentage seen below 100
-    s.set_quiet(true);
-    auto end = [&](int status, const QString &message) {
-        s.set_quiet(false);
-        s.end_progress_line();
-        return message.isEmpty() ? status : fail(message, status);
-    };
-    const QString lost = QStringLiteral("the device was lost during the CAN co-processor update");
-    for (;;) {
-        if (since_progress.elapsed() >= qint64(stall_limit_s_) * 1000)
-            return end(EXIT_FAILED, QStringLiteral("the CAN co-processor update made no progress for %1 s")
-                                        .arg(stall_limit_s_));
-        if (!s.pause(1000))
-            return end(EXIT_LOST, lost);
-        const int r = s.run(usb_handler::OP_CAN_INFO, [e] { e->download_can_info(); }, 60000);
-        if (r == usb_handler::RESULT_NO_ANSWER || s.disconnected())
-            return end(EXIT_LOST, lost);
-        // An invalid record or a percentage that did not arrive: the next reading may.
-        if (r != usb_handler::RESULT_DONE || !s.received().contains(kParamCanUpdatePercent))
-            continue;
-        const QByteArray value = s.data().param_value(kParamCanUpdatePercent);
-        if (value.size() != int(sizeof(float)))
-            continue;
-        float percent = 0;
-        std::memcpy(&percent, value.constData(), sizeof percent);
-        // The tracker's bytes: only a percentage is one.
-        if (!(percent >= 0.0f && percent <= 100.0f))
-            continue;
-        const int whole = int(percent);
-        if (whole != shown) {
-            s.show_progress_line(label.arg(whole));
-            shown = whole;
-            since_progress.restart();
+public:
+    Tool_can_update(Session &s, const Can_service_config &config, int stall_limit_s)
+        : s_(s), update_(s.engine(), s.data(), *this), stall_limit_s_(stall_limit_s)
+    {
+        update_.set_service(config);
+        update_.set_stall_limit(stall_limit_s);
+        label_ = s.text("MainWindow", kPercentLine, "CAN processor update: %1 %\n").trimmed();
+    }
+
+    int run(const TCan_boot_inf &info, const QString &login, QString &password)
+    {
+        update_.start(info, login, password, false);
+        // The exchange tells nothing to the engine: its own time-outs end it.
+        if (!s_.wait_for([this] { return !update_.running(); }, 24 * 3600 * 1000)) {
+            update_.abandon();
+            s_.set_quiet(false);
+            s_.end_progress_line();
+            return fail(QStringLiteral("the device was lost during the CAN co-processor update"), EXIT_LOST);
         }
-        if (percent == 100.0f) {
-            // A first 100 is an earlier update's: this one has not begun.
-            if (last > 50)
-                return end(EXIT_OK, QString());
-        } else {
-            last = whole;
+        return status_;
+    }
+
+private:
+    void exchange_done(int result) override
+    {
+        const char *text = can_update_result_text(result);
+        const QString message = text ? s_.text("MainWindow", text)
+                                     : QStringLiteral("the update service gave result %1").arg(result);
+        if (result != CAN_UPD_OK) {
+            status_ = fail(message, EXIT_FAILED);  // nothing goes to the tracker
+            return;
+        }
+        err() << message << '\n';
+        err().flush();
+    }
+    void following() override { s_.set_quiet(true); }
+    void percent(int percent) override { s_.show_progress_line(label_.arg(percent)); }
+    void finished(const CanUpdate::Result &r) override
+    {
+        s_.set_quiet(false);
+        s_.end_progress_line();
+        switch (r.outcome) {
+        case CanUpdate::Result::ServiceRefused:
+            return;  // said as the service answered
+        case CanUpdate::Result::NotSent:
+        case CanUpdate::Result::Lost:
+            status_ = fail(QStringLiteral("the device was lost during the CAN co-processor update"), EXIT_LOST);
+            return;
+        case CanUpdate::Result::SendFailed:
+            status_ = result_status(r.send_result, QStringLiteral("CAN co-processor firmware upload"));
+            return;
+        case CanUpdate::Result::Stalled:
+            status_ = fail(QStringLiteral("the CAN co-processor update made no progress for %1 s").arg(stall_limit_s_),
+                           EXIT_FAILED);
+            return;
+        case CanUpdate::Result::Updated:
+            if (!r.info.valid) {
+                status_ = fail(QStringLiteral("the CAN co-processor information is invalid"), EXIT_FAILED);
+                return;
+            }
+            out() << version_line(s_, r.info);
+            out().flush();
+            report(QStringLiteral("version"), version_line(s_, r.info).trimmed());
+            status_ = EXIT_OK;
+            return;
         }
     }
-}
+
+    Session &s_;
+    CanUpdate update_;
+    int stall_limit_s_;
+    QString label_;
+    int status_ = EXIT_FAILED;
+};
+
+} // namespace
 
 int Can_update_action::run(Session &s)
 {
@@ -230,37 +262,9 @@ int Can_update_action::run(Session &s)
     err() << version_line(s, info);
     err().flush();
 
-    QByteArray image;
-    int result = 0;
-    {
-        Can_loader loader(config_);
-        loader.set_login_data(login_, password_);
-        wipe(password_);
-        result = loader.download_firmware(info, &image, false);
-    }
-    const char *text = can_update_result_text(result);
-    const QString message = text ? s.text("MainWindow", text)
-                                 : QStringLiteral("the update service gave result %1").arg(result);
-    if (result != CAN_UPD_OK)
-        return fail(message, EXIT_FAILED);  // nothing goes to the tracker
-    err() << message << '\n';
-    err().flush();
-
-    usb_handler *e = s.engine();
-    const int sent = s.run(usb_handler::OP_CAN_FIRMWARE, [e, image] { e->upload_can_fw_to_device(image); });
-    if (sent != usb_handler::RESULT_DONE)
-        return result_status(sent, QStringLiteral("CAN co-processor firmware upload"));
-
-    status = follow(s);
-    if (status != EXIT_OK)
-        return status;
-    // One more read: the version the co-processor now runs.
-    status = read_info(s, &info);
-    if (status != EXIT_OK)
-        return status;
-    out() << version_line(s, info);
-    out().flush();
-    return EXIT_OK;
+    const int result = Tool_can_update(s, config_, stall_limit_s_).run(info, login_, password_);
+    wipe(password_);
+    return result;
 }
 
 } // namespace device_tool

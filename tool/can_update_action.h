@@ -37,7 +37,6 @@ public:
 
 private:
     int read_info(Session &s, TCan_boot_inf *info);
-    int follow(Session &s);
 
     QString login_;
     QString password_;

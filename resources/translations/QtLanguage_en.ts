@@ -637,6 +637,10 @@
         <translation>Settings uploaded</translation>
     </message>
     <message>
+        <source>Обновление ПО CAN-процессора не продвигается: проверьте устройство</source>
+        <translation>The CAN processor firmware update makes no progress: check the device</translation>
+    </message>
+    <message>
         <source>Настройки переданы и проверены</source>
         <translation>Settings uploaded and verified</translation>
     </message>

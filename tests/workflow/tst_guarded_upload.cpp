@@ -75,7 +75,7 @@ struct Rig {
     int wait_for(int op, int since)
     {
         int result = -100;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (int i = since; i < ops.size(); ++i)
                 if (ops.at(i).first == op)
                     result = ops.at(i).second;
