@@ -1,6 +1,7 @@
 // pexo-tool canfw: fetches the CAN co-processor firmware from the CAN-LOG
 // update service for a bootloader record and writes the image to a file.
 #include "commands.h"
+#include "cli.h"
 #include "service_options.h"
 
 #include "can_credentials.h"
@@ -17,17 +18,10 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: pexo-tool canfw --bootinfo HEX --login LOGIN [--password-stdin]\n"
-    "                       [--service ADDRESS:PORT] [--host NAME] [--verbose] -o FILE\n"
-    "  --bootinfo HEX        the co-processor's 36-byte bootloader record, 72 hex digits\n"
-    "  --login LOGIN         the CAN-LOG service login\n"
-    "  --password-stdin      read the password from the first line of standard input\n"
-    "                        (otherwise the one remembered for LOGIN in the keychain)\n"
-    "  --service ADDRESS:PORT  where to connect (default: the configured service)\n"
-    "  --host NAME           the name sent in the Host line (default: the configured one)\n"
-    "  --verbose             print the exchange's debug lines on standard error\n"
-    "  -o FILE               where to write the image\n"
+const char kDescription[] =
+    "Fetches the CAN co-processor firmware for a bootloader record from the CAN-LOG update\n"
+    "service and writes the image. The password is the first line of standard input with\n"
+    "--password-stdin, otherwise the one remembered for LOGIN in the keychain.\n"
     "Exit status: 0 when the image was downloaded, 1 when the service refused, 2 on bad usage.\n";
 
 int fail(const QString &message, int status = 2)
@@ -37,52 +31,35 @@ int fail(const QString &message, int status = 2)
     return status;
 }
 
-// Takes "NAME VALUE" out of args; false with *error set when VALUE is missing.
-bool take_value(QStringList &args, const QStringList &names, QString *value, QString *error)
-{
-    for (const QString &name : names) {
-        const int at = args.indexOf(name);
-        if (at < 0)
-            continue;
-        if (at + 1 >= args.size()) {
-            *error = QStringLiteral("%1 needs a value").arg(name);
-            return false;
-        }
-        *value = args.at(at + 1);
-        args.removeAt(at);
-        args.removeAt(at);
-    }
-    return true;
-}
-
-bool take_flag(QStringList &args, const QString &name)
-{
-    return args.removeAll(name) > 0;
-}
-
-
 } // namespace
 
-int run_canfw_command(const QStringList &arguments)
+int run_canfw_command(const QStringList &args)
 {
-    QStringList args = arguments;
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        QTextStream(stdout) << kUsage;
-        return 0;
-    }
-    QString bootinfo, login, service, host, output, error;
-    if (!take_value(args, {QStringLiteral("--bootinfo")}, &bootinfo, &error)
-        || !take_value(args, {QStringLiteral("--login")}, &login, &error)
-        || !take_value(args, {QStringLiteral("--service")}, &service, &error)
-        || !take_value(args, {QStringLiteral("--host")}, &host, &error)
-        || !take_value(args, {QStringLiteral("-o"), QStringLiteral("--output")}, &output, &error))
-        return fail(error);
-    const bool password_stdin = take_flag(args, QStringLiteral("--password-stdin"));
-    const bool verbose = take_flag(args, QStringLiteral("--verbose"));
-    if (!args.isEmpty())
-        return fail(QStringLiteral("unexpected argument '%1'\n%2").arg(args.first(), QString::fromLatin1(kUsage)));
+    QCommandLineParser p;
+    p.addOption({QStringLiteral("bootinfo"),
+                 QStringLiteral("The co-processor's 36-byte bootloader record, 72 hex digits."), QStringLiteral("HEX")});
+    p.addOption({QStringLiteral("login"), QStringLiteral("The CAN-LOG service login."), QStringLiteral("LOGIN")});
+    p.addOption({QStringLiteral("password-stdin"), QStringLiteral("The password is the first line of standard input.")});
+    p.addOption({QStringLiteral("service"), QStringLiteral("Where to connect (default: the configured service)."),
+                 QStringLiteral("ADDRESS:PORT")});
+    p.addOption({QStringLiteral("host"), QStringLiteral("The name sent in the Host line (default: the configured one)."),
+                 QStringLiteral("NAME")});
+    p.addOption(cli::verbose_option());
+    p.addOption(cli::output_option());
+    int status = 0;
+    if (!cli::parse(p, QStringLiteral("canfw"), QStringLiteral("--bootinfo HEX --login LOGIN -o FILE"),
+                    QString::fromUtf8(kDescription), args, &status))
+        return status;
+    if (!p.positionalArguments().isEmpty())
+        return cli::usage_error(QStringLiteral("canfw"),
+                                QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
+    const QString bootinfo = p.value(QStringLiteral("bootinfo")), login = p.value(QStringLiteral("login")),
+                  service = p.value(QStringLiteral("service")), host = p.value(QStringLiteral("host")),
+                  output = p.value(QStringLiteral("output"));
+    const bool password_stdin = p.isSet(QStringLiteral("password-stdin"));
+    const bool verbose = p.isSet(QStringLiteral("verbose"));
     if (bootinfo.isEmpty() || login.isEmpty() || output.isEmpty())
-        return fail(QStringLiteral("--bootinfo, --login and -o are required\n%1").arg(QString::fromLatin1(kUsage)));
+        return cli::usage_error(QStringLiteral("canfw"), QStringLiteral("--bootinfo, --login and -o are required"));
 
     const QByteArray record = QByteArray::fromHex(bootinfo.toLatin1());
     static const QRegularExpression hex72(QStringLiteral("^[0-9A-Fa-f]{72}$"));
@@ -105,7 +82,7 @@ int run_canfw_command(const QStringList &arguments)
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly))
             return fail(QStringLiteral("cannot read standard input"));
-        QByteArray line = in.readLine();
+        QByteArray line = in.readLine(1024);
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
         password = QString::fromLocal8Bit(line);

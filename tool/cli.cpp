@@ -38,11 +38,33 @@ QCommandLineOption output_option()
 
 int usage_error(const QString &command, const QString &message)
 {
+    // One line, for scripts that read the first.
     QTextStream err(stderr);
-    err << "pexo-tool " << command << ": " << message << "\n'pexo-tool " << command
-        << " --help' describes its arguments.\n";
+    err << "pexo-tool " << command << ": " << message << " (see 'pexo-tool " << command << " --help')\n";
     return kExitUsage;
 }
+
+namespace {
+
+// The parser's complaint in the words of every other message of ours.
+QString parse_error(const QCommandLineParser &parser)
+{
+    auto dashed = [](const QString &name) {
+        return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    };
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return QStringLiteral("unknown option '%1'").arg(dashed(unknown.first()));
+    const QString text = parser.errorText();
+    static const QString missing = QStringLiteral("Missing value after '");
+    if (text.startsWith(missing)) {
+        const QString option = text.mid(missing.size()).section(QLatin1Char('\''), 0, 0);
+        return QStringLiteral("%1 needs a value").arg(option);
+    }
+    return text;
+}
+
+} // namespace
 
 bool parse(QCommandLineParser &parser, const QString &command, const QString &synopsis, const QString &description,
            const QStringList &args, int *status)
@@ -54,17 +76,21 @@ bool parse(QCommandLineParser &parser, const QString &command, const QString &sy
     if (!synopsis.isEmpty())
         parser.addPositionalArgument(QStringLiteral("ARGS"), QString(), synopsis);
     if (!parser.parse(QStringList{QStringLiteral("pexo-tool ") + command} + args)) {
-        *status = usage_error(command, parser.errorText());
+        *status = usage_error(command, parse_error(parser));
         return false;
     }
-    if (parser.isSet(help)) {
-        QTextStream out(stdout);
+    // Nothing at all where arguments are needed: how to call it, as an error.
+    const bool nothing = args.isEmpty() && !synopsis.isEmpty();
+    if (parser.isSet(help) || nothing) {
+        QTextStream out(nothing ? stderr : stdout);
         // Qt's own help names the program by its path; ours by the command.
         QString text = parser.helpText();
         const int first_line = text.indexOf(QLatin1Char('\n'));
-        text = QStringLiteral("Usage: pexo-tool %1 [options] %2").arg(command, synopsis) + text.mid(first_line);
+        text = QStringLiteral("usage: pexo-tool %1 [options] %2").arg(command, synopsis) + text.mid(first_line);
+        if (nothing)
+            out << "pexo-tool " << command << ": no arguments given\n";
         out << text;
-        *status = 0;
+        *status = nothing ? kExitUsage : 0;
         return false;
     }
     return true;
@@ -83,6 +109,21 @@ bool device_type(const QCommandLineParser &parser, int fallback, int *type, QStr
         return false;
     }
     *type = code;
+    return true;
+}
+
+bool number(const QCommandLineParser &parser, const QString &name, int low, int high, int *value, QString *error)
+{
+    if (!parser.isSet(name))
+        return true;
+    const QString v = parser.value(name);
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (!ok || n < low || n > high) {
+        *error = QStringLiteral("--%1 takes %2..%3, not '%4'").arg(name).arg(low).arg(high).arg(v);
+        return false;
+    }
+    *value = n;
     return true;
 }
 

@@ -31,6 +31,9 @@ int usage_error(const QString &command, const QString &message);
 
 // --type's code, or `fallback` when it is not given; false with *error for an unknown code.
 bool device_type(const QCommandLineParser &parser, int fallback, int *type, QString *error);
+// An integer option's value in [low, high] when it is given (else *value is
+// left); false with *error naming the range.
+bool number(const QCommandLineParser &parser, const QString &name, int low, int high, int *value, QString *error);
 // --lang as 0 (ru, the default) or 1 (en); false with *error for another.
 bool language(const QCommandLineParser &parser, int *lang, QString *error);
 

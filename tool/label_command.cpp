@@ -2,6 +2,8 @@
 // for production-line scripts: a PNG, a one-page PDF, or a page on a printer.
 #include "commands.h"
 
+#include "cli.h"
+
 #include "label_printer.h"
 #include "whole_file.h"
 
@@ -18,9 +20,7 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: pexo-tool label [--model N] [--dpi N] [--date YYYY-MM] [--lang ru|en] IMEI\n"
-    "                       (-o FILE.png | -o FILE.pdf | --printer NAME)\n"
+const char kDescription[] =
     "Composes the front label of the device IMEI: the model's picture, the QR code of IMEI,\n"
     "the text \"IMEI: ...\" and the month of issue. FILE.png: the label at the resolution\n"
     "(--dpi, default 600); FILE.pdf: one page of the label's size in millimetres; --printer:\n"
@@ -30,13 +30,6 @@ const char kUsage[] =
 
 constexpr int kMinDpi = 72;
 constexpr int kMaxDpi = 2400;
-
-int usage_error(const QString &message)
-{
-    QTextStream err(stderr);
-    err << "pexo-tool label: " << message << '\n' << kUsage;
-    return 2;
-}
 
 int fail(const QString &message)
 {
@@ -50,102 +43,66 @@ struct Options {
     QDate date;
     bool english = false;
     QString imei;
-    bool have_imei = false;
     QString out;
     QString printer;
-    bool help = false;
 };
 
-bool take_value(const QStringList &args, int &i, QString *value, QString *error)
+// False when the run ends here (help, or a usage error said): *status then.
+bool parse(const QStringList &args, Options *o, int *status)
 {
-    const QString option = args.at(i);
-    if (++i >= args.size()) {
-        *error = QStringLiteral("%1 needs a value").arg(option);
+    QCommandLineParser p;
+    p.addOption({QStringLiteral("model"), QStringLiteral("The model's picture: 0..6 or 8 (the default)."),
+                 QStringLiteral("N")});
+    p.addOption({QStringLiteral("dpi"), QStringLiteral("The PNG's resolution (default 600)."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("date"), QStringLiteral("The month of issue (default this month)."),
+                 QStringLiteral("YYYY-MM")});
+    p.addOption(cli::lang_option());
+    p.addOption(cli::output_option());
+    p.addOption({QStringLiteral("printer"), QStringLiteral("Print one page on the printer NAME."),
+                 QStringLiteral("NAME")});
+    if (!cli::parse(p, QStringLiteral("label"), QStringLiteral("IMEI (-o FILE.png | -o FILE.pdf | --printer NAME)"),
+                    QString::fromUtf8(kDescription), args, status))
         return false;
-    }
-    *value = args.at(i);
-    return true;
-}
-
-bool parse(const QStringList &args, Options *o, QString *error)
-{
-    bool options_done = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const bool option = !options_done && a.startsWith(QLatin1Char('-')) && a.size() > 1;
-        QString value;
-        if (!option) {
-            if (o->have_imei) {
-                *error = QStringLiteral("one IMEI only");
-                return false;
-            }
-            o->imei = a;
-            o->have_imei = true;
-        } else if (a == QLatin1String("--")) {
-            options_done = true;
-        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            o->help = true;
-            return true;
-        } else if (a == QLatin1String("--model")) {
-            if (!take_value(args, i, &value, error))
-                return false;
-            bool ok = false;
-            o->model = value.toInt(&ok);
-            if (!ok || LabelPrinter::model_picture(o->model).isEmpty()) {
-                *error = QStringLiteral("--model takes 0..6 or 8, not '%1'").arg(value);
-                return false;
-            }
-        } else if (a == QLatin1String("--dpi")) {
-            if (!take_value(args, i, &value, error))
-                return false;
-            bool ok = false;
-            o->dpi = value.toInt(&ok);
-            if (!ok || o->dpi < kMinDpi || o->dpi > kMaxDpi) {
-                *error = QStringLiteral("--dpi takes %1..%2, not '%3'").arg(kMinDpi).arg(kMaxDpi).arg(value);
-                return false;
-            }
-        } else if (a == QLatin1String("--date")) {
-            if (!take_value(args, i, &value, error))
-                return false;
-            o->date = QDate::fromString(value + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-            if (value.size() != 7 || !o->date.isValid()) {
-                *error = QStringLiteral("--date takes a month as YYYY-MM, not '%1'").arg(value);
-                return false;
-            }
-        } else if (a == QLatin1String("--lang")) {
-            if (!take_value(args, i, &value, error))
-                return false;
-            if (value != QLatin1String("ru") && value != QLatin1String("en")) {
-                *error = QStringLiteral("--lang takes ru or en, not '%1'").arg(value);
-                return false;
-            }
-            o->english = value == QLatin1String("en");
-        } else if (a == QLatin1String("-o") || a == QLatin1String("--printer")) {
-            if (!take_value(args, i, &value, error))
-                return false;
-            if (value.isEmpty()) {
-                *error = QStringLiteral("%1 needs a value").arg(a);
-                return false;
-            }
-            (a == QLatin1String("-o") ? o->out : o->printer) = value;
-        } else {
-            *error = QStringLiteral("unknown option '%1'").arg(a);
-            return false;
-        }
-    }
-    if (!o->have_imei) {
-        *error = QStringLiteral("the IMEI is missing");
+    auto refuse = [&](const QString &message) {
+        *status = cli::usage_error(QStringLiteral("label"), message);
         return false;
+    };
+    QString error;
+    if (p.isSet(QStringLiteral("model"))) {
+        const QString value = p.value(QStringLiteral("model"));
+        bool ok = false;
+        o->model = value.toInt(&ok);
+        if (!ok || LabelPrinter::model_picture(o->model).isEmpty())
+            return refuse(QStringLiteral("--model takes 0..6 or 8, not '%1'").arg(value));
     }
-    if (o->out.isEmpty() == o->printer.isEmpty()) {
-        *error = QStringLiteral("give either -o FILE.png, -o FILE.pdf or --printer NAME");
-        return false;
+    if (!cli::number(p, QStringLiteral("dpi"), kMinDpi, kMaxDpi, &o->dpi, &error))
+        return refuse(error);
+    if (p.isSet(QStringLiteral("date"))) {
+        const QString value = p.value(QStringLiteral("date"));
+        o->date = QDate::fromString(value + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        if (value.size() != 7 || !o->date.isValid())
+            return refuse(QStringLiteral("--date takes a month as YYYY-MM, not '%1'").arg(value));
     }
+    int lang = 0;
+    if (!cli::language(p, &lang, &error))
+        return refuse(error);
+    o->english = lang == 1;
+    for (const char *name : {"output", "printer"})
+        if (p.isSet(QLatin1String(name)) && p.value(QLatin1String(name)).isEmpty())
+            return refuse(QStringLiteral("--%1 needs a value").arg(QLatin1String(name)));
+    o->out = p.value(QStringLiteral("output"));
+    o->printer = p.value(QStringLiteral("printer"));
+    const QStringList imeis = p.positionalArguments();
+    if (imeis.size() > 1)
+        return refuse(QStringLiteral("one IMEI only"));
+    if (imeis.isEmpty())
+        return refuse(QStringLiteral("the IMEI is missing"));
+    o->imei = imeis.first();
+    if (o->out.isEmpty() == o->printer.isEmpty())
+        return refuse(QStringLiteral("give either -o FILE.png, -o FILE.pdf or --printer NAME"));
     if (!o->out.isEmpty() && !o->out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
-        && !o->out.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-        *error = QStringLiteral("the output must end in .png or .pdf: '%1'").arg(o->out);
-        return false;
-    }
+        && !o->out.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return refuse(QStringLiteral("the output must end in .png or .pdf: '%1'").arg(o->out));
     return true;
 }
 
@@ -161,12 +118,9 @@ int run_label_command(const QStringList &args)
 {
     Options o;
     QString error;
-    if (!parse(args, &o, &error))
-        return usage_error(error);
-    if (o.help) {
-        QTextStream(stdout) << kUsage;
-        return 0;
-    }
+    int status = 0;
+    if (!parse(args, &o, &status))
+        return status;
     if (o.imei.trimmed().isEmpty())
         return fail(QStringLiteral("the IMEI is empty: there is nothing to put in the QR code"));
     if (LabelPrinter::qr_image(o.imei).isNull())

@@ -1,6 +1,8 @@
 // pexo-tool qr: a QR Code symbol of a text or a file, as PNG, SVG or text.
 #include "commands.h"
 
+#include "cli.h"
+
 #include "qr_code_encoder.h"
 #include "qr_code_image.h"
 #include "whole_file.h"
@@ -12,9 +14,7 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: pexo-tool qr [--level L|M|Q|H] [--version N] [--no-extend] [--mask M] [--scale S]\n"
-    "                    (TEXT | --file PATH) -o OUT\n"
+const char kDescription[] =
     "Encodes the bytes of TEXT as given (or of the file at PATH) and prints the version and\n"
     "mask used. OUT ending in .png: a picture, S pixels a module (default 8), with a quiet zone\n"
     "of four modules; .svg: the same as SVG; '-': one line per row on standard output,\n"
@@ -38,91 +38,58 @@ struct Options {
     bool have_text = false;
     QString file;
     QString out;
-    bool help = false;
 };
 
-// An integer option value in [lo, hi].
-bool take_number(const QStringList &args, int &i, int lo, int hi, int *value, QString *error)
+// False when the run ends here (help, or a usage error said): *status then.
+bool parse(const QStringList &args, Options *o, int *status)
 {
-    const QString option = args.at(i);
-    if (++i >= args.size()) {
-        *error = QStringLiteral("%1 needs a value").arg(option);
+    QCommandLineParser p;
+    p.addOption({QStringLiteral("level"), QStringLiteral("Error correction: L, M (the default), Q or H."),
+                 QStringLiteral("L|M|Q|H")});
+    p.addOption({QStringLiteral("version"), QStringLiteral("The symbol's version, 1..40."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("no-extend"), QStringLiteral("No larger version than --version.")});
+    p.addOption({QStringLiteral("mask"), QStringLiteral("The data mask, 0..7."), QStringLiteral("M")});
+    p.addOption({QStringLiteral("scale"), QStringLiteral("Pixels a module, 1..100 (default 8)."), QStringLiteral("S")});
+    p.addOption({QStringLiteral("file"), QStringLiteral("Encode the bytes of the file at PATH."), QStringLiteral("PATH")});
+    p.addOption(cli::output_option());
+    if (!cli::parse(p, QStringLiteral("qr"), QStringLiteral("(TEXT | --file PATH) -o OUT"),
+                    QString::fromUtf8(kDescription), args, status))
         return false;
-    }
-    bool ok = false;
-    *value = args.at(i).toInt(&ok);
-    if (!ok || *value < lo || *value > hi) {
-        *error = QStringLiteral("%1 takes %2..%3, not '%4'").arg(option).arg(lo).arg(hi).arg(args.at(i));
+    QString error;
+    auto refuse = [&](const QString &message) {
+        *status = cli::usage_error(QStringLiteral("qr"), message);
         return false;
+    };
+    if (p.isSet(QStringLiteral("level"))) {
+        const QString value = p.value(QStringLiteral("level"));
+        const int level = QStringLiteral("LMQH").indexOf(value.toUpper());
+        if (value.size() != 1 || level < 0)
+            return refuse(QStringLiteral("--level takes L, M, Q or H, not '%1'").arg(value));
+        o->level = level;
     }
-    return true;
-}
-
-bool parse(const QStringList &args, Options *o, QString *error)
-{
-    bool options_done = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const bool option = !options_done && a.startsWith(QLatin1Char('-')) && a.size() > 1;
-        if (!option) {
-            if (o->have_text) {
-                *error = QStringLiteral("one TEXT only (quote it if it has spaces)");
-                return false;
-            }
-            o->text = a.toLocal8Bit();
-            o->have_text = true;
-        } else if (a == QLatin1String("--")) {
-            options_done = true;
-        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            o->help = true;
-            return true;
-        } else if (a == QLatin1String("--level")) {
-            const QString value = i + 1 < args.size() ? args.at(++i) : QString();
-            const int level = QStringLiteral("LMQH").indexOf(value.toUpper());
-            if (value.size() != 1 || level < 0) {
-                *error = QStringLiteral("--level takes L, M, Q or H, not '%1'").arg(value);
-                return false;
-            }
-            o->level = level;
-        } else if (a == QLatin1String("--version")) {
-            if (!take_number(args, i, 1, QrCodeEncoder::kMaxVersion, &o->version, error))
-                return false;
-        } else if (a == QLatin1String("--mask")) {
-            if (!take_number(args, i, 0, 7, &o->mask, error))
-                return false;
-        } else if (a == QLatin1String("--scale")) {
-            if (!take_number(args, i, 1, 100, &o->scale, error))
-                return false;
-        } else if (a == QLatin1String("--no-extend")) {
-            o->extend = false;
-        } else if (a == QLatin1String("--file") || a == QLatin1String("-o")) {
-            if (i + 1 >= args.size()) {
-                *error = QStringLiteral("%1 needs a path").arg(a);
-                return false;
-            }
-            (a == QLatin1String("-o") ? o->out : o->file) = args.at(++i);
-        } else {
-            *error = QStringLiteral("unknown option '%1'").arg(a);
-            return false;
-        }
+    if (!cli::number(p, QStringLiteral("version"), 1, QrCodeEncoder::kMaxVersion, &o->version, &error)
+        || !cli::number(p, QStringLiteral("mask"), 0, 7, &o->mask, &error)
+        || !cli::number(p, QStringLiteral("scale"), 1, 100, &o->scale, &error))
+        return refuse(error);
+    o->extend = !p.isSet(QStringLiteral("no-extend"));
+    o->file = p.value(QStringLiteral("file"));
+    o->out = p.value(QStringLiteral("output"));
+    const QStringList texts = p.positionalArguments();
+    if (texts.size() > 1)
+        return refuse(QStringLiteral("one TEXT only (quote it if it has spaces)"));
+    if (!texts.isEmpty()) {
+        o->text = texts.first().toLocal8Bit();
+        o->have_text = true;
     }
-    if (o->have_text == !o->file.isEmpty()) {
-        *error = QStringLiteral("give either TEXT or --file PATH");
-        return false;
-    }
-    if (o->out.isEmpty()) {
-        *error = QStringLiteral("-o OUT is missing (a .png or .svg file, or - for text)");
-        return false;
-    }
+    if (o->have_text == !o->file.isEmpty())
+        return refuse(QStringLiteral("give either TEXT or --file PATH"));
+    if (o->out.isEmpty())
+        return refuse(QStringLiteral("-o OUT is missing (a .png or .svg file, or - for text)"));
     if (o->out != QLatin1String("-") && !o->out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
-        && !o->out.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        *error = QStringLiteral("OUT must end in .png or .svg, or be - for text: '%1'").arg(o->out);
-        return false;
-    }
-    if (o->version == 0 && !o->extend) {
-        *error = QStringLiteral("--no-extend needs --version");
-        return false;
-    }
+        && !o->out.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        return refuse(QStringLiteral("OUT must end in .png or .svg, or be - for text: '%1'").arg(o->out));
+    if (o->version == 0 && !o->extend)
+        return refuse(QStringLiteral("--no-extend needs --version"));
     return true;
 }
 
@@ -159,13 +126,9 @@ QByteArray svg_of(const QrCodeEncoder &qr, int scale)
 int run_qr_command(const QStringList &args)
 {
     Options o;
-    QString error;
-    if (!parse(args, &o, &error))
-        return fail(error);
-    if (o.help) {
-        QTextStream(stdout) << kUsage;
-        return 0;
-    }
+    int status = 0;
+    if (!parse(args, &o, &status))
+        return status;
 
     QByteArray data = o.text;
     if (!o.file.isEmpty()) {

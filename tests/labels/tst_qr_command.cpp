@@ -179,7 +179,7 @@ void QrCommandTest::bad_calls_fail_with_one_line_data()
     QTest::newRow("two texts") << QStringList{"PEXO", "36", "-o", "@out"} << "one TEXT only";
     QTest::newRow("unknown option") << QStringList{"--colour", "red", "PEXO", "-o", "@out"} << "unknown option '--colour'";
     QTest::newRow("bad level") << QStringList{"--level", "X", "PEXO", "-o", "@out"} << "--level takes L, M, Q or H";
-    QTest::newRow("level without value") << QStringList{"PEXO", "-o", "@out", "--level"} << "--level takes L, M, Q or H";
+    QTest::newRow("level without value") << QStringList{"PEXO", "-o", "@out", "--level"} << "--level needs a value";
     QTest::newRow("version 41") << QStringList{"--version", "41", "PEXO", "-o", "@out"} << "--version takes 1..40";
     QTest::newRow("mask 8") << QStringList{"--mask", "8", "PEXO", "-o", "@out"} << "--mask takes 0..7";
     QTest::newRow("scale 0") << QStringList{"--scale", "0", "PEXO", "-o", "@out"} << "--scale takes 1..100";

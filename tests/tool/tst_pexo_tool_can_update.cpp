@@ -386,7 +386,7 @@ void TestPexoToolCanUpdate::usage_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("text");
     QTest::newRow("no login") << QStringList{"--password-stdin"} << kPassword + "\n" << "needs --login";
-    QTest::newRow("login without a value") << QStringList{"--login"} << QByteArray() << "Missing value after '--login'";
+    QTest::newRow("login without a value") << QStringList{"--login"} << QByteArray() << "--login needs a value";
     QTest::newRow("stray argument") << QStringList{"--login", "a", "--password-stdin", "now"} << kPassword + "\n"
                                     << "unknown argument 'now'";
     QTest::newRow("service without a port") << QStringList{"--login", "a", "--password-stdin", "--service", "10.0.0.1"}

@@ -169,7 +169,7 @@ void TestPexoToolPsf::bad_input_data()
                                   << "unknown device type '43'";
     QTest::newRow("type not a number") << QStringList{"psf", "dump", "--type", "abc", "@/x.psf"} << QByteArray()
                                        << "unknown device type 'abc'";
-    QTest::newRow("type without code") << QStringList{"psf", "new", "--type"} << QByteArray() << "Missing value after '--type'";
+    QTest::newRow("type without code") << QStringList{"psf", "new", "--type"} << QByteArray() << "--type needs";
     QTest::newRow("unknown subcommand") << QStringList{"psf", "frobnicate"} << QByteArray() << "unknown psf command";
     QTest::newRow("diff one file") << QStringList{"psf", "diff", "@/in.psf"} << QByteArray() << "two files";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << QByteArray() << "unknown command";
