@@ -6,7 +6,6 @@
 #include "usb_handler.h"
 
 #include <QMetaObject>
-#include <QPointer>
 
 #include <condition_variable>
 #include <cstring>
@@ -18,6 +17,11 @@ struct CanUpdate::Handover {
     std::mutex m;
     std::condition_variable answered;
     bool closed = false;
+    bool asked = false;
+    QStringList labels;     // the list to choose from
+    quint64 answered_run = 0;
+    bool ok = false;
+    QString chosen;
 };
 
 CanUpdate::CanUpdate(usb_handler *engine, DeviceData &data, Host &host, QObject *parent)
@@ -27,6 +31,9 @@ CanUpdate::CanUpdate(usb_handler *engine, DeviceData &data, Host &host, QObject 
     connect(&poll_timer_, &QTimer::timeout, this, &CanUpdate::poll);
     connect(engine_, &usb_handler::operation_done, this, &CanUpdate::on_operation_done);
     connect(engine_, &usb_handler::group_read_done, this, &CanUpdate::on_group_read);
+    connect(this, &CanUpdate::exchange_report, this, &CanUpdate::on_exchange_report, Qt::QueuedConnection);
+    connect(this, &CanUpdate::choice_wanted, this, &CanUpdate::on_choice_wanted, Qt::QueuedConnection);
+    connect(this, &CanUpdate::exchange_result, this, &CanUpdate::exchange_ended, Qt::QueuedConnection);
 }
 
 CanUpdate::~CanUpdate()
@@ -58,50 +65,60 @@ void CanUpdate::start(const TCan_boot_inf &info, const QString &login, QString &
     Can_loader *loader = loader_.get();
     loader->set_login_data(login, password);
     password.fill(QChar(0));
-    QPointer<CanUpdate> self(this);
-    loader->set_observer([self, run](Can_loader_step step, quint64 bytes) {
-        // Told in the owner's thread; dropped once the run is over.
-        QMetaObject::invokeMethod(self, [self, run, step, bytes] {
-            if (self && self->run_ == run && self->step_ == Step::Exchange)
-                self->host_.exchange_step(step, bytes);
-        }, Qt::QueuedConnection);
+    // Every hand-over from the exchange's thread is a queued signal (which the
+    // race checker is told of) or goes through the hand-over's lock.
+    loader->set_observer([this, run](Can_loader_step step, quint64 bytes) {
+        emit exchange_report(run, int(step), bytes, QPrivateSignal());
     });
-    // The list is the owner's to show; the exchange waits for its answer on a
-    // lock of ours, so that the hand-over is one the race checker sees.
     const std::shared_ptr<Handover> handover = handover_;
-    const Firmware_chooser chooser = [self, handover](const QStringList &labels, QString *chosen) {
-        // Shared with the call below, which may outlive this wait if the owner goes.
-        struct Answer {
-            bool done = false, ok = false;
-            QString item;
-        };
-        const auto answer = std::make_shared<Answer>();
-        const bool queued = QMetaObject::invokeMethod(self, [self, handover, answer, labels] {
-            bool accepted = false;
-            QString item;
-            if (self)
-                accepted = self->host_.choose_firmware(labels, &item);
-            std::lock_guard<std::mutex> lock(handover->m);
-            answer->ok = accepted;
-            answer->item = item;
-            answer->done = true;
-            handover->answered.notify_all();
-        }, Qt::QueuedConnection);
-        if (!queued)
-            return false;
+    const Firmware_chooser chooser = [this, handover, run](const QStringList &labels, QString *chosen) {
         std::unique_lock<std::mutex> lock(handover->m);
-        handover->answered.wait(lock, [&] { return answer->done || handover->closed; });
-        *chosen = answer->item;
-        return answer->done && answer->ok;
+        if (handover->closed)
+            return false;
+        handover->labels = labels;
+        handover->asked = true;
+        handover->answered_run = 0;
+        lock.unlock();
+        emit choice_wanted(run, QPrivateSignal());
+        lock.lock();
+        handover->answered.wait(lock, [&] { return handover->answered_run == run || handover->closed; });
+        handover->asked = false;
+        if (handover->answered_run != run)
+            return false;
+        *chosen = handover->chosen;
+        return handover->ok;
     };
-    exchange_ = std::thread([self, loader, info, choose, chooser, run] {
+    exchange_ = std::thread([this, loader, info, choose, chooser, run] {
         QByteArray image;
         const int result = loader->download_firmware(info, &image, choose, chooser);
-        QMetaObject::invokeMethod(self, [self, run, result, image] {
-            if (self)
-                self->exchange_ended(run, result, image);
-        }, Qt::QueuedConnection);
+        emit exchange_result(run, result, image, QPrivateSignal());
     });
+}
+
+void CanUpdate::on_exchange_report(quint64 run, int step, quint64 bytes)
+{
+    if (run == run_ && step_ == Step::Exchange)
+        host_.exchange_step(Can_loader_step(step), bytes);
+}
+
+void CanUpdate::on_choice_wanted(quint64 run)
+{
+    QStringList labels;
+    {
+        std::lock_guard<std::mutex> lock(handover_->m);
+        if (!handover_->asked)
+            return;
+        labels = handover_->labels;
+    }
+    QString chosen;
+    const bool ok = run == run_ && host_.choose_firmware(labels, &chosen);
+    {
+        std::lock_guard<std::mutex> lock(handover_->m);
+        handover_->chosen = chosen;
+        handover_->ok = ok;
+        handover_->answered_run = run;
+    }
+    handover_->answered.notify_all();
 }
 
 void CanUpdate::exchange_ended(quint64 run, int result, const QByteArray &image)

@@ -91,7 +91,15 @@ public:
     // way still ends (it cannot be cut short), with NotSent for an image.
     void abandon();
 
+signals:
+    // From the exchange's thread, to this object's.
+    void exchange_report(quint64 run, int step, quint64 bytes, QPrivateSignal);
+    void choice_wanted(quint64 run, QPrivateSignal);
+    void exchange_result(quint64 run, int result, QByteArray image, QPrivateSignal);
+
 private:
+    void on_exchange_report(quint64 run, int step, quint64 bytes);
+    void on_choice_wanted(quint64 run);
     void exchange_ended(quint64 run, int result, const QByteArray &image);
     void poll();
     void on_operation_done(int operation, int result);
