@@ -17,6 +17,7 @@
 
 #include <QLabel>
 #include <QApplication>
+#include <QPixmapCache>
 #include <QStatusBar>
 #include <QThread>
 #include <QMetaType>
@@ -33,6 +34,10 @@ const char *const MainWindow::kVersion = pexo_config::version;
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
+    // Qt keeps the style's drawn pieces of every page it has painted, up to
+    // 10 MB: more than the window's own widgets. What one screen shows fits in
+    // 1 MB, and drawing them again is quick (the page benchmark's times hold).
+    QPixmapCache::setCacheLimit(1024);
     // Before the form: its texts are noted in both languages too.
     // Were it missing, "English" would silently stay Russian.
     if (!load_catalogue(&translator, QCoreApplication::applicationDirPath()))

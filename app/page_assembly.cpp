@@ -16,9 +16,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QTreeView>
 
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -112,6 +116,11 @@ void MainWindow::discard_pages()
         page_parent->deleteLater();
     model_owner = nullptr;
     page_parent = nullptr;
+#ifdef __GLIBC__
+    // glibc keeps what the old pages free for the process; once they are gone,
+    // it goes back to the system.
+    QTimer::singleShot(1000, this, [] { malloc_trim(0); });
+#endif
 }
 
 void MainWindow::assemble_pages(int device_type)

@@ -10,9 +10,9 @@
 //             (its rows are built then), painted;
 //   refresh+  the refresh again, now with those rows built;
 // and the private memory of the process with every page built and the
-// transmission page scrolled through (RssAnon of
-// /proc/self/status: the shared Qt, ICU and font pages are not ours to count),
-// then, with glibc, once the allocator has returned the pages the rebuilds freed.
+// transmission page scrolled through, a second after the last rebuild (RssAnon
+// of /proc/self/status: the shared Qt, ICU and font pages are not ours to
+// count), then, with glibc, once the allocator has returned every free page.
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -119,6 +119,11 @@ int main(int argc, char *argv[])
             QApplication::processEvents();
         }
         settings_tabs->setCurrentIndex(0);
+        // A second for the window's own clean-up after its rebuilds.
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 1200)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         std::printf("device type %d (%d runs, median)\n", type, runs);
         report("assemble", median(assemble));
         report("language", median(switch_language));
