@@ -3,6 +3,7 @@
 #include "settings_normalise.h"
 #include "text_codec.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <cfloat>
@@ -233,13 +234,13 @@ bool find_named_setting(const SettingRecords &records, const QString &name, TNam
     const TRecordField *field = nullptr;
     quint16 id = 0, sub = 0;
     if (!find_setting_name(name, &record, &field, &id, &sub)) {
-        *error = QStringLiteral("no setting is named '%1' ('pexo-tool schema' lists them)").arg(name);
+        *error = QCoreApplication::translate("SettingValues", "no setting is named '%1' ('pexo-tool schema' lists them)").arg(name);
         return false;
     }
     const auto it = records.constFind({id, sub});
     if (it == records.cend() || it->size() != record->size) {
-        *error = device_type ? QStringLiteral("device type %1 has no setting '%2'").arg(device_type).arg(name)
-                             : QStringLiteral("this device type has no setting '%1'").arg(name);
+        *error = device_type ? QCoreApplication::translate("SettingValues", "device type %1 has no setting '%2'").arg(device_type).arg(name)
+                             : QCoreApplication::translate("SettingValues", "this device type has no setting '%1'").arg(name);
         return false;
     }
     found->record = record;
@@ -297,43 +298,43 @@ QString setting_allowed(const TNamedSetting &s, const TDeviceCaps &caps)
     if (f.kind == FieldKind::Enum || (f.kind == FieldKind::UInt && editor_of(s, caps) == FieldEditor::Choice)) {
         QString names = names_of(f);
         if (page_range(s, caps, &low, &high, &zero_off) && high >= f.text_count)
-            names += QStringLiteral(", or %1..%2").arg(f.text_count).arg(high);
+            names += QCoreApplication::translate("SettingValues", ", or %1..%2").arg(f.text_count).arg(high);
         else if (editor_of(s, caps) == FieldEditor::None)
-            names += QStringLiteral(", or 0..255");
+            names += QCoreApplication::translate("SettingValues", ", or 0..255");
         return names;
     }
     if (page_range(s, caps, &low, &high, &zero_off)) {
         if (editor_of(s, caps) == FieldEditor::CheckOnly)
-            return QStringLiteral("off or on");
+            return QCoreApplication::translate("SettingValues", "off or on");
         const QString range = low == high ? QString::number(low) : QStringLiteral("%1..%2").arg(low).arg(high);
-        return zero_off ? QStringLiteral("0 (off) or %1").arg(range) : range;
+        return zero_off ? QCoreApplication::translate("SettingValues", "0 (off) or %1").arg(range) : range;
     }
     const FieldEditor editor = editor_of(s, caps);
     switch (f.kind) {
     case FieldKind::UInt:
     case FieldKind::Parameter:
         if (editor == FieldEditor::Scenario)
-            return QStringLiteral("the id of a parameter the device type offers as a scenario's sensor, 0 for none");
+            return QCoreApplication::translate("SettingValues", "the id of a parameter the device type offers as a scenario's sensor, 0 for none");
         return QStringLiteral("0..%1").arg(width_max(f.width));
-    case FieldKind::Flag: return QStringLiteral("off or on");
-    case FieldKind::PinUse: return QStringLiteral("yes or no");
+    case FieldKind::Flag: return QCoreApplication::translate("SettingValues", "off or on");
+    case FieldKind::PinUse: return QCoreApplication::translate("SettingValues", "yes or no");
     case FieldKind::Float:
         if (editor == FieldEditor::Scenario)
-            return QStringLiteral("a number the scenario's sensor admits, at most two decimals");
-        return f.decimals >= 0 ? QStringLiteral("a number with at most %1 decimals").arg(f.decimals)
-                               : QStringLiteral("a number");
+            return QCoreApplication::translate("SettingValues", "a number the scenario's sensor admits, at most two decimals");
+        return f.decimals >= 0 ? QCoreApplication::translate("SettingValues", "a number with at most %1 decimals").arg(f.decimals)
+                               : QCoreApplication::translate("SettingValues", "a number");
     case FieldKind::Text: {
-        QString t = QStringLiteral("a text of up to %1 characters of code page 1251").arg(f.width - 1);
+        QString t = QCoreApplication::translate("SettingValues", "a text of up to %1 characters of code page 1251").arg(f.width - 1);
         if (editor != FieldEditor::None && f.pattern)
-            t += QStringLiteral(" matching %1").arg(QString::fromLatin1(f.pattern));
+            t += QCoreApplication::translate("SettingValues", " matching %1").arg(QString::fromLatin1(f.pattern));
         return t;
     }
     case FieldKind::Identifier:
-        return QStringLiteral("up to %1 hexadecimal digits, most significant first").arg(2 * f.width);
+        return QCoreApplication::translate("SettingValues", "up to %1 hexadecimal digits, most significant first").arg(2 * f.width);
     case FieldKind::Enum:
     case FieldKind::Raw: break;
     }
-    return QStringLiteral("hex: and %1 hexadecimal digits, the bytes as stored").arg(2 * f.width);
+    return QCoreApplication::translate("SettingValues", "hex: and %1 hexadecimal digits, the bytes as stored").arg(2 * f.width);
 }
 
 namespace {
@@ -345,11 +346,11 @@ bool write_value(const TNamedSetting &s, const TDeviceCaps &caps, const QString 
     const TRecordField &f = *s.field;
     QByteArray r = *record;
     if (f.offset + f.width > r.size()) {
-        *error = QStringLiteral("%1: the record is too short for the field").arg(s.name);
+        *error = QCoreApplication::translate("SettingValues", "%1: the record is too short for the field").arg(s.name);
         return false;
     }
     auto refuse = [&] {
-        *error = QStringLiteral("%1: '%2' is not allowed; allowed: %3").arg(s.name, text, setting_allowed(s, caps));
+        *error = QCoreApplication::translate("SettingValues", "%1: '%2' is not allowed; allowed: %3").arg(s.name, text, setting_allowed(s, caps));
         return false;
     };
     const FieldEditor editor = editor_of(s, caps);
@@ -461,7 +462,7 @@ bool shown_as_written(const TNamedSetting &s, const TDeviceCaps &caps, const QBy
 
 QString refusal(const TNamedSetting &s, const TDeviceCaps &caps, const QString &text)
 {
-    return QStringLiteral("%1: '%2' is not allowed; allowed: %3").arg(s.name, text, setting_allowed(s, caps));
+    return QCoreApplication::translate("SettingValues", "%1: '%2' is not allowed; allowed: %3").arg(s.name, text, setting_allowed(s, caps));
 }
 
 } // namespace

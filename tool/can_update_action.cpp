@@ -79,28 +79,28 @@ bool Can_update_action::take_options(const QCommandLineParser &p, bool given, QS
     if (!given) {
         for (const char *name : names)
             if (p.isSet(QLatin1String(name))) {
-                *error = QStringLiteral("--%1 is for can-update").arg(QLatin1String(name));
+                *error = PexoTool::tr("--%1 is for can-update").arg(QLatin1String(name));
                 return false;
             }
         return true;
     }
     login_ = p.value(QStringLiteral("login"));
     if (login_.isEmpty()) {
-        *error = QStringLiteral("can-update needs --login LOGIN");
+        *error = PexoTool::tr("can-update needs --login LOGIN");
         return false;
     }
     password_stdin_ = p.isSet(QStringLiteral("password-stdin"));
     if (p.isSet(QStringLiteral("service"))) {
         const QString v = p.value(QStringLiteral("service"));
         if (!parse_service_address(v, &config_.address, &config_.port)) {
-            *error = QStringLiteral("--service takes ADDRESS:PORT, not '%1'").arg(v);
+            *error = PexoTool::tr("--service takes ADDRESS:PORT, not '%1'").arg(v);
             return false;
         }
     }
     if (p.isSet(QStringLiteral("host"))) {
         const QString v = p.value(QStringLiteral("host"));
         if (!is_host_name(v)) {
-            *error = QStringLiteral("--host takes a host name, not '%1'").arg(v);
+            *error = PexoTool::tr("--host takes a host name, not '%1'").arg(v);
             return false;
         }
         config_.host_name = v.toLatin1();
@@ -109,7 +109,7 @@ bool Can_update_action::take_options(const QCommandLineParser &p, bool given, QS
         bool ok = false;
         stall_limit_s_ = p.value(QStringLiteral("timeout")).toInt(&ok);
         if (!ok || stall_limit_s_ < 1 || stall_limit_s_ > 3600) {
-            *error = QStringLiteral("--timeout takes seconds, 1..3600");
+            *error = PexoTool::tr("--timeout takes seconds, 1..3600");
             return false;
         }
     }
@@ -121,7 +121,7 @@ bool Can_update_action::take_password(QString *error)
     if (password_stdin_) {
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly)) {
-            *error = QStringLiteral("cannot read standard input");
+            *error = PexoTool::tr("cannot read standard input");
             return false;
         }
         QByteArray line = in.readLine(1024);
@@ -130,7 +130,7 @@ bool Can_update_action::take_password(QString *error)
         password_ = QString::fromLocal8Bit(line);
         line.fill('\0');
         if (password_.isEmpty()) {
-            *error = QStringLiteral("--password-stdin: no password on standard input");
+            *error = PexoTool::tr("--password-stdin: no password on standard input");
             return false;
         }
         return true;
@@ -138,7 +138,7 @@ bool Can_update_action::take_password(QString *error)
     QSettings settings;
     const std::unique_ptr<Secret_store> store = make_system_secret_store();
     if (!Can_credentials(&settings, store.get()).password(login_, &password_)) {
-        *error = QStringLiteral("no password remembered for '%1': give it with --password-stdin").arg(login_);
+        *error = PexoTool::tr("no password remembered for '%1': give it with --password-stdin").arg(login_);
         return false;
     }
     return true;
@@ -156,10 +156,10 @@ int Can_update_action::read_info(Session &s, TCan_boot_inf *info)
         return EXIT_OK;
     }
     if (r == usb_handler::RESULT_FAILED)  // an invalid record: the engine says so
-        return fail(s.last_status().isEmpty() ? QStringLiteral("the CAN co-processor information is invalid")
+        return fail(s.last_status().isEmpty() ? PexoTool::tr("the CAN co-processor information is invalid")
                                               : s.last_status(),
                     EXIT_FAILED);
-    return result_status(r, QStringLiteral("CAN co-processor information read"));
+    return result_status(r, PexoTool::tr("CAN co-processor information read"));
 }
 
 namespace {
@@ -186,7 +186,7 @@ public:
             update_.abandon();
             s_.set_quiet(false);
             s_.end_progress_line();
-            return fail(QStringLiteral("the device was lost during the CAN co-processor update"), EXIT_LOST);
+            return fail(PexoTool::tr("the device was lost during the CAN co-processor update"), EXIT_LOST);
         }
         return status_;
     }
@@ -196,7 +196,7 @@ private:
     {
         const char *text = can_update_result_text(result);
         const QString message = text ? s_.text("MainWindow", text)
-                                     : QStringLiteral("the update service gave result %1").arg(result);
+                                     : PexoTool::tr("the update service gave result %1").arg(result);
         if (result != CAN_UPD_OK) {
             status_ = fail(message, EXIT_FAILED);  // nothing goes to the tracker
             return;
@@ -215,18 +215,18 @@ private:
             return;  // said as the service answered
         case CanUpdate::Result::NotSent:
         case CanUpdate::Result::Lost:
-            status_ = fail(QStringLiteral("the device was lost during the CAN co-processor update"), EXIT_LOST);
+            status_ = fail(PexoTool::tr("the device was lost during the CAN co-processor update"), EXIT_LOST);
             return;
         case CanUpdate::Result::SendFailed:
-            status_ = result_status(r.send_result, QStringLiteral("CAN co-processor firmware upload"));
+            status_ = result_status(r.send_result, PexoTool::tr("CAN co-processor firmware upload"));
             return;
         case CanUpdate::Result::Stalled:
-            status_ = fail(QStringLiteral("the CAN co-processor update made no progress for %1 s").arg(stall_limit_s_),
+            status_ = fail(PexoTool::tr("the CAN co-processor update made no progress for %1 s").arg(stall_limit_s_),
                            EXIT_FAILED);
             return;
         case CanUpdate::Result::Updated:
             if (!r.info.valid) {
-                status_ = fail(QStringLiteral("the CAN co-processor information is invalid"), EXIT_FAILED);
+                status_ = fail(PexoTool::tr("the CAN co-processor information is invalid"), EXIT_FAILED);
                 return;
             }
             out() << version_line(s_, r.info);
@@ -251,7 +251,7 @@ int Can_update_action::run(Session &s)
     DeviceData &data = s.data();
     if (!data.caps().has_can) {
         wipe(password_);
-        return fail(QStringLiteral("device type %1 has no CAN co-processor").arg(data.device_type()), EXIT_USAGE);
+        return fail(PexoTool::tr("device type %1 has no CAN co-processor").arg(data.device_type()), EXIT_USAGE);
     }
     TCan_boot_inf info;
     int status = read_info(s, &info);

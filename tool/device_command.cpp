@@ -6,6 +6,7 @@
 #include "device_requests.h"
 #include "cli.h"
 #include "device_session.h"
+#include "messages.h"
 #include "named_settings.h"
 #include "guarded_upload.h"
 #include "param_dictionary.h"
@@ -133,24 +134,24 @@ bool read_options(const QCommandLineParser &p, Options *o, QString *error)
     if (p.isSet(QStringLiteral("relay"))) {
         const QString v = p.value(QStringLiteral("relay"));
         if (!parse_server(v, &o->server)) {
-            *error = QStringLiteral("--relay takes HOST:PORT, not '%1'").arg(v);
+            *error = PexoTool::tr("--relay takes HOST:PORT, not '%1'").arg(v);
             return false;
         }
         o->relay = true;
     }
     if (p.isSet(QStringLiteral("usb")) && (o->relay)) {
-        *error = QStringLiteral("--usb and --relay: one or the other");
+        *error = PexoTool::tr("--usb and --relay: one or the other");
         return false;
     }
     if (o->relay && p.isSet(QStringLiteral("port"))) {
-        *error = QStringLiteral("--port is for --usb");
+        *error = PexoTool::tr("--port is for --usb");
         return false;
     }
     o->device_id = p.value(QStringLiteral("device"));
     if (p.isSet(QStringLiteral("pin"))) {
         o->pin = p.value(QStringLiteral("pin"));
         if (o->pin.size() != 4) {
-            *error = QStringLiteral("--pin takes four characters");
+            *error = PexoTool::tr("--pin takes four characters");
             return false;
         }
     }
@@ -163,7 +164,7 @@ bool read_options(const QCommandLineParser &p, Options *o, QString *error)
     o->action = p.positionalArguments();
     const QString action = o->action.value(0);
     if ((!o->backup || !o->verify) && action != QLatin1String("settings-upload") && action != QLatin1String("set")) {
-        *error = QStringLiteral("--no-backup and --no-verify are for settings-upload and set");
+        *error = PexoTool::tr("--no-backup and --no-verify are for settings-upload and set");
         return false;
     }
     return true;
@@ -230,7 +231,7 @@ int print_group(const Session &s, const DeviceData &data, const QList<const TPar
         report(QStringLiteral("values"), values);
     if (missing.isEmpty())
         return EXIT_OK;
-    return fail(QStringLiteral("%1 of %2 values did not arrive: %3")
+    return fail(PexoTool::tr("%1 of %2 values did not arrive: %3")
                     .arg(missing.size()).arg(records.size()).arg(missing.join(QStringLiteral(", "))),
                 EXIT_FAILED);
 }
@@ -255,22 +256,22 @@ bool check_action(const QStringList &a, QString *error)
     static const QStringList resets = {"odometer", "trip-counter", "motohours", "traffic1", "traffic2",
                                        "traffic3", "traffic4"};
     if (a.isEmpty()) {
-        *error = QStringLiteral("no action given");
+        *error = PexoTool::tr("no action given");
         return false;
     }
     const QString &name = a.first();
     if (name == QLatin1String("can-update"))
-        return a.size() == 1 || (*error = QStringLiteral("can-update: unknown argument '%1'").arg(a.at(1)), false);
+        return a.size() == 1 || (*error = PexoTool::tr("can-update: unknown argument '%1'").arg(a.at(1)), false);
     if (name == QLatin1String("info"))
-        return a.size() == 1 || (*error = QStringLiteral("info takes no argument"), false);
+        return a.size() == 1 || (*error = PexoTool::tr("info takes no argument"), false);
     if (one_arg.contains(name) && a.size() != 2) {
-        *error = QStringLiteral("%1 takes one argument").arg(name);
+        *error = PexoTool::tr("%1 takes one argument").arg(name);
         return false;
     }
     bool ok = false;
     if (by_name.contains(name)) {
         if (a.size() < 2) {
-            *error = QStringLiteral("%1 takes one or more %2").arg(name, name == QLatin1String("get") ? "NAMEs"
+            *error = PexoTool::tr("%1 takes one or more %2").arg(name, name == QLatin1String("get") ? "NAMEs"
                                                                                                        : "NAME=VALUE");
             return false;
         }
@@ -284,29 +285,29 @@ bool check_action(const QStringList &a, QString *error)
             const TRecordField *field = nullptr;
             quint16 id = 0, sub = 0;
             if (!find_setting_name(assignment.first, &record, &field, &id, &sub)) {
-                *error = QStringLiteral("no setting is named '%1' ('pexo-tool schema' lists them)").arg(assignment.first);
+                *error = PexoTool::tr("no setting is named '%1' ('pexo-tool schema' lists them)").arg(assignment.first);
                 return false;
             }
         }
     } else if (name == QLatin1String("state")) {
         const int g = a.at(1).toInt(&ok);
         if (!ok || g < 0 || g > 12) {
-            *error = QStringLiteral("state takes a group number 0..12");
+            *error = PexoTool::tr("state takes a group number 0..12");
             return false;
         }
     } else if (name == QLatin1String("command")) {
         if (!commands.contains(a.at(1))) {
-            *error = QStringLiteral("unknown command '%1'").arg(a.at(1));
+            *error = PexoTool::tr("unknown command '%1'").arg(a.at(1));
             return false;
         }
     } else if (name == QLatin1String("reset")) {
         if (!resets.contains(a.at(1))) {
-            *error = QStringLiteral("unknown counter '%1'").arg(a.at(1));
+            *error = PexoTool::tr("unknown counter '%1'").arg(a.at(1));
             return false;
         }
     } else if (name == QLatin1String("settings-upload") || name == QLatin1String("firmware")) {
         if (!QFileInfo(a.at(1)).isFile()) {
-            *error = QStringLiteral("cannot open %1").arg(a.at(1));
+            *error = PexoTool::tr("cannot open %1").arg(a.at(1));
             return false;
         }
         if (name == QLatin1String("settings-upload")) {
@@ -315,12 +316,12 @@ bool check_action(const QStringList &a, QString *error)
             QByteArray blob;
             QString why;
             if (read_settings_file(a.at(1), &blob, &why) != SettingsFileRead::Ok) {
-                *error = QStringLiteral("cannot open %1: %2").arg(a.at(1), why);
+                *error = PexoTool::tr("cannot open %1: %2").arg(a.at(1), why);
                 return false;
             }
             const TSettingsFileFit fit = check_settings_blob(blob);
             if (!fit.ok()) {
-                *error = QStringLiteral("%1 is not a whole settings file: %2; nothing was sent")
+                *error = PexoTool::tr("%1 is not a whole settings file: %2; nothing was sent")
                              .arg(a.at(1), fit.reason());
                 return false;
             }
@@ -329,11 +330,11 @@ bool check_action(const QStringList &a, QString *error)
         const int n = a.size() == 3 ? a.at(1).toInt(&ok) : 0;
         const int max = name == QLatin1String("output") ? 4 : 15;
         if (!ok || n < 1 || n > max || on_off(a.at(2)) < 0) {
-            *error = QStringLiteral("%1 takes N (1..%2) and on|off").arg(name).arg(max);
+            *error = PexoTool::tr("%1 takes N (1..%2) and on|off").arg(name).arg(max);
             return false;
         }
     } else if (!one_arg.contains(name) && !by_name.contains(name)) {
-        *error = QStringLiteral("unknown action '%1'").arg(name);
+        *error = PexoTool::tr("unknown action '%1'").arg(name);
         return false;
     }
     return true;
@@ -363,7 +364,7 @@ public:
         upload_.start(options);
         if (!s_.wait_for([this] { return !upload_.running(); })) {
             upload_.abandon();
-            return fail(QStringLiteral("the device was lost (no answer, or the line went away)"), EXIT_LOST);
+            return fail(PexoTool::tr("the device was lost (no answer, or the line went away)"), EXIT_LOST);
         }
         return status_;
     }
@@ -371,7 +372,7 @@ public:
 private:
     void backup_saved(const QString &path) override
     {
-        err() << "backup: " << QDir::toNativeSeparators(path) << '\n';
+        err() << PexoTool::tr("backup: %1").arg(QDir::toNativeSeparators(path)) << '\n';
         err().flush();
         report(QStringLiteral("backup"), QDir::toNativeSeparators(path));
     }
@@ -379,27 +380,27 @@ private:
     bool send_without_backup(const GuardedUpload::BackupFailure &why) override
     {
         using F = GuardedUpload::BackupFailure;
-        const QString nothing = QStringLiteral("; nothing was uploaded");
+        const QString nothing = PexoTool::tr("; nothing was uploaded");
         switch (why.reason) {
         case F::NoIdentity:
-            err() << "pexo-tool: backup failed: the device's IMEI could not be read" << nothing << '\n';
-            status_ = result_status(why.result, QStringLiteral("identity read"));
+            err() << "pexo-tool: " << PexoTool::tr("backup failed: the device's IMEI could not be read") << nothing << '\n';
+            status_ = result_status(why.result, PexoTool::tr("identity read"));
             break;
         case F::UnusableImei:
-            status_ = fail(QStringLiteral("backup failed: the device's IMEI did not arrive or is unusable as a "
+            status_ = fail(PexoTool::tr("backup failed: the device's IMEI did not arrive or is unusable as a "
                                           "folder name") + nothing,
                            EXIT_FAILED);
             break;
         case F::NotRead:
-            err() << "pexo-tool: backup failed: the device's settings could not be read" << nothing << '\n';
-            status_ = result_status(why.result, QStringLiteral("settings read"));
+            err() << "pexo-tool: " << PexoTool::tr("backup failed: the device's settings could not be read") << nothing << '\n';
+            status_ = result_status(why.result, PexoTool::tr("settings read"));
             break;
         case F::NoFolder:
-            status_ = fail(QStringLiteral("backup failed: cannot create %1").arg(why.path) + nothing, EXIT_FAILED);
+            status_ = fail(PexoTool::tr("backup failed: cannot create %1").arg(why.path) + nothing, EXIT_FAILED);
             break;
         case F::NotWritten:
-            status_ = fail(QStringLiteral("backup failed: cannot write %1: %2")
-                                   .arg(why.path, why.detail.isEmpty() ? QStringLiteral("not read back as written")
+            status_ = fail(PexoTool::tr("backup failed: cannot write %1: %2")
+                                   .arg(why.path, why.detail.isEmpty() ? PexoTool::tr("not read back as written")
                                                                        : why.detail)
                                + nothing,
                            EXIT_FAILED);
@@ -417,16 +418,16 @@ private:
             return;  // said when asked
         case Outcome::Failed:
             status_ = r.operation == usb_handler::OP_SETTINGS_UPLOAD
-                          ? upload_status(s_, r.result, QStringLiteral("upload"))
-                          : result_status(r.result, QStringLiteral("settings read"));
+                          ? upload_status(s_, r.result, PexoTool::tr("upload"))
+                          : result_status(r.result, PexoTool::tr("settings read"));
             return;
         case Outcome::Sent:
             status_ = EXIT_OK;
             return;
         case Outcome::VerifyCancelled:
         case Outcome::VerifyFailed:
-            err() << "pexo-tool: upload verify failed: the settings could not be read back\n";
-            status_ = result_status(r.result, QStringLiteral("read-back"));
+            err() << "pexo-tool: " << PexoTool::tr("upload verify failed: the settings could not be read back") << '\n';
+            status_ = result_status(r.result, PexoTool::tr("read-back"));
             return;
         case Outcome::Differs: {
             QJsonArray differences;
@@ -447,13 +448,13 @@ private:
             report(QStringLiteral("verified"), false);
             report(QStringLiteral("differences"), differences);
             status_ = fail(r.differences.size() == 1
-                               ? QStringLiteral("upload verify failed: 1 field differs")
-                               : QStringLiteral("upload verify failed: %1 fields differ").arg(r.differences.size()),
+                               ? PexoTool::tr("upload verify failed: 1 field differs")
+                               : PexoTool::tr("upload verify failed: %1 fields differ").arg(r.differences.size()),
                            EXIT_FAILED);
             return;
         }
         case Outcome::Verified:
-            err() << "upload verified: the device holds the settings sent\n";
+            err() << PexoTool::tr("upload verified: the device holds the settings sent") << '\n';
             err().flush();
             report(QStringLiteral("verified"), true);
             report(QStringLiteral("differences"), QJsonArray());
@@ -509,7 +510,7 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
     if (name == QLatin1String("get") || name == QLatin1String("set")) {
         const int r = s.run(usb_handler::OP_SETTINGS_DOWNLOAD, [e] { e->on_download_settings(); });
         if (r != usb_handler::RESULT_DONE)
-            return result_status(r, QStringLiteral("download"));
+            return result_status(r, PexoTool::tr("download"));
         const int type = data.device_type();
         SettingRecords records = image_records(data);
         if (name == QLatin1String("set")) {
@@ -522,7 +523,7 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
             }
             QStringList errors;
             if (!apply_assignments(records, type, assignments, &errors))
-                return fail(errors.join(QStringLiteral("\npexo-tool: ")) + QStringLiteral("\npexo-tool: nothing was sent"),
+                return fail(errors.join(QStringLiteral("\npexo-tool: ")) + QStringLiteral("\npexo-tool: ") + PexoTool::tr("nothing was sent"),
                             EXIT_USAGE);
             for (auto it = records.cbegin(); it != records.cend(); ++it)
                 data.set_setting(it.key().first, it.key().second, it.value());
@@ -549,38 +550,38 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
     if (name == QLatin1String("settings-download")) {
         const int r = s.run(usb_handler::OP_SETTINGS_DOWNLOAD, [e] { e->on_download_settings(); });
         if (r != usb_handler::RESULT_DONE)
-            return result_status(r, QStringLiteral("download"));
+            return result_status(r, PexoTool::tr("download"));
         QString error;
         if (!save_settings_file(a.at(1), data.build_settings_blob(), &error))
-            return fail(QStringLiteral("cannot write %1: %2").arg(a.at(1), error), EXIT_FAILED);
+            return fail(PexoTool::tr("cannot write %1: %2").arg(a.at(1), error), EXIT_FAILED);
         return EXIT_OK;
     }
     if (name == QLatin1String("settings-upload")) {
         QString error;
         QByteArray blob;
         if (read_settings_file(a.at(1), &blob, &error) != SettingsFileRead::Ok)
-            return fail(QStringLiteral("cannot open %1: %2").arg(a.at(1), error), EXIT_USAGE);
+            return fail(PexoTool::tr("cannot open %1: %2").arg(a.at(1), error), EXIT_USAGE);
         // Every record the device's type uses must come from the file: the
         // image it is laid over holds nothing of the device's own.
         const TSettingsFileFit fit = check_settings_file(blob, data);
         if (!fit.ok())
-            return fail(QStringLiteral("%1 is not a whole settings file of device type %2: %3; nothing was sent")
+            return fail(PexoTool::tr("%1 is not a whole settings file of device type %2: %3; nothing was sent")
                             .arg(a.at(1)).arg(data.device_type()).arg(fit.reason()),
                         EXIT_USAGE);
         data.apply_setting_records(blob.mid(kSettingsHeaderSize));
         // As the window: an image without a device PIN is an empty one.
         if (data.holds_empty_settings())
-            return fail(QStringLiteral("%1 holds empty settings (no device PIN); nothing was sent").arg(a.at(1)),
+            return fail(PexoTool::tr("%1 holds empty settings (no device PIN); nothing was sent").arg(a.at(1)),
                         EXIT_USAGE);
         return Tool_upload(s, lang).run(o.backup, o.verify);
     }
     if (name == QLatin1String("log")) {
         const int r = s.run(usb_handler::OP_LOG, [e] { e->on_download_log(); });
         if (r != usb_handler::RESULT_DONE)
-            return result_status(r, QStringLiteral("download"));
+            return result_status(r, PexoTool::tr("download"));
         QString error;
         if (!write_whole_file(a.at(1), decode_cp1251(s.log()).toUtf8(), &error))
-            return fail(QStringLiteral("cannot write %1: %2").arg(a.at(1), error), EXIT_FAILED);
+            return fail(PexoTool::tr("cannot write %1: %2").arg(a.at(1), error), EXIT_FAILED);
         return EXIT_OK;
     }
     if (name == QLatin1String("firmware")) {
@@ -588,10 +589,10 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
         const QString path = file.absoluteFilePath();
         const int r = s.run(usb_handler::OP_FIRMWARE, [e, path] { e->update_firmware(path); });
         if (r == usb_handler::RESULT_FAILED && !upload_fits(file.size()))
-            return fail(QStringLiteral("%1 is too large to upload: %2 bytes, at most %3")
+            return fail(PexoTool::tr("%1 is too large to upload: %2 bytes, at most %3")
                             .arg(a.at(1)).arg(file.size()).arg(kMaxUploadSize),
                         EXIT_FAILED);
-        return upload_status(s, r, QStringLiteral("upload"));
+        return upload_status(s, r, PexoTool::tr("upload"));
     }
     if (name == QLatin1String("command")) {
         using Slot = void (usb_handler::*)();
@@ -602,7 +603,7 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
             {"close-doors", &usb_handler::on_close_doors}, {"open-driver-door", &usb_handler::on_open_driverdoor},
         };
         const Slot slot = slots_by_name.value(a.at(1));
-        return result_status(s.run(usb_handler::OP_COMMAND, [e, slot] { (e->*slot)(); }), QStringLiteral("command"));
+        return result_status(s.run(usb_handler::OP_COMMAND, [e, slot] { (e->*slot)(); }), PexoTool::tr("command"));
     }
     if (name == QLatin1String("reset")) {
         using Slot = void (usb_handler::*)();
@@ -613,14 +614,14 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
             {"traffic4", &usb_handler::on_reset_traffic4},
         };
         const Slot slot = slots_by_name.value(a.at(1));
-        return result_status(s.run(usb_handler::OP_COUNTER_RESET, [e, slot] { (e->*slot)(); }), QStringLiteral("reset"));
+        return result_status(s.run(usb_handler::OP_COUNTER_RESET, [e, slot] { (e->*slot)(); }), PexoTool::tr("reset"));
     }
     // output / ext-output
     const int n = a.at(1).toInt();
     const bool on = on_off(a.at(2)) == 1;
     const bool ext = name == QLatin1String("ext-output");
     if (!data.find_setting(quint16((ext ? kParamExtOutputBase : kParamOutputBase) + n), 0).found())
-        return fail(QStringLiteral("device type %1 has no %2 %3").arg(data.device_type()).arg(name).arg(n), EXIT_USAGE);
+        return fail(PexoTool::tr("device type %1 has no %2 %3").arg(data.device_type()).arg(name).arg(n), EXIT_USAGE);
     return result_status(s.run(usb_handler::OP_OUTPUT, [e, n, on, ext] {
         if (ext)
             on ? e->on_set_ext_digital_output(n) : e->on_reset_ext_digital_output(n);
@@ -661,24 +662,26 @@ bool parse_command(const QString &command, const QStringList &args, Options *o, 
         return false;
     }
     run_report().json = p.isSet(QStringLiteral("json"));
+    // Everything said from here on is in the one language of the run.
+    use_message_language(o->lang);
     return true;
 }
 
 int devices(const Options &o)
 {
     if (!o.relay || !o.action.isEmpty())
-        return fail(QStringLiteral("devices takes --relay HOST:PORT and nothing else"), EXIT_USAGE);
+        return fail(PexoTool::tr("devices takes --relay HOST:PORT and nothing else"), EXIT_USAGE);
     if (!o.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
     Session s(o.lang);
     const QString server = QStringLiteral("%1:%2").arg(o.server.address).arg(o.server.port);
     report(QStringLiteral("server"), server);
     if (!s.fetch_devices(o.server))
-        return fail(QStringLiteral("cannot reach the relay server %1").arg(server), EXIT_NO_CONNECTION);
+        return fail(PexoTool::tr("cannot reach the relay server %1").arg(server), EXIT_NO_CONNECTION);
     if (!s.list_received())
-        return fail(QStringLiteral("the relay server %1 did not send its device list").arg(server), EXIT_NO_CONNECTION);
+        return fail(PexoTool::tr("the relay server %1 did not send its device list").arg(server), EXIT_NO_CONNECTION);
     if (s.devices().isEmpty()) {
-        err() << "no devices connected to the relay server " << server << '\n';
+        err() << PexoTool::tr("no devices connected to the relay server %1").arg(server) << '\n';
         err().flush();
     }
     QJsonArray list;
@@ -701,7 +704,7 @@ int device(Options &o, Can_update_action *can_update)
     if (!check_action(o.action, &error))
         return fail(error, EXIT_USAGE);
     if (o.relay && o.device_id.isEmpty())
-        return fail(QStringLiteral("--relay needs --device ID (see 'pexo-tool devices')"), EXIT_USAGE);
+        return fail(PexoTool::tr("--relay needs --device ID (see 'pexo-tool devices')"), EXIT_USAGE);
     // The CAN update asks for its password before anything is connected.
     if (can_update && !can_update->take_password(&error))
         return fail(error, EXIT_USAGE);
@@ -723,10 +726,10 @@ int device(Options &o, Can_update_action *can_update)
     if (o.relay) {
         const QString server = QStringLiteral("%1:%2").arg(o.server.address).arg(o.server.port);
         if (!s.fetch_devices(o.server))
-            return fail(QStringLiteral("cannot reach the relay server %1").arg(server), EXIT_NO_CONNECTION);
+            return fail(PexoTool::tr("cannot reach the relay server %1").arg(server), EXIT_NO_CONNECTION);
         // No list at all is not a list without the device.
         if (!s.list_received())
-            return fail(QStringLiteral("the relay server %1 did not send its device list").arg(server),
+            return fail(PexoTool::tr("the relay server %1 did not send its device list").arg(server),
                         EXIT_NO_CONNECTION);
         bool found = false;
         for (const TDeviceToConfigInfo &d : s.devices()) {
@@ -737,7 +740,7 @@ int device(Options &o, Can_update_action *can_update)
             }
         }
         if (!found)
-            return fail(QStringLiteral("the relay server lists no device '%1'").arg(o.device_id), EXIT_NO_CONNECTION);
+            return fail(PexoTool::tr("the relay server lists no device '%1'").arg(o.device_id), EXIT_NO_CONNECTION);
         target.via_relay = 1;
     }
     usb_handler *e = s.engine();
@@ -746,12 +749,12 @@ int device(Options &o, Can_update_action *can_update)
     const int connected = s.run_unconnected(usb_handler::OP_CONNECT, [e, target] { e->start_connection(target); });
     if (connected != usb_handler::RESULT_DONE) {
         if (s.pin_rejected())
-            return fail(QStringLiteral("the device rejected the PIN"), EXIT_PIN_REJECTED);
+            return fail(PexoTool::tr("the device rejected the PIN"), EXIT_PIN_REJECTED);
         if (connected == usb_handler::RESULT_NO_ANSWER)
-            return fail(QStringLiteral("the device does not answer"), EXIT_LOST);
+            return fail(PexoTool::tr("the device does not answer"), EXIT_LOST);
         if (s.authorised())  // the PIN was accepted, the type read was not
-            return fail(QStringLiteral("could not read the device type: no usable connection"), EXIT_NO_CONNECTION);
-        return fail(QStringLiteral("cannot connect to the device"), EXIT_NO_CONNECTION);
+            return fail(PexoTool::tr("could not read the device type: no usable connection"), EXIT_NO_CONNECTION);
+        return fail(PexoTool::tr("cannot connect to the device"), EXIT_NO_CONNECTION);
     }
     // The engine has applied the device type's capabilities: the settings follow them.
     const usb_handler::Traffic before = e->traffic();

@@ -4,6 +4,7 @@
 
 #include "device_data.h"
 #include "engine_thread.h"
+#include "messages.h"
 #include "usb_handler.h"
 
 #include <QCoreApplication>
@@ -373,15 +374,15 @@ private:
 // The reason follows what happened: no answer or a line gone, an answer that
 // failed a check, or the device's own refusal. (A failed transfer also ends the
 // connection, so that the device counts as lost whatever the reason.)
-inline int result_status(int result, const QString &what = QStringLiteral("operation"))
+inline int result_status(int result, const QString &what = PexoTool::tr("operation"))
 {
     switch (result) {
     case usb_handler::RESULT_DONE: return EXIT_OK;
-    case usb_handler::RESULT_CANCELLED: return fail(QStringLiteral("cancelled"), EXIT_CANCELLED);
+    case usb_handler::RESULT_CANCELLED: return fail(PexoTool::tr("cancelled"), EXIT_CANCELLED);
     case usb_handler::RESULT_NO_ANSWER:
-        return fail(QStringLiteral("the device was lost (no answer, or the line went away)"), EXIT_LOST);
-    case usb_handler::RESULT_REFUSED: return fail(QStringLiteral("the device refused the %1").arg(what), EXIT_REFUSED);
-    default: return fail(QStringLiteral("the %1 failed: the device's answer failed a check").arg(what), EXIT_FAILED);
+        return fail(PexoTool::tr("the device was lost (no answer, or the line went away)"), EXIT_LOST);
+    case usb_handler::RESULT_REFUSED: return fail(PexoTool::tr("the device refused the %1").arg(what), EXIT_REFUSED);
+    default: return fail(PexoTool::tr("the %1 failed: the device's answer failed a check").arg(what), EXIT_FAILED);
     }
 }
 
@@ -392,13 +393,13 @@ inline int upload_status(const Session &s, int result, const QString &what)
         return result_status(result, what);
     QString why;
     switch (s.refusal()) {
-    case usb_handler::REFUSED_SIGNATURE: why = QStringLiteral(": its signature does not fit (damaged, or for another device)"); break;
-    case usb_handler::REFUSED_NAME: why = QStringLiteral(": it takes no file of this kind"); break;
-    case usb_handler::REFUSED_SEQUENCE: why = QStringLiteral(": the pieces arrived out of order"); break;
-    case usb_handler::REFUSED_RESULT: why = QStringLiteral(": it reported an error"); break;
+    case usb_handler::REFUSED_SIGNATURE: why = PexoTool::tr(": its signature does not fit (damaged, or for another device)"); break;
+    case usb_handler::REFUSED_NAME: why = PexoTool::tr(": it takes no file of this kind"); break;
+    case usb_handler::REFUSED_SEQUENCE: why = PexoTool::tr(": the pieces arrived out of order"); break;
+    case usb_handler::REFUSED_RESULT: why = PexoTool::tr(": it reported an error"); break;
     default: break;
     }
-    return fail(QStringLiteral("the device refused the %1%2").arg(what, why), EXIT_REFUSED);
+    return fail(PexoTool::tr("the device refused the %1%2").arg(what, why), EXIT_REFUSED);
 }
 
 } // namespace device_tool

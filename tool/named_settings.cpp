@@ -1,6 +1,7 @@
 #include "named_settings.h"
 
 #include "device_data.h"
+#include "messages.h"
 #include "settings_blob.h"
 
 #include <QJsonArray>
@@ -28,7 +29,7 @@ bool parse_assignment(const QString &arg, QPair<QString, QString> *assignment, Q
 {
     const int eq = arg.indexOf(QLatin1Char('='));
     if (eq <= 0) {
-        *error = QStringLiteral("'%1' is no NAME=VALUE").arg(arg);
+        *error = PexoTool::tr("'%1' is no NAME=VALUE").arg(arg);
         return false;
     }
     *assignment = qMakePair(arg.left(eq), arg.mid(eq + 1));
@@ -122,20 +123,20 @@ bool parse_settings_text(const QByteArray &text, SettingAssignments *assignments
         QJsonParseError pe;
         const QJsonDocument doc = QJsonDocument::fromJson(text, &pe);
         if (!doc.isObject()) {
-            *error = QStringLiteral("not JSON: %1 at offset %2").arg(pe.errorString()).arg(pe.offset);
+            *error = PexoTool::tr("not JSON: %1 at offset %2").arg(pe.errorString()).arg(pe.offset);
             return false;
         }
         const QJsonObject o = doc.object();
         *device_type = o.value(QStringLiteral("type")).toInt();
         const QJsonValue settings = o.value(QStringLiteral("settings"));
         if (!settings.isObject()) {
-            *error = QStringLiteral("the JSON has no \"settings\" object");
+            *error = PexoTool::tr("the JSON has no \"settings\" object");
             return false;
         }
         const QJsonObject s = settings.toObject();
         for (auto it = s.begin(); it != s.end(); ++it) {
             if (!it.value().isString() && !it.value().isDouble() && !it.value().isBool()) {
-                *error = QStringLiteral("%1: a value is a string, a number or true/false").arg(it.key());
+                *error = PexoTool::tr("%1: a value is a string, a number or true/false").arg(it.key());
                 return false;
             }
             *assignments << qMakePair(it.key(), json_setting_text(it.value()));
@@ -152,7 +153,7 @@ bool parse_settings_text(const QByteArray &text, SettingAssignments *assignments
             continue;
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0) {
-            *error = QStringLiteral("line %1: no NAME = VALUE").arg(i + 1);
+            *error = PexoTool::tr("line %1: no NAME = VALUE").arg(i + 1);
             return false;
         }
         const QString name = line.left(eq).trimmed();
@@ -163,7 +164,7 @@ bool parse_settings_text(const QByteArray &text, SettingAssignments *assignments
             bool ok = false;
             *device_type = value.toInt(&ok);
             if (!ok) {
-                *error = QStringLiteral("line %1: type takes a device type code").arg(i + 1);
+                *error = PexoTool::tr("line %1: type takes a device type code").arg(i + 1);
                 return false;
             }
             continue;

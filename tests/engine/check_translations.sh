@@ -36,8 +36,13 @@ with open(kept_file, encoding="utf-8") as f:
         else:
             reason = None
 missing, translated_kept = [], []
+# Contexts written in English and translated to Russian (pexo-tool's own
+# messages) have their own check.
+english_source = {"PexoTool", "SettingValues"}
 for context in ET.parse(catalogue).getroot().iter("context"):
     where = context.findtext("name")
+    if where in english_source:
+        continue
     for message in context.iter("message"):
         source = message.findtext("source") or ""
         translation = message.find("translation")

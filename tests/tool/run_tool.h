@@ -31,7 +31,18 @@ inline void show_sanitizer_report(const QString &err)
     }
 }
 
-inline Run tool(const QStringList &args, int timeout_ms = 60000)
+// "device" and "devices" speak the language of --lang (Russian unless told):
+// the tests read their messages in English unless they choose.
+inline QStringList in_english(const QStringList &args)
+{
+    const bool device = !args.isEmpty() && (args.first() == QLatin1String("device")
+                                            || args.first() == QLatin1String("devices"));
+    return device && !args.contains(QStringLiteral("--lang")) ? QStringList{args.first(), "--lang", "en"} + args.mid(1)
+                                                              : args;
+}
+
+// The tool run with exactly these arguments.
+inline Run tool_as_given(const QStringList &args, int timeout_ms = 60000)
 {
     QProcess p;
     p.start(pexo_tool_program(), args);
@@ -44,6 +55,11 @@ inline Run tool(const QStringList &args, int timeout_ms = 60000)
                 QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     show_sanitizer_report(r.err);
     return r;
+}
+
+inline Run tool(const QStringList &args, int timeout_ms = 60000)
+{
+    return tool_as_given(in_english(args), timeout_ms);
 }
 
 inline QByteArray read_all(const QString &path)

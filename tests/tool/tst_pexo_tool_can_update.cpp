@@ -110,7 +110,7 @@ public:
                 p_.setStandardErrorFile(QString::fromLocal8Bit(name));
             }
         }
-        p_.start(pexo_tool_program(), args);
+        p_.start(pexo_tool_program(), in_english(args));
         p_.waitForStarted();
         p_.write(input);
         p_.closeWriteChannel();
@@ -300,12 +300,12 @@ void TestPexoToolCanUpdate::refused_data()
 
     const QByteArray good = kPassword + "\n";
     const int none = int(Update_service_sim::Fault::None);
-    const QString auth = QStringLiteral("Ошибка авторизации, неправильный логин или пароль");
-    const QString server = QStringLiteral("Ошибка подключения к серверу CAN-LOG");
+    const QString auth = QStringLiteral("Authorization error, wrong login or password");
+    const QString server = QStringLiteral("Error connecting to the CAN-LOG server");
     QTest::newRow("wrong password") << 36 << QByteArray("guess\n") << none << "" << "" << 1 << auth << true << "none";
     QTest::newRow("no firmware for this co-processor")
         << 36 << good << int(Update_service_sim::Fault::EmptyList) << "" << "" << 1
-        << QStringLiteral("Для данного процессора обновления отсутствуют") << true << "none";
+        << QStringLiteral("No updates for this processor") << true << "none";
     QTest::newRow("service answers 404")
         << 36 << good << int(Update_service_sim::Fault::WrongStatus) << "" << "" << 1 << server << true << "none";
     QTest::newRow("image too short")
@@ -316,7 +316,7 @@ void TestPexoToolCanUpdate::refused_data()
         << "none";
     QTest::newRow("co-processor information invalid")
         << 36 << good << none << "partial-reads" << "" << 1
-        << QStringLiteral("Ошибка получения информации о CAN процессоре") << false << "none";
+        << QStringLiteral("Error reading the CAN processor information") << false << "none";
     QTest::newRow("line lost in the middle of the image")
         << 36 << good << none << "disconnect-mid-file" << "" << 5 << QStringLiteral("device was lost") << true
         << "part";

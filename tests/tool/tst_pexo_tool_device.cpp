@@ -45,6 +45,8 @@ private slots:
     void full_disk_leaves_no_cut_file();
     void settings_by_name_on_the_tracker();
     void json_results_parse_back();
+    void messages_in_one_language_data();
+    void messages_in_one_language();
 
 private:
     QStringList relay(const QString &id = QString()) const
@@ -171,11 +173,11 @@ void TestPexoToolDevice::device_list_answers()
 void TestPexoToolDevice::settings_round_trip()
 {
     const QString a = dir_.filePath(QStringLiteral("a.psf")), b = dir_.filePath(QStringLiteral("b.psf"));
-    Run r = tool(relay() << "settings-download" << a);
+    Run r = tool(relay() << "--lang" << "ru" << "settings-download" << a);
     QCOMPARE(r.status, 0);
     QVERIFY(r.err.contains(QStringLiteral("Настройки загружены")));
     QCOMPARE(tool({"psf", "verify", a}).status, 0);
-    r = tool(relay() << "settings-upload" << a);
+    r = tool(relay() << "--lang" << "ru" << "settings-upload" << a);
     QCOMPARE(r.status, 0);
     QVERIFY(r.err.contains(QStringLiteral("Настройки переданы")));
     QCOMPARE(tool(relay() << "settings-download" << b).status, 0);
@@ -188,7 +190,7 @@ void TestPexoToolDevice::info_and_state()
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.startsWith(QStringLiteral("Device type = 36\nIMEI = ") + first_id_), qPrintable(r.out));
     QVERIFY(r.err.contains(QStringLiteral("Device connected")));
-    r = tool(relay() << "state" << "3");
+    r = tool(relay() << "--lang" << "ru" << "state" << "3");
     QCOMPARE(r.status, 0);
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 15);
@@ -349,7 +351,7 @@ void TestPexoToolDevice::usb_port_by_name_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("the tracker's port") << "@pty" << 0 << "IMEI = " << "Устройство подключено";
+    QTest::newRow("the tracker's port") << "@pty" << 0 << "IMEI = " << "Device connected";
     QTest::newRow("no such port") << "/no/such/port" << 3 << "" << "cannot connect to the device";
 }
 
@@ -677,7 +679,7 @@ void TestPexoToolDevice::full_disk_leaves_no_cut_file()
     env.insert(QStringLiteral("FREE_KB"), QString::number(free_kb));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("unshare"), QStringList{"-rm", "sh", "-c", script, "sh", pexo_tool_program()}
-                                           + relay() + action);
+                                           + in_english(relay()) + action);
     QVERIFY(p.waitForFinished(60000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     show_sanitizer_report(err);
@@ -766,6 +768,56 @@ void TestPexoToolDevice::json_results_parse_back()
     QCOMPARE(failed.value("status").toInt(), 2);
     QCOMPARE(failed.value("ok").toBool(), false);
     QVERIFY(failed.value("errors").toArray().at(0).toString().contains(QStringLiteral("unknown command 'fly'")));
+}
+
+void TestPexoToolDevice::messages_in_one_language_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QStringList>("action");
+    QTest::addColumn<QString>("says");
+    const QString zeroed = QStringLiteral("@zeroed");
+    QTest::newRow("ru, no such device") << "ru" << QStringList{"@nobody", "info"}
+                                        << QStringLiteral("в списке сервера-ретранслятора нет устройства «nobody»");
+    QTest::newRow("en, no such device") << "en" << QStringList{"@nobody", "info"}
+                                        << QStringLiteral("the relay server lists no device 'nobody'");
+    QTest::newRow("ru, refused value") << "ru" << QStringList{"set", "track.every_s=70000"}
+                                       << QStringLiteral("track.every_s: «70000» недопустимо; допустимо: 0 (выключено) "
+                                                         "или 1..65535");
+    QTest::newRow("en, refused value") << "en" << QStringList{"set", "track.every_s=70000"}
+                                       << QStringLiteral("track.every_s: '70000' is not allowed; allowed: 0 (off) or "
+                                                         "1..65535");
+    QTest::newRow("ru, verified upload") << "ru" << QStringList{"set", "track.every_s=45"}
+                                         << QStringLiteral("передача проверена: устройство хранит переданные настройки");
+    QTest::newRow("en, verified upload") << "en" << QStringList{"set", "track.every_s=46"}
+                                         << QStringLiteral("upload verified: the device holds the settings sent");
+}
+
+// Everything a run says, the engine's texts and the tool's own, is in the one
+// language of --lang (Russian unless told).
+void TestPexoToolDevice::messages_in_one_language()
+{
+    QFETCH(QString, lang);
+    QFETCH(QStringList, action);
+    QFETCH(QString, says);
+    QStringList a = action.first().startsWith(QLatin1Char('@')) ? relay(action.takeFirst().mid(1)) : relay();
+    // Russian by default, or asked for.
+    if (lang == QLatin1String("en") || QTest::currentDataTag() == QLatin1String("ru, verified upload"))
+        a << "--lang" << lang;
+    const Run r = tool_as_given(a + action);
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
+    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    static const QRegularExpression english(QStringLiteral("\\b(the|is|was|not|device|settings)\\b"));
+    for (const QString &line : r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // Paths, names of settings and values are the same in both.
+        static const QRegularExpression progress(QStringLiteral("^[0-9%\\[\\]# ]+$"));
+        if (line.startsWith(QLatin1String("backup: ")) || line.startsWith(QLatin1String("резервная копия: "))
+            || progress.match(line).hasMatch())
+            continue;
+        if (lang == QLatin1String("en"))
+            QVERIFY2(!line.contains(cyrillic), qPrintable(line));
+        else
+            QVERIFY2(line.contains(cyrillic) && !line.contains(english), qPrintable(line));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPexoToolDevice)
