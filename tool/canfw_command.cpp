@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <cstring>
 
@@ -102,8 +103,16 @@ int run_canfw_command(const QStringList &args)
     password.fill(QChar(0));
     QByteArray image;
     const int result = loader.download_firmware(info, &image, false);
+    // Said in English, as everything else canfw says.
+    QTranslator english;
     const char *text = can_update_result_text(result);
-    const QString message = text ? QString::fromUtf8(text) : QStringLiteral("result %1").arg(result);
+    QString message = QStringLiteral("result %1").arg(result);
+    if (text) {
+        const QString translated = english.load(QStringLiteral(":/QtLanguage_en.qm"))
+                                       ? english.translate("MainWindow", text)
+                                       : QString();
+        message = translated.isEmpty() ? QString::fromUtf8(text) : translated;
+    }
     if (result != CAN_UPD_OK)
         return fail(message, 1);
 

@@ -48,16 +48,16 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("text");
         QTest::newRow("downloaded") << QByteArray("s3cret word\n") << int(Update_service_sim::Fault::None) << 0
-                                    << QStringLiteral("Обновление ПО CAN-процессора загружено");
+                                    << QStringLiteral("CAN processor firmware update downloaded");
         QTest::newRow("CRLF after the password") << QByteArray("s3cret word\r\n")
                                                  << int(Update_service_sim::Fault::None) << 0
-                                                 << QStringLiteral("Обновление ПО CAN-процессора загружено");
+                                                 << QStringLiteral("CAN processor firmware update downloaded");
         QTest::newRow("wrong password") << QByteArray("guess\n") << int(Update_service_sim::Fault::None) << 1
-                                        << QStringLiteral("Ошибка авторизации, неправильный логин или пароль");
+                                        << QStringLiteral("Authorization error, wrong login or password");
         QTest::newRow("no updates") << QByteArray("s3cret word\n") << int(Update_service_sim::Fault::EmptyList) << 1
-                                    << QStringLiteral("Для данного процессора обновления отсутствуют");
+                                    << QStringLiteral("No updates for this processor");
         QTest::newRow("not chunked") << QByteArray("s3cret word\n") << int(Update_service_sim::Fault::NoChunking)
-                                     << 1 << QStringLiteral("Ошибка подключения к серверу CAN-LOG");
+                                     << 1 << QStringLiteral("Error connecting to the CAN-LOG server");
     }
 
     void fetch()
@@ -150,7 +150,7 @@ private slots:
                            dir.filePath(QStringLiteral("can.bin"))},
                           "pw\n");
         QCOMPARE(r.status, 1);
-        QVERIFY(r.err.contains(QStringLiteral("Ошибка подключения к серверу CAN-LOG")));
+        QVERIFY(r.err.contains(QStringLiteral("Error connecting to the CAN-LOG server")));
     }
 };
 
