@@ -151,6 +151,14 @@ QStringList backups()
     return found;
 }
 
+// A file where the backups' folder belongs: no backup can be saved.
+void block_backups()
+{
+    QVERIFY(QDir().mkpath(settings_backup_base()));
+    QFile blocker(QDir(settings_backup_base()).filePath(QStringLiteral("backups")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+}
+
 } // namespace
 
 class TestGuardedUpload : public QObject
@@ -226,10 +234,7 @@ private slots:
     void backup_that_cannot_be_saved_asks()
     {
         QFETCH(bool, yes);
-        QVERIFY(QDir().mkpath(settings_backup_base()));
-        QFile blocker(QDir(settings_backup_base()).filePath(QStringLiteral("backups")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        block_backups();
         Rig rig;
         QVERIFY(rig.connect_and_download());
         const QByteArray before = rig.device_records();
@@ -253,10 +258,7 @@ private slots:
     // Asked about the backup while the device goes: the answer sends nothing.
     void device_gone_while_asked_gets_nothing()
     {
-        QVERIFY(QDir().mkpath(settings_backup_base()));
-        QFile blocker(QDir(settings_backup_base()).filePath(QStringLiteral("backups")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        block_backups();
         Rig rig;
         QVERIFY(rig.connect_and_download());
         const QByteArray before = rig.device_records();
