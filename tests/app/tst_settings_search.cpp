@@ -224,15 +224,22 @@ void TestSettingsSearch::finds_and_opens()
     QVERIFY(box()->hits()->isVisible());
     for (int i = 0; i < row; ++i)
         QTest::keyClick(box()->field(), Qt::Key_Down);
-    // The transmission grid gives back the rows a scroll takes out of view, by
-    // design: only what stays in place counts.
-    QList<QPointer<QWidget>> before;
+    // The transmission grid builds and gives back its rows and what frames
+    // them as a scroll brings them into view and takes them out, by design:
+    // only what stays in place counts (the grid's own tests hold its rows).
+    QList<QPair<QPointer<QWidget>, QString>> before;
     for (QWidget *w : page_widget->findChildren<QWidget *>()) {
-        bool in_grid_row = false;
-        for (QWidget *p = w->parentWidget(); p && !in_grid_row; p = p->parentWidget())
-            in_grid_row = qobject_cast<TranslationSettingsWidget *>(p) != nullptr;
-        if (!in_grid_row)
-            before << w;
+        bool in_grid = false;
+        for (QWidget *p = w; p && !in_grid; p = p->parentWidget())
+            in_grid = qobject_cast<TranslationSettingsWidget *>(p) != nullptr
+                      || p->objectName() == QLatin1String("TranslationScrollArea");
+        if (!in_grid) {
+            QString what = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+            for (QWidget *p = w->parentWidget(); p && p != page_widget; p = p->parentWidget())
+                what += QStringLiteral(" < ") + QString::fromLatin1(p->metaObject()->className()) + QLatin1Char(' ')
+                        + p->objectName();
+            before << qMakePair(QPointer<QWidget>(w), what);
+        }
     }
     QSignalSpy jumped(box(), &SettingsSearchBox::jumped);
     QTest::keyClick(box()->field(), Qt::Key_Return);
@@ -252,8 +259,8 @@ void TestSettingsSearch::finds_and_opens()
         QTRY_VERIFY_WITH_TIMEOUT(!target->findChild<QWidget *>(QStringLiteral("search_highlight")), 5000);
     QVERIFY(!box()->hits()->isVisible());
     // The jump takes nothing away: the field's label, box and editor stay.
-    for (const QPointer<QWidget> &w : before)
-        QVERIFY(w);
+    for (const auto &w : before)
+        QVERIFY2(w.first, qPrintable(w.second));
 }
 
 
