@@ -194,8 +194,13 @@ void MainWindow::update_can_fw()
     QString handed = can_password_;
     can_update_->set_service(can_service_);
     can_update_->start(info, login, handed, choose);
-    if (can_update_->step() == CanUpdate::Step::Exchange)
+    if (can_update_->step() == CanUpdate::Step::Exchange) {
         wait.exec();
+    } else {
+        QApplication::restoreOverrideCursor();
+        can_password_.fill(QChar(0));
+        can_password_.clear();
+    }
     can_exchange_wait_ = nullptr;
     can_progress_ = nullptr;
     // What followed was said as the service answered.
