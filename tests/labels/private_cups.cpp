@@ -115,17 +115,23 @@ bool PrivateCups::start(QString *reason)
         *reason = QStringLiteral("cupsd did not start: %1").arg(cupsd_.errorString());
         return false;
     }
-    // Serving once it accepts connections on its port.
+    // Serving once it says it listens on its port, its queue loaded before:
+    // a connection alone could reach another program that took the port
+    // between our probe and the scheduler (tests run side by side).
+    const QByteArray listening = "Listening to 127.0.0.1:" + QByteArray::number(port_) + " ";
     const QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
         if (cupsd_.state() == QProcess::NotRunning) {
             *reason = QStringLiteral("cupsd stopped: %1").arg(QString::fromLocal8Bit(cupsd_.readAll()).trimmed());
             return false;
         }
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port_);
-        if (probe.waitForConnected(500))
-            return true;
+        QFile log(root.filePath(QStringLiteral("log/error_log")));
+        if (log.open(QIODevice::ReadOnly) && log.readAll().contains(listening)) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port_);
+            if (probe.waitForConnected(500))
+                return true;
+        }
         QThread::msleep(50);
     }
     *reason = QStringLiteral("cupsd did not listen on port %1").arg(port_);
