@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -75,7 +76,21 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Also a CAN-LOG update service on 127.0.0.1:PORT "
                                                         "(login \"installer\", password \"secret\")."),
                                          QStringLiteral("PORT"));
-    parser.addOptions({relay_opt, pty_opt, type_opt, pin_opt, fault_opt, relay_fault_opt, ping_opt, service_opt});
+    const QCommandLineOption trackers_opt(QStringLiteral("trackers"),
+                                          QStringLiteral("A fleet: N trackers of the device type (36 unless given), "
+                                                         "each with an IMEI and a description of its own "
+                                                         "(repeatable, beside --type)."),
+                                          QStringLiteral("N[:CODE]"));
+    const QCommandLineOption latency_opt(QStringLiteral("latency"),
+                                         QStringLiteral("Every relay packet takes MS milliseconds to cross, either "
+                                                        "way, as over an internet link."),
+                                         QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption share_opt(QStringLiteral("fault-share"),
+                                       QStringLiteral("The --fault faults hit only this share of the trackers, "
+                                                      "0..1, the same ones every run (default 1: all)."),
+                                       QStringLiteral("P"), QStringLiteral("1"));
+    parser.addOptions({relay_opt, pty_opt, type_opt, trackers_opt, pin_opt, fault_opt, share_opt, relay_fault_opt,
+                       ping_opt, latency_opt, service_opt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -91,9 +106,41 @@ int main(int argc, char *argv[])
 
     QList<int> types;
     QList<QByteArray> descriptions;  // empty: "Pexo type N (simulated)"
+    QList<QByteArray> imeis;         // empty: from the tracker's place in the list
     QStringList wanted = parser.values(type_opt);
+    // A fleet: its trackers after those of --type, numbered apart from them.
+    int fleet_size = 0;
+    for (const QString &t : parser.values(trackers_opt)) {
+        const int colon = t.indexOf(QLatin1Char(':'));
+        bool ok = false, type_ok = colon < 0;
+        const int n = t.left(colon).toInt(&ok);
+        const int code = colon < 0 ? int(kDefaultDeviceType) : t.mid(colon + 1).toInt(&type_ok);
+        // The relay's list of them must fit one packet (57 bytes a tracker, 64 KiB).
+        if (!ok || n < 1 || n > 1000 || !type_ok || !is_known_device_type(code) || fleet_size + n > 1000) {
+            err << "pexo-sim: --trackers wants N[:CODE], N from 1 to 1000 in all and a known type, not \"" << t
+                << "\"\n";
+            return 2;
+        }
+        for (int k = 0; k < n; ++k, ++fleet_size) {
+            types << code;
+            descriptions << QByteArray("Fleet unit ") + QByteArray::number(fleet_size + 1) + ", type "
+                                + QByteArray::number(code);
+            imeis << QByteArray("869312") + QByteArray::number(fleet_size + 1).rightJustified(9, '0');
+        }
+    }
+    bool latency_ok = false, share_ok = false;
+    const int latency = parser.value(latency_opt).toInt(&latency_ok);
+    const double share = parser.value(share_opt).toDouble(&share_ok);
+    if (!latency_ok || latency < 0 || latency > 60000) {
+        err << "pexo-sim: --latency wants milliseconds, 0 to 60000\n";
+        return 2;
+    }
+    if (!share_ok || share < 0 || share > 1) {
+        err << "pexo-sim: --fault-share wants a share from 0 to 1\n";
+        return 2;
+    }
     // By default also a tracker described in Russian, which the relay sends in UTF-8.
-    if (wanted.isEmpty())
+    if (wanted.isEmpty() && fleet_size == 0)
         wanted << QString::number(kDefaultDeviceType)
                << QString::number(kDefaultDeviceType) + QStringLiteral(":Камаз №5");
     for (const QString &t : qAsConst(wanted)) {
@@ -104,8 +151,9 @@ int main(int argc, char *argv[])
             err << "pexo-sim: unknown device type \"" << t.left(colon) << "\"\n";
             return 2;
         }
-        types << code;
-        descriptions << (colon < 0 ? QByteArray() : t.mid(colon + 1).toUtf8());
+        types.insert(types.size() - fleet_size, code);
+        descriptions.insert(descriptions.size() - fleet_size, colon < 0 ? QByteArray() : t.mid(colon + 1).toUtf8());
+        imeis.insert(imeis.size() - fleet_size, QByteArray());
     }
 
     SimFaults faults;
@@ -134,13 +182,20 @@ int main(int argc, char *argv[])
     SimRelayServer server;
     server.set_faults(relay_faults);
     server.set_ping_interval(parser.value(ping_opt).toInt());
+    server.set_latency(latency);
+    // The same trackers misbehave every run, so that a job run again meets them again.
+    QRandomGenerator chance(20270103);
+    int faulty = 0;
     for (int i = 0; i < types.size(); ++i) {
         SimTrackerOptions o;
         o.device_type = types[i];
         o.pin = pin;
-        o.imei = QByteArray("86931100000") + QByteArray::number(1000 + i * 7 + types[i]).right(4);
+        o.imei = imeis[i].isEmpty() ? QByteArray("86931100000") + QByteArray::number(1000 + i * 7 + types[i]).right(4)
+                                    : imeis[i];
         trackers.emplace_back(new SimTracker(o));
-        trackers.back()->set_faults(faults);
+        const bool hit = chance.generateDouble() < share;
+        trackers.back()->set_faults(hit ? faults : SimFaults());
+        faulty += hit && faults.bits ? 1 : 0;
         if (descriptions[i].isEmpty())
             descriptions[i] = QByteArray("Pexo type ") + QByteArray::number(types[i]) + " (simulated)";
         server.add_tracker(trackers.back().get(), o.imei, descriptions[i], quint8(i));
@@ -152,7 +207,7 @@ int main(int argc, char *argv[])
     out() << "relay server on " << host.toString() << ":" << server.port() << "\n";
     for (size_t i = 0; i < trackers.size(); ++i)
         out() << "  tracker " << trackers[i]->imei() << " type " << trackers[i]->device_type() << ": "
-              << QString::fromUtf8(descriptions[int(i)]) << "\n";
+              << QString::fromUtf8(descriptions[int(i)]) << (trackers[i]->faults().bits ? " [faults]" : "") << "\n";
 
     std::unique_ptr<SimTracker> pty_tracker;
     std::unique_ptr<SimPtyPort> pty;
@@ -186,7 +241,10 @@ int main(int argc, char *argv[])
               << " (login \"installer\", password \"secret\")\n";
     }
     if (faults.bits)
-        out() << "tracker faults: " << parser.values(fault_opt).join(QStringLiteral(", ")) << "\n";
+        out() << "tracker faults: " << parser.values(fault_opt).join(QStringLiteral(", ")) << " ("
+              << faulty << " of " << trackers.size() << " trackers)\n";
+    if (latency > 0)
+        out() << "latency: " << latency << " ms each way\n";
     if (relay_faults.bits)
         out() << "relay faults: " << parser.values(relay_fault_opt).join(QStringLiteral(", ")) << "\n";
     out() << "PIN: " << (pin.isEmpty() ? "the build's default" : "as given with --pin") << "\n";

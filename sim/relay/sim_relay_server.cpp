@@ -4,9 +4,12 @@
 #include "sim_tracker.h"
 #include "sim_wire.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <deque>
 
 namespace {
 
@@ -41,6 +44,16 @@ struct SimRelayServer::Client {
     QTcpSocket *socket = nullptr;
     SimWire *wire = nullptr;
     QTimer *ping = nullptr;
+    // With a latency: what is on its way, each with the time it arrives.
+    struct Late {
+        qint64 due;
+        QByteArray bytes;
+        std::function<void()> then;
+    };
+    std::deque<Late> inbox, outbox;
+    QTimer *in_timer = nullptr;
+    QTimer *out_timer = nullptr;
+    QElapsedTimer clock;
     SimFramer framer;
     int device = -1;
     bool closing = false;
@@ -110,10 +123,14 @@ void SimRelayServer::on_new_connection()
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto *client = new Client;
         client->socket = socket;
-        client->wire = new SimWire([socket](const QByteArray &bytes) {
-            socket->write(bytes);
-            socket->flush();
-        }, socket);
+        client->clock.start();
+        client->in_timer = new QTimer(socket);
+        client->in_timer->setSingleShot(true);
+        connect(client->in_timer, &QTimer::timeout, this, [this, client] { flush_in(client); });
+        client->out_timer = new QTimer(socket);
+        client->out_timer->setSingleShot(true);
+        connect(client->out_timer, &QTimer::timeout, this, [this, client] { flush_out(client); });
+        client->wire = new SimWire([this, client](const QByteArray &bytes) { write_to(client, bytes); }, socket);
         client->ping = new QTimer(socket);
         connect(client->ping, &QTimer::timeout, this, [this, client] { send_ping(client); });
         const int interval = own_faults().has(SimRelayFault::PingStorm) ? 1 : int(ping_interval_);
@@ -133,6 +150,8 @@ void SimRelayServer::on_client_gone(Client *client)
         return;
     client->wire->clear();
     client->ping->stop();
+    client->in_timer->stop();
+    client->out_timer->stop();
     release(client);
     clients_.removeAll(client);
     {
@@ -155,10 +174,75 @@ void SimRelayServer::release(Client *client)
     client->requests = 0;
 }
 
+void SimRelayServer::set_latency(int msec)
+{
+    latency_ms_ = qMax(0, msec);
+}
+
+void SimRelayServer::write_to(Client *client, const QByteArray &bytes, std::function<void()> then)
+{
+    const int latency = latency_ms_;
+    if (latency == 0 && client->outbox.empty()) {
+        client->socket->write(bytes);
+        client->socket->flush();
+        if (then)
+            then();
+        return;
+    }
+    client->outbox.push_back({client->clock.elapsed() + latency, bytes, std::move(then)});
+    if (!client->out_timer->isActive())
+        client->out_timer->start(int(qMax<qint64>(0, client->outbox.front().due - client->clock.elapsed())));
+}
+
+void SimRelayServer::flush_out(Client *client)
+{
+    const qint64 now = client->clock.elapsed();
+    while (!client->outbox.empty() && client->outbox.front().due <= now) {
+        Client::Late late = std::move(client->outbox.front());
+        client->outbox.pop_front();
+        client->socket->write(late.bytes);
+        client->socket->flush();
+        if (late.then) {
+            late.then();
+            if (!clients_.contains(client))
+                return;  // it closed the connection
+        }
+    }
+    if (!client->outbox.empty())
+        client->out_timer->start(int(client->outbox.front().due - now));
+}
+
+void SimRelayServer::flush_in(Client *client)
+{
+    const qint64 now = client->clock.elapsed();
+    while (!client->inbox.empty() && client->inbox.front().due <= now) {
+        const QByteArray bytes = std::move(client->inbox.front().bytes);
+        client->inbox.pop_front();
+        process(client, bytes);
+        if (!clients_.contains(client))
+            return;
+    }
+    if (!client->inbox.empty())
+        client->in_timer->start(int(client->inbox.front().due - now));
+}
+
 void SimRelayServer::on_client_data(Client *client)
 {
+    const QByteArray bytes = client->socket->readAll();
+    const int latency = latency_ms_;
+    if (latency == 0 && client->inbox.empty()) {
+        process(client, bytes);
+        return;
+    }
+    client->inbox.push_back({client->clock.elapsed() + latency, bytes, {}});
+    if (!client->in_timer->isActive())
+        client->in_timer->start(int(qMax<qint64>(0, client->inbox.front().due - client->clock.elapsed())));
+}
+
+void SimRelayServer::process(Client *client, const QByteArray &bytes)
+{
     int dropped = 0;
-    const QList<QByteArray> packets = client->framer.feed(client->socket->readAll(), &dropped);
+    const QList<QByteArray> packets = client->framer.feed(bytes, &dropped);
     for (const QByteArray &packet : packets) {
         if (client->closing)
             return;
@@ -309,9 +393,8 @@ void SimRelayServer::send_close(Client *client)
     release(client);
     client->wire->clear();
     client->ping->stop();
-    client->socket->write(sim_packet(kClose, QByteArray()));
-    client->socket->flush();
-    client->socket->disconnectFromHost();
+    QTcpSocket *socket = client->socket;
+    write_to(client, sim_packet(kClose, QByteArray()), [socket] { socket->disconnectFromHost(); });
 }
 
 void SimRelayServer::close_all()
@@ -349,8 +432,7 @@ void SimRelayServer::send_ping(Client *client)
 {
     if (client->wire->mid_packet())
         return;
-    client->socket->write(sim_packet(kPing, QByteArray("ping", 4)));
-    client->socket->flush();
+    write_to(client, sim_packet(kPing, QByteArray("ping", 4)));
     std::lock_guard<std::mutex> lock(mutex_);
     ++stats_.pings_sent;
 }

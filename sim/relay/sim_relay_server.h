@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 class QTcpServer;
@@ -49,6 +50,9 @@ public:
     void set_ping_interval(int msec);
     // Sends a MSG_PING together with every forwarded device reply, in one write.
     void set_ping_with_replies(bool on);
+    // Every packet takes this long to cross, either way, as over an internet
+    // link (0: at once). Order is kept. Takes effect for new data.
+    void set_latency(int msec);
     SimRelayStats stats() const;
 
 public slots:
@@ -71,6 +75,12 @@ private:
 
     void on_new_connection();
     void on_client_data(Client *client);
+    void process(Client *client, const QByteArray &bytes);
+    // Everything to a client goes through here, late by the latency; `then`
+    // runs once it is on the line.
+    void write_to(Client *client, const QByteArray &bytes, std::function<void()> then = {});
+    void flush_out(Client *client);
+    void flush_in(Client *client);
     void on_client_gone(Client *client);
     void handle_control(Client *client, const QByteArray &packet);
     void forward_to_device(Client *client, const QByteArray &packet);
@@ -86,6 +96,7 @@ private:
     QList<Client *> clients_;
     std::atomic<int> ping_interval_{0};
     std::atomic<bool> ping_with_replies_{false};
+    std::atomic<int> latency_ms_{0};
 
     mutable std::mutex mutex_;
     SimRelayFaults faults_;

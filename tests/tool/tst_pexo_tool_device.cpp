@@ -47,6 +47,7 @@ private slots:
     void json_results_parse_back();
     void messages_in_one_language_data();
     void messages_in_one_language();
+    void fleet_of_simulated_trackers();
 
 private:
     QStringList relay(const QString &id = QString()) const
@@ -818,6 +819,70 @@ void TestPexoToolDevice::messages_in_one_language()
         else
             QVERIFY2(line.contains(cyrillic) && !line.contains(english), qPrintable(line));
     }
+}
+
+// A fleet to run jobs against: trackers of their own IMEI and description
+// behind one relay, a link's latency, and faults that hit a share of them,
+// the same ones each run.
+void TestPexoToolDevice::fleet_of_simulated_trackers()
+{
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(pexo_sim_program(), {"--relay", "127.0.0.1:0", "--ping-interval", "300", "--trackers", "20",
+                                   "--trackers", "3:38", "--fault", "silence", "--fault-share", "0.3",
+                                   "--latency", "20"});
+    QVERIFY(sim.waitForStarted());
+    QString banner;
+    QVERIFY(QTest::qWaitFor([&] {
+        banner += QString::fromUtf8(sim.readAll());
+        return banner.contains(QStringLiteral("running"));
+    }, 10000));
+    const quint16 port = quint16(QRegularExpression(QStringLiteral("relay server on 127.0.0.1:(\\d+)"))
+                                     .match(banner).captured(1).toUInt());
+    QStringList faulty, good;
+    for (const QString &line : banner.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("tracker (\\d+) type \\d+: Fleet unit"))
+                                              .match(line);
+        if (m.hasMatch())
+            (line.endsWith(QLatin1String("[faults]")) ? faulty : good) << m.captured(1);
+    }
+    QCOMPARE(faulty.size() + good.size(), 23);
+    QVERIFY2(!faulty.isEmpty() && !good.isEmpty(), qPrintable(banner));
+    QVERIFY2(banner.contains(QStringLiteral("(%1 of 23 trackers)").arg(faulty.size())), qPrintable(banner));
+
+    const Run list = tool({"devices", "--json", "--relay", QStringLiteral("127.0.0.1:%1").arg(port)});
+    QCOMPARE(list.status, 0);
+    QSet<QString> ids, descriptions;
+    for (const QJsonValue d : QJsonDocument::fromJson(list.out.toUtf8()).object().value("devices").toArray()) {
+        ids << d.toObject().value("id").toString();
+        descriptions << d.toObject().value("description").toString();
+    }
+    QCOMPARE(ids.size(), 23);
+    QCOMPARE(descriptions.size(), 23);
+    QVERIFY(descriptions.contains(QStringLiteral("Fleet unit 21, type 38")));
+
+    const QStringList device{"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(port), "--device"};
+    const Run answered = tool(device + QStringList{good.first(), "info"});
+    QVERIFY2(answered.status == 0, qPrintable(answered.err));
+    QVERIFY(answered.out.contains(QStringLiteral("IMEI = ") + good.first()));
+    const Run silent = tool(device + QStringList{faulty.first(), "info"});
+    QCOMPARE(silent.status, 5);
+    stop_sim(sim);
+
+    // The same trackers misbehave again in the next run.
+    QProcess again;
+    again.start(pexo_sim_program(), {"--relay", "127.0.0.1:0", "--trackers", "20", "--trackers", "3:38", "--fault",
+                                     "silence", "--fault-share", "0.3"});
+    QVERIFY(again.waitForStarted());
+    QString second;
+    QVERIFY(QTest::qWaitFor([&] {
+        second += QString::fromUtf8(again.readAllStandardOutput());
+        return second.contains(QStringLiteral("running"));
+    }, 10000));
+    stop_sim(again);
+    for (const QString &imei : qAsConst(faulty))
+        QVERIFY(second.contains(imei + QStringLiteral(" type")) &&
+                second.section(imei, 1, 1).section(QLatin1Char('\n'), 0, 0).endsWith(QLatin1String("[faults]")));
 }
 
 QTEST_GUILESS_MAIN(TestPexoToolDevice)
