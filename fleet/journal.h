@@ -1,0 +1,91 @@
+// The journal of fleet jobs and of the production line: every tracker of a
+// job is a row with its state (waiting, running, done, failed, skipped), its
+// attempts, times, result, backup and what was read of it. It lives in an
+// SQLite file whose every change is one transaction written through to the
+// disk, so that a run killed at any moment leaves it whole, and a run resumed
+// does every tracker that is not done and none twice.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+class QSqlDatabase;
+
+enum class UnitState { Waiting, Running, Done, Failed, Skipped };
+QString unit_state_name(UnitState state);  // "waiting", ...
+bool unit_state_from_name(const QString &name, UnitState *state);
+
+struct JournalJob {
+    qint64 id = 0;
+    QString action;   // "backup", "set", "provision", ...
+    QString details;  // the action's arguments as given
+    QDateTime created;
+};
+
+struct JournalUnit {
+    qint64 id = 0;
+    qint64 job = 0;
+    QString imei;
+    UnitState state = UnitState::Waiting;
+    int attempts = 0;
+    QDateTime started;   // of the latest attempt
+    QDateTime finished;  // done, failed or skipped
+    QString result;      // what happened, for people
+    QString backup;      // the backup's path, when one was saved
+    QString hash_before; // of the tracker's settings, before and after
+    QString hash_after;
+    QString versions;    // what was read of the tracker: firmware, CAN, ...
+};
+
+// What a finished attempt says of its tracker.
+struct UnitOutcome {
+    UnitState state = UnitState::Done;  // Done, Failed, Skipped, or Waiting to try again later
+    QString result;
+    QString backup;
+    QString hash_before;
+    QString hash_after;
+    QString versions;
+};
+
+class Journal
+{
+public:
+    Journal();
+    ~Journal();
+    Journal(const Journal &) = delete;
+    Journal &operator=(const Journal &) = delete;
+
+    // Opens (creating when new) the journal at `path`; false with *error.
+    bool open(const QString &path, QString *error);
+    bool is_open() const;
+    // The journal's usual place: "journal.sqlite" in the user's data folder of pexo-tool.
+    static QString default_path();
+
+    // A new job over these trackers, all waiting; 0 with *error.
+    qint64 add_job(const QString &action, const QString &details, const QStringList &imeis, QString *error);
+    QVector<JournalJob> jobs() const;
+    QVector<JournalUnit> units(qint64 job) const;
+    // Every row of every job, newest job first, for the journal's views.
+    QVector<JournalUnit> all_units() const;
+
+    // After a crash: the attempts that were running when it came are waiting again.
+    int resume(qint64 job);
+    // The next waiting tracker of the job, now running with one more attempt;
+    // false when none waits (or on an error, in *error).
+    bool claim(qint64 job, JournalUnit *unit, QString *error);
+    // The attempt's end; a unit that is not running is left alone (false).
+    bool finish(qint64 unit, const UnitOutcome &outcome, QString *error);
+
+    // The journal as CSV, one row a tracker of a job, with a header row.
+    QString csv() const;
+
+private:
+    bool exec(const QString &sql, const QVariantList &values, QString *error) const;
+    QString connection_;
+    std::unique_ptr<QSqlDatabase> db_;
+};

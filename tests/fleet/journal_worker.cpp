@@ -1,0 +1,44 @@
+// Works through a job of the journal as a fleet run would, for the crash test:
+// claims a tracker, takes a moment, finishes it, and notes each finish it was
+// told of in a file of its own; killed at any moment by the test.
+#include "journal.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 4)
+        return 2;
+    Journal journal;
+    QString error;
+    if (!journal.open(args.at(1), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const qint64 job = args.at(2).toLongLong();
+    journal.resume(job);
+    QFile finished(args.at(3));
+    if (!finished.open(QIODevice::Append))
+        return 1;
+    JournalUnit unit;
+    while (journal.claim(job, &unit, &error)) {
+        QThread::usleep(500);
+        UnitOutcome o;
+        // Every third tracker fails its first attempt and waits for another.
+        o.state = unit.imei.endsWith(QLatin1Char('3')) && unit.attempts == 1 ? UnitState::Waiting : UnitState::Done;
+        o.result = o.state == UnitState::Done ? QStringLiteral("done") : QStringLiteral("busy, later");
+        o.hash_before = QStringLiteral("before-") + unit.imei;
+        o.hash_after = QStringLiteral("after-") + unit.imei;
+        if (journal.finish(unit.id, o, &error) && o.state == UnitState::Done) {
+            finished.write(unit.imei.toLatin1() + '\n');
+            finished.flush();
+        }
+    }
+    return error.isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,139 @@
+// The journal of fleet jobs: trackers go waiting, running, done or failed, a
+// tracker is never taken twice, and a run killed at any moment and resumed
+// does every tracker that is not done and none twice.
+#include "journal.h"
+
+#include "test_programs.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+class TestJournal : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private slots:
+    void states_of_a_job()
+    {
+        Journal journal;
+        QString error;
+        QVERIFY2(journal.open(dir_.filePath(QStringLiteral("states.sqlite")), &error), qPrintable(error));
+        const qint64 job = journal.add_job(QStringLiteral("backup"), QStringLiteral("DIR"),
+                                           {"111", "222", "333", "111"}, &error);
+        QVERIFY2(job > 0, qPrintable(error));
+        QCOMPARE(journal.units(job).size(), 3);  // a tracker named twice is one row
+
+        JournalUnit a, b, c, d;
+        QVERIFY(journal.claim(job, &a, &error));
+        QVERIFY(journal.claim(job, &b, &error));
+        QVERIFY(journal.claim(job, &c, &error));
+        QCOMPARE(QStringList({a.imei, b.imei, c.imei}), QStringList({"111", "222", "333"}));
+        QCOMPARE(a.state, UnitState::Running);
+        QCOMPARE(a.attempts, 1);
+        QVERIFY(!journal.claim(job, &d, &error));  // all taken
+        QVERIFY(error.isEmpty());
+
+        UnitOutcome done;
+        done.result = QStringLiteral("saved, \"quoted\"");
+        done.backup = QStringLiteral("/backups/111/a.psf");
+        QVERIFY(journal.finish(a.id, done, &error));
+        QVERIFY(!journal.finish(a.id, done, &error));  // not running any more: left alone
+        UnitOutcome failed;
+        failed.state = UnitState::Failed;
+        failed.result = QStringLiteral("lost");
+        QVERIFY(journal.finish(b.id, failed, &error));
+        UnitOutcome later;
+        later.state = UnitState::Waiting;
+        later.result = QStringLiteral("busy");
+        QVERIFY(journal.finish(c.id, later, &error));
+        // Only the one waiting again is taken again, with its second attempt.
+        QVERIFY(journal.claim(job, &d, &error));
+        QCOMPARE(d.imei, QStringLiteral("333"));
+        QCOMPARE(d.attempts, 2);
+        QVERIFY(!journal.claim(job, &d, &error));
+
+        const QVector<JournalUnit> units = journal.units(job);
+        QCOMPARE(units.at(0).state, UnitState::Done);
+        QCOMPARE(units.at(0).backup, QStringLiteral("/backups/111/a.psf"));
+        QVERIFY(units.at(0).finished.isValid());
+        QCOMPARE(units.at(1).state, UnitState::Failed);
+        QCOMPARE(units.at(2).state, UnitState::Running);
+        // A crash leaves it running; resumed, it waits again.
+        QCOMPARE(journal.resume(job), 1);
+        QCOMPARE(journal.units(job).at(2).state, UnitState::Waiting);
+
+        const QStringList csv = journal.csv().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(csv.size(), 4);
+        QVERIFY(csv.at(0).startsWith(QStringLiteral("job,action,imei,state,attempts")));
+        QVERIFY2(csv.at(1).contains(QStringLiteral(",111,done,1,")), qPrintable(csv.at(1)));
+        QVERIFY2(csv.at(1).contains(QStringLiteral("\"saved, \"\"quoted\"\"\"")), qPrintable(csv.at(1)));
+
+        // Opened again, it holds the same.
+        Journal again;
+        QVERIFY(again.open(dir_.filePath(QStringLiteral("states.sqlite")), &error));
+        QCOMPARE(again.jobs().size(), 1);
+        QCOMPARE(again.jobs().first().action, QStringLiteral("backup"));
+        QCOMPARE(again.units(job).at(1).result, QStringLiteral("lost"));
+    }
+
+    // Killed (SIGKILL) at chance moments fifty times and resumed each time:
+    // in the end every tracker is done once, and no finish was told twice.
+    void survives_being_killed()
+    {
+        const QString path = dir_.filePath(QStringLiteral("killed.sqlite"));
+        const QString told = dir_.filePath(QStringLiteral("told.txt"));
+        QStringList imeis;
+        for (int i = 0; i < 120; ++i)
+            imeis << QStringLiteral("8693120000%1").arg(i, 5, 10, QLatin1Char('0'));
+        qint64 job = 0;
+        {
+            Journal journal;
+            QString error;
+            QVERIFY2(journal.open(path, &error), qPrintable(error));
+            job = journal.add_job(QStringLiteral("set"), QStringLiteral("track.every_s=30"), imeis, &error);
+            QVERIFY(job > 0);
+        }
+        QRandomGenerator chance(7);
+        int killed = 0;
+        for (int run = 0; run < 50; ++run) {
+            QProcess worker;
+            worker.start(journal_worker_program(), {path, QString::number(job), told});
+            QVERIFY(worker.waitForStarted());
+            QThread::msleep(chance.bounded(5, 60));
+            if (worker.state() == QProcess::Running) {
+                ::kill(pid_t(worker.processId()), SIGKILL);
+                ++killed;
+            }
+            QVERIFY(worker.waitForFinished(10000));
+        }
+        QProcess last;
+        last.start(journal_worker_program(), {path, QString::number(job), told});
+        QVERIFY(last.waitForFinished(60000));
+        QCOMPARE(last.exitCode(), 0);
+        QVERIFY(killed > 0);
+
+        Journal journal;
+        QString error;
+        QVERIFY(journal.open(path, &error));
+        const QVector<JournalUnit> units = journal.units(job);
+        QCOMPARE(units.size(), imeis.size());
+        for (const JournalUnit &u : units) {
+            QCOMPARE(u.state, UnitState::Done);
+            QVERIFY(u.attempts >= (u.imei.endsWith(QLatin1Char('3')) ? 2 : 1));
+            QCOMPARE(u.hash_after, QStringLiteral("after-") + u.imei);
+        }
+        QFile f(told);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(QSet<QString>(lines.begin(), lines.end()).size(), lines.size());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJournal)
+#include "tst_journal.moc"
