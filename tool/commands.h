@@ -11,3 +11,4 @@ int run_devices_command(const QStringList &args);
 int run_canfw_command(const QStringList &args);
 int run_label_command(const QStringList &args);
 int run_schema_command(const QStringList &args);
+int run_journal_command(const QStringList &args);

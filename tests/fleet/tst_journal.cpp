@@ -4,6 +4,11 @@
 #include "journal.h"
 
 #include "test_programs.h"
+#include "tool/run_tool.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -80,6 +85,39 @@ private slots:
         QCOMPARE(again.jobs().size(), 1);
         QCOMPARE(again.jobs().first().action, QStringLiteral("backup"));
         QCOMPARE(again.units(job).at(1).result, QStringLiteral("lost"));
+    }
+
+    // What the tool shows of it: the jobs with their states, one job's
+    // trackers, and all of it as CSV.
+    void read_by_the_tool()
+    {
+        const QString path = dir_.filePath(QStringLiteral("states.sqlite"));
+        const Run list = tool({"journal", "--journal", path, "list"});
+        QCOMPARE(list.status, 0);
+        QVERIFY2(list.out.contains(QStringLiteral("backup DIR: 1 done, 1 failed, 1 waiting")), qPrintable(list.out));
+        const QJsonObject json =
+            QJsonDocument::fromJson(tool({"journal", "--journal", path, "--json", "list"}).out.toUtf8()).object();
+        const QJsonObject job = json.value("jobs").toArray().at(0).toObject();
+        QCOMPARE(job.value("action").toString(), QStringLiteral("backup"));
+        QCOMPARE(job.value("states").toObject().value("done").toInt(), 1);
+
+        const Run show = tool({"journal", "--journal", path, "show", QString::number(job.value("job").toInt())});
+        QCOMPARE(show.status, 0);
+        QCOMPARE(show.out.count(QLatin1Char('\n')), 3);
+        QVERIFY2(show.out.contains(QStringLiteral("111  done  attempts 1  saved, \"quoted\"  backup /backups/111/a.psf")),
+                 qPrintable(show.out));
+
+        Journal journal;
+        QString error;
+        QVERIFY(journal.open(path, &error));
+        QCOMPARE(tool({"journal", "--journal", path, "export", "--csv"}).out, journal.csv());
+
+        const Run none = tool({"journal", "--journal", dir_.filePath(QStringLiteral("none.sqlite")), "list"});
+        QCOMPARE(none.status, 1);
+        QVERIFY(none.err.contains(QStringLiteral("no journal at")));
+        QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("none.sqlite"))));
+        QCOMPARE(tool({"journal", "--journal", path, "show", "99"}).status, 1);
+        QCOMPARE(tool({"journal", "--journal", path, "export"}).status, 2);
     }
 
     // Killed (SIGKILL) at chance moments fifty times and resumed each time:

@@ -82,7 +82,7 @@ done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in "libqt${qt}widgets${qt}" "libqt${qt}serialport${qt}" "libqt${qt}network${qt}" libc6; do
+for lib in "libqt${qt}widgets${qt}" "libqt${qt}serialport${qt}" "libqt${qt}network${qt}" "libqt${qt}sql${qt}-sqlite" libc6; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib"
 done
 

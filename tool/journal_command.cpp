@@ -1,0 +1,149 @@
+// pexo-tool journal: what fleet jobs and the production line did, read from
+// their journal: the jobs, the trackers of one, or all of it as CSV.
+#include "commands.h"
+
+#include "cli.h"
+#include "journal.h"
+#include "whole_file.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QTextStream>
+
+namespace {
+
+const char kDescription[] =
+    "The journal of fleet jobs and of the production line (--journal FILE, by default\n"
+    "journal.sqlite in pexo-tool's data folder):\n"
+    "  list             the jobs, newest first, with how many trackers are in each state\n"
+    "  show JOB         the trackers of one job: state, attempts, times, result, backup\n"
+    "  export --csv     every tracker of every job as CSV (to -o FILE or standard output)\n";
+
+int fail(const QString &message, int status = 1)
+{
+    QTextStream(stderr) << "pexo-tool journal: " << message << '\n';
+    return status;
+}
+
+QJsonObject unit_json(const JournalUnit &u)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("imei"), u.imei);
+    o.insert(QStringLiteral("state"), unit_state_name(u.state));
+    o.insert(QStringLiteral("attempts"), u.attempts);
+    o.insert(QStringLiteral("started"), u.started.toUTC().toString(Qt::ISODate));
+    o.insert(QStringLiteral("finished"), u.finished.toUTC().toString(Qt::ISODate));
+    o.insert(QStringLiteral("result"), u.result);
+    o.insert(QStringLiteral("backup"), u.backup);
+    o.insert(QStringLiteral("hash_before"), u.hash_before);
+    o.insert(QStringLiteral("hash_after"), u.hash_after);
+    o.insert(QStringLiteral("versions"), u.versions);
+    return o;
+}
+
+} // namespace
+
+int run_journal_command(const QStringList &args)
+{
+    QCommandLineParser p;
+    p.addOption({QStringLiteral("journal"), QStringLiteral("The journal's file."), QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("csv"), QStringLiteral("export: as CSV (the one form there is).")});
+    p.addOption(cli::json_option());
+    p.addOption(cli::output_option());
+    int status = 0;
+    if (!cli::parse(p, QStringLiteral("journal"), QStringLiteral("list | show JOB | export --csv"),
+                    QString::fromUtf8(kDescription), args, &status))
+        return status;
+    const QStringList a = p.positionalArguments();
+    const QString what = a.value(0);
+    if (what != QLatin1String("list") && what != QLatin1String("show") && what != QLatin1String("export"))
+        return cli::usage_error(QStringLiteral("journal"), QStringLiteral("list, show JOB or export --csv"));
+    bool job_ok = false;
+    const qint64 job = a.value(1).toLongLong(&job_ok);
+    if ((what == QLatin1String("show")) != (a.size() == 2) || (what == QLatin1String("show") && !job_ok)
+        || (what != QLatin1String("show") && a.size() != 1))
+        return cli::usage_error(QStringLiteral("journal"), QStringLiteral("list, show JOB or export --csv"));
+    if (what == QLatin1String("export") && !p.isSet(QStringLiteral("csv")))
+        return cli::usage_error(QStringLiteral("journal"), QStringLiteral("export takes --csv"));
+
+    const QString path = p.isSet(QStringLiteral("journal")) ? p.value(QStringLiteral("journal")) : Journal::default_path();
+    // Reading makes no journal where there is none.
+    if (!QFileInfo::exists(path))
+        return fail(QStringLiteral("no journal at %1").arg(path));
+    Journal journal;
+    QString error;
+    if (!journal.open(path, &error))
+        return fail(QStringLiteral("cannot open %1: %2").arg(path, error));
+
+    const bool json = p.isSet(QStringLiteral("json"));
+    QTextStream out(stdout);
+    if (what == QLatin1String("export")) {
+        const QString csv = journal.csv();
+        if (!p.isSet(QStringLiteral("output"))) {
+            out << csv;
+            return 0;
+        }
+        if (!write_whole_file(p.value(QStringLiteral("output")), csv.toUtf8(), &error))
+            return fail(QStringLiteral("cannot write %1: %2").arg(p.value(QStringLiteral("output")), error));
+        return 0;
+    }
+    if (what == QLatin1String("list")) {
+        QJsonArray jobs;
+        for (const JournalJob &j : journal.jobs()) {
+            QMap<QString, int> counts;
+            for (const JournalUnit &u : journal.units(j.id))
+                ++counts[unit_state_name(u.state)];
+            QJsonObject states;
+            QStringList words;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+                states.insert(it.key(), it.value());
+                words << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+            }
+            if (json) {
+                QJsonObject o;
+                o.insert(QStringLiteral("job"), j.id);
+                o.insert(QStringLiteral("action"), j.action);
+                o.insert(QStringLiteral("details"), j.details);
+                o.insert(QStringLiteral("created"), j.created.toUTC().toString(Qt::ISODate));
+                o.insert(QStringLiteral("states"), states);
+                jobs.append(o);
+            } else {
+                out << j.id << "  " << j.created.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "  "
+                    << j.action << (j.details.isEmpty() ? QString() : QLatin1Char(' ') + j.details) << ": "
+                    << words.join(QStringLiteral(", ")) << '\n';
+            }
+        }
+        if (json) {
+            QJsonObject o;
+            o.insert(QStringLiteral("jobs"), jobs);
+            out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+        }
+        return 0;
+    }
+    const QVector<JournalUnit> units = journal.units(job);
+    if (units.isEmpty())
+        return fail(QStringLiteral("the journal has no job %1").arg(job));
+    QJsonArray list;
+    for (const JournalUnit &u : units) {
+        if (json) {
+            list.append(unit_json(u));
+            continue;
+        }
+        out << u.imei << "  " << unit_state_name(u.state) << "  attempts " << u.attempts;
+        if (!u.result.isEmpty())
+            out << "  " << u.result;
+        if (!u.backup.isEmpty())
+            out << "  backup " << u.backup;
+        out << '\n';
+    }
+    if (json) {
+        QJsonObject o;
+        o.insert(QStringLiteral("job"), job);
+        o.insert(QStringLiteral("trackers"), list);
+        out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+    }
+    return 0;
+}
