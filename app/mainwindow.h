@@ -373,5 +373,8 @@ private:
     QMenu *recent_menu_ = nullptr;
     QAction *open_action_ = nullptr;
     QAction *save_action_ = nullptr;
+    // "Журнал заданий…": what fleet jobs and the production line did.
+    QAction *journal_action_ = nullptr;
+    void show_journal();
     // --- end of the user's work kept ---
 };

@@ -2,6 +2,9 @@
 // a disconnect, another file or a download without a question; the settings
 // files last used are a click away; and the window opens as it was left.
 #include "mainwindow.h"
+
+#include "journal.h"
+#include "journal_view.h"
 #include "ui_mainwindow.h"
 
 #include "recording_translator.h"
@@ -61,6 +64,9 @@ void MainWindow::setup_work_care()
     file_menu_->addSeparator();
     recent_menu_ = file_menu_->addMenu(QString());
     recent_menu_->setObjectName(QStringLiteral("RecentFiles"));
+    file_menu_->addSeparator();
+    journal_action_ = file_menu_->addAction(QString(), this, &MainWindow::show_journal);
+    journal_action_->setObjectName(QStringLiteral("JournalAction"));
     help_menu_ = ui->menuBar->addMenu(QString());
     help_menu_->setObjectName(QStringLiteral("HelpMenu"));
     about_action_ = help_menu_->addAction(QString(), this, &MainWindow::show_about);
@@ -84,8 +90,17 @@ void MainWindow::retranslate_work_care()
     open_action_->setText(tr("Загрузить настройки из файла"));
     save_action_->setText(tr("Сохранить настройки в файл"));
     recent_menu_->setTitle(tr("Последние файлы"));
+    journal_action_->setText(tr("Журнал заданий…"));
+    journal_action_->setToolTip(tr("Что сделали задания pexo-tool fleet и provision с каждым трекером"));
     help_menu_->setTitle(tr("Справка"));
     about_action_->setText(tr("О программе"));
+}
+
+void MainWindow::show_journal()
+{
+    auto *view = new JournalView(Journal::default_path(), this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->open();
 }
 
 void MainWindow::show_about()

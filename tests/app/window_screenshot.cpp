@@ -8,6 +8,8 @@
 // Used by scripts/screenshot; not a test.
 // Usage: pexo-window-screenshot RELAY_PORT OUTPUT_DIR [LOSS_RELAY_PORT]
 #include "mainwindow.h"
+#include "journal.h"
+#include "journal_view.h"
 
 #include "connection_window.h"
 #include "check_edit_widget.h"
@@ -17,6 +19,7 @@
 #include "select_device_dialog.h"
 #include "usb_handler.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLinkButton>
@@ -409,6 +412,40 @@ int main(int argc, char *argv[])
             w.findChild<QCommandLinkButton *>(QStringLiteral("ConnectToDevice"))->click();
             if (!QTest::qWaitFor([&] { return !download->isVisible(); }, 5000))
                 std::fprintf(stderr, "the window did not disconnect\n");
+        }
+    }
+    // The job journal, as a fleet backup left it, in both languages.
+    {
+        Journal journal;
+        QString error;
+        QStringList imeis;
+        for (int i = 1; i <= 12; ++i)
+            imeis << QStringLiteral("8693120000000%1").arg(i, 2, 10, QLatin1Char('0'));
+        const qint64 job = journal.open(Journal::default_path(), &error)
+                               ? journal.add_job(QStringLiteral("backup"), QStringLiteral("/srv/backups"), imeis, &error)
+                               : 0;
+        JournalUnit u;
+        for (int i = 0; job && i < 10 && journal.claim(job, &u, &error); ++i) {
+            UnitOutcome o;
+            o.state = i % 4 == 3 ? UnitState::Failed : UnitState::Done;
+            o.result = o.state == UnitState::Done ? QStringLiteral("saved") : QStringLiteral("the device does not answer");
+            if (o.state == UnitState::Done)
+                o.backup = QStringLiteral("/srv/backups/%1/20270103-0200%2.psf").arg(u.imei).arg(i, 2, 10, QLatin1Char('0'));
+            journal.finish(u.id, o, &error);
+        }
+        auto *language = w.findChild<QComboBox *>(QStringLiteral("LanguageCombo"));
+        for (int lang = 0; lang < 2 && job; ++lang) {
+            language->setCurrentIndex(lang);
+            w.findChild<QAction *>(QStringLiteral("JournalAction"))->trigger();
+            auto *view = w.findChild<JournalView *>(QStringLiteral("journal_view"));
+            if (!view) {
+                ok = false;
+                break;
+            }
+            QTest::qWait(300);
+            ok = save_picture(with_title(view), out.filePath(QStringLiteral("journal-%1.png").arg(lang ? "en" : "ru")))
+                 && ok;
+            delete view;
         }
     }
     return ok && list_saved ? 0 : 1;

@@ -1,0 +1,225 @@
+#include "journal_view.h"
+
+#include "journal.h"
+#include "whole_file.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { Job, Action, Imei, State, Attempts, Started, Finished, Result, Backup, Columns };
+
+const char *const kStateTexts[] = {
+    QT_TRANSLATE_NOOP("JournalView", "ожидает"), QT_TRANSLATE_NOOP("JournalView", "выполняется"),
+    QT_TRANSLATE_NOOP("JournalView", "готово"), QT_TRANSLATE_NOOP("JournalView", "ошибка"),
+    QT_TRANSLATE_NOOP("JournalView", "пропущено"),
+};
+
+QString shown_time(const QDateTime &t)
+{
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+QString csv_field(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+        return text;
+    QString t = text;
+    t.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+} // namespace
+
+JournalView::JournalView(const QString &path, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("journal_view"));
+    setWindowTitle(tr("Журнал заданий"));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *top = new QHBoxLayout;
+    where_ = new QLabel(this);
+    where_->setObjectName(QStringLiteral("journal_path"));
+    where_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    where_->setWordWrap(true);
+    top->addWidget(where_, 1);
+    auto *other = new QPushButton(tr("Открыть другой…"), this);
+    other->setToolTip(tr("Открыть журнал из другого файла"));
+    connect(other, &QPushButton::clicked, this, &JournalView::choose_file);
+    top->addWidget(other);
+    layout->addLayout(top);
+
+    auto *filters = new QHBoxLayout;
+    imei_ = new QLineEdit(this);
+    imei_->setObjectName(QStringLiteral("journal_imei"));
+    imei_->setPlaceholderText(tr("IMEI"));
+    imei_->setClearButtonEnabled(true);
+    filters->addWidget(imei_, 1);
+    state_ = new QComboBox(this);
+    state_->setObjectName(QStringLiteral("journal_state"));
+    state_->addItem(tr("Все состояния"));
+    for (const char *s : kStateTexts)
+        state_->addItem(tr(s));
+    filters->addWidget(state_);
+    filters->addWidget(new QLabel(tr("с"), this));
+    from_ = new QDateEdit(this);
+    from_->setObjectName(QStringLiteral("journal_from"));
+    from_->setCalendarPopup(true);
+    from_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    filters->addWidget(from_);
+    filters->addWidget(new QLabel(tr("по"), this));
+    to_ = new QDateEdit(this);
+    to_->setObjectName(QStringLiteral("journal_to"));
+    to_->setCalendarPopup(true);
+    to_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    filters->addWidget(to_);
+    layout->addLayout(filters);
+
+    table_ = new QTableWidget(0, Columns, this);
+    table_->setObjectName(QStringLiteral("journal_rows"));
+    table_->setHorizontalHeaderLabels({tr("Задание"), tr("Действие"), tr("IMEI"), tr("Состояние"), tr("Попытки"),
+                                       tr("Начато"), tr("Закончено"), tr("Результат"), tr("Резервная копия")});
+    table_->verticalHeader()->hide();
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setWordWrap(false);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    // A line a tracker, as many as the window has room for.
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
+    layout->addWidget(table_);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    QPushButton *reload = buttons->addButton(tr("Обновить"), QDialogButtonBox::ActionRole);
+    connect(reload, &QPushButton::clicked, this, [this] { load(path_); });
+    QPushButton *csv = buttons->addButton(tr("Экспорт CSV…"), QDialogButtonBox::ActionRole);
+    csv->setObjectName(QStringLiteral("journal_export"));
+    connect(csv, &QPushButton::clicked, this, &JournalView::ask_export);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    connect(imei_, &QLineEdit::textChanged, this, &JournalView::apply_filter);
+    connect(state_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &JournalView::apply_filter);
+    connect(from_, &QDateEdit::dateChanged, this, &JournalView::apply_filter);
+    connect(to_, &QDateEdit::dateChanged, this, &JournalView::apply_filter);
+    resize(1000, 480);
+    load(path);
+}
+
+void JournalView::load(const QString &path)
+{
+    path_ = path;
+    table_->setRowCount(0);
+    const QString shown = QDir::toNativeSeparators(path);
+    // Looking makes no journal where there is none.
+    if (!QFileInfo::exists(path)) {
+        where_->setText(tr("Журнала нет: %1. Его ведут задания pexo-tool fleet и provision.").arg(shown));
+        return;
+    }
+    Journal journal;
+    QString error;
+    if (!journal.open(path, &error)) {
+        where_->setText(tr("Журнал %1 не открывается: %2").arg(shown, error));
+        return;
+    }
+    where_->setText(tr("Журнал: %1").arg(shown));
+    QHash<qint64, QString> actions;
+    for (const JournalJob &j : journal.jobs())
+        actions.insert(j.id, j.details.isEmpty() ? j.action : j.action + QLatin1Char(' ') + j.details);
+    const QVector<JournalUnit> units = journal.all_units();
+    table_->setRowCount(units.size());
+    QDate first = QDate::currentDate(), last = QDate::currentDate();
+    for (int r = 0; r < units.size(); ++r) {
+        const JournalUnit &u = units.at(r);
+        const QString cells[Columns] = {QString::number(u.job), actions.value(u.job), u.imei,
+                                        tr(kStateTexts[int(u.state)]), QString::number(u.attempts),
+                                        shown_time(u.started), shown_time(u.finished), u.result,
+                                        QDir::toNativeSeparators(u.backup)};
+        for (int c = 0; c < Columns; ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            item->setToolTip(cells[c]);
+            table_->setItem(r, c, item);
+        }
+        // A failure stands out from the rows done.
+        if (u.state == UnitState::Failed)
+            table_->item(r, State)->setForeground(QColor(0xB0, 0x00, 0x20));
+        // For the filters: the state as stored, and the day of the attempt.
+        table_->item(r, State)->setData(Qt::UserRole, int(u.state));
+        const QDate day = (u.started.isValid() ? u.started : u.finished).toLocalTime().date();
+        table_->item(r, Started)->setData(Qt::UserRole, day);
+        if (day.isValid()) {
+            first = qMin(first, day);
+            last = qMax(last, day);
+        }
+    }
+    table_->resizeColumnsToContents();
+    {
+        const QSignalBlocker a(from_), b(to_);
+        from_->setDate(first);
+        to_->setDate(last);
+    }
+    apply_filter();
+}
+
+void JournalView::apply_filter()
+{
+    const QString imei = imei_->text().trimmed();
+    const int state = state_->currentIndex() - 1;  // -1: every state
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        const QDate day = table_->item(r, Started)->data(Qt::UserRole).toDate();
+        const bool shown = (imei.isEmpty() || table_->item(r, Imei)->text().contains(imei))
+                           && (state < 0 || table_->item(r, State)->data(Qt::UserRole).toInt() == state)
+                           && (!day.isValid() || (day >= from_->date() && day <= to_->date()));
+        table_->setRowHidden(r, !shown);
+    }
+}
+
+bool JournalView::export_csv(const QString &file, QString *error) const
+{
+    QStringList header;
+    for (int c = 0; c < Columns; ++c)
+        header << csv_field(table_->horizontalHeaderItem(c)->text());
+    QString out = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        if (table_->isRowHidden(r))
+            continue;
+        QStringList row;
+        for (int c = 0; c < Columns; ++c)
+            row << csv_field(table_->item(r, c)->text());
+        out += row.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return write_whole_file(file, out.toUtf8(), error);
+}
+
+void JournalView::choose_file()
+{
+    const QString file = QFileDialog::getOpenFileName(this, tr("Открыть журнал"), QFileInfo(path_).absolutePath(),
+                                                      tr("Журнал (*.sqlite);;Все файлы (*)"));
+    if (!file.isEmpty())
+        load(file);
+}
+
+void JournalView::ask_export()
+{
+    QString file = QFileDialog::getSaveFileName(this, tr("Экспорт журнала"), QStringLiteral("journal.csv"),
+                                                tr("CSV (*.csv)"));
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".csv");
+    QString error;
+    if (!export_csv(file, &error))
+        QMessageBox::critical(this, tr("Ошибка"), tr("Не удаётся записать %1: %2").arg(file, error));
+}

@@ -1,0 +1,37 @@
+// "Журнал заданий": what fleet jobs and the production line did, read from
+// their journal, for a service engineer without a terminal: filtered by IMEI,
+// state and date, and exported as CSV.
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+class JournalView : public QDialog
+{
+    Q_OBJECT
+
+public:
+    JournalView(const QString &path, QWidget *parent = nullptr);
+
+    // The journal at `path` read again (none there: said so, nothing shown).
+    void load(const QString &path);
+    // The rows shown, as CSV; false with *error when the file cannot be written.
+    bool export_csv(const QString &file, QString *error) const;
+
+private:
+    void apply_filter();
+    void choose_file();
+    void ask_export();
+
+    QString path_;
+    QLabel *where_;
+    QLineEdit *imei_;
+    QComboBox *state_;
+    QDateEdit *from_, *to_;
+    QTableWidget *table_;
+};

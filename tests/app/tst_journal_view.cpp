@@ -1,0 +1,132 @@
+// The window's "Журнал заданий": what the fleet jobs and the production line
+// recorded, filtered by IMEI, state and day, exported as CSV, in both languages.
+#include "window_rig.h"
+
+#include "journal.h"
+#include "journal_view.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace {
+
+// A journal where the window looks for it: a backup job over three trackers.
+void write_journal()
+{
+    QFile::remove(Journal::default_path());
+    Journal journal;
+    QString error;
+    QVERIFY2(journal.open(Journal::default_path(), &error), qPrintable(error));
+    const qint64 job = journal.add_job(QStringLiteral("backup"), QStringLiteral("/srv/backups"),
+                                       {"869312000000001", "869312000000002", "869312000000003"}, &error);
+    QVERIFY(job > 0);
+    JournalUnit u;
+    UnitOutcome done;
+    done.result = QStringLiteral("saved");
+    done.backup = QStringLiteral("/srv/backups/869312000000001/20270103-010203.psf");
+    QVERIFY(journal.claim(job, &u, &error) && journal.finish(u.id, done, &error));
+    UnitOutcome failed;
+    failed.state = UnitState::Failed;
+    failed.result = QStringLiteral("the device does not answer");
+    QVERIFY(journal.claim(job, &u, &error) && journal.finish(u.id, failed, &error));
+}
+
+JournalView *open_view(MainWindow *w)
+{
+    w->findChild<QAction *>(QStringLiteral("JournalAction"))->trigger();
+    return w->findChild<JournalView *>(QStringLiteral("journal_view"));
+}
+
+int shown_rows(QTableWidget *t)
+{
+    int n = 0;
+    for (int r = 0; r < t->rowCount(); ++r)
+        n += t->isRowHidden(r) ? 0 : 1;
+    return n;
+}
+
+} // namespace
+
+class TestJournalView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shows_filters_and_exports_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("ru") << 0 << "Журнал заданий" << "готово";
+        QTest::newRow("en") << 1 << "Job journal" << "done";
+    }
+    void shows_filters_and_exports()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, done);
+        Rig rig({36});
+        write_journal();
+        rig.find<QComboBox>("LanguageCombo")->setCurrentIndex(language);
+        JournalView *view = open_view(rig.window.get());
+        QVERIFY(view);
+        QCOMPARE(view->windowTitle(), title);
+        auto *table = view->findChild<QTableWidget *>(QStringLiteral("journal_rows"));
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("869312000000001"));
+        QCOMPARE(table->item(0, 3)->text(), done);
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("backup /srv/backups"));
+        QVERIFY(table->item(0, 8)->text().endsWith(QStringLiteral("20270103-010203.psf")));
+
+        view->findChild<QLineEdit *>(QStringLiteral("journal_imei"))->setText(QStringLiteral("0002"));
+        QCOMPARE(shown_rows(table), 1);
+        view->findChild<QLineEdit *>(QStringLiteral("journal_imei"))->clear();
+        auto *state = view->findChild<QComboBox *>(QStringLiteral("journal_state"));
+        state->setCurrentIndex(1 + int(UnitState::Waiting));
+        QCOMPARE(shown_rows(table), 1);
+        state->setCurrentIndex(0);
+        QCOMPARE(shown_rows(table), 3);
+        // Days before the attempts: only the tracker never tried stays.
+        auto *to = view->findChild<QDateEdit *>(QStringLiteral("journal_to"));
+        to->setDate(QDate::currentDate().addDays(-2));
+        view->findChild<QDateEdit *>(QStringLiteral("journal_from"))->setDate(QDate::currentDate().addDays(-3));
+        QCOMPARE(shown_rows(table), 1);
+        to->setDate(QDate::currentDate());
+        view->findChild<QDateEdit *>(QStringLiteral("journal_from"))->setDate(QDate::currentDate());
+
+        // What is shown goes to the CSV, the header in the window's language.
+        state->setCurrentIndex(1 + int(UnitState::Failed));
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("journal.csv"));
+        QString error;
+        QVERIFY2(view->export_csv(csv, &error), qPrintable(error));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).startsWith(language ? QStringLiteral("Job,Action,IMEI") : QStringLiteral("Задание,Действие,IMEI")));
+        QVERIFY2(lines.at(1).contains(QStringLiteral("869312000000002")) && lines.at(1).contains(QStringLiteral("does not answer")),
+                 qPrintable(lines.at(1)));
+        view->close();
+    }
+
+    // No journal yet: the view says where it would be, and makes none.
+    void no_journal_yet()
+    {
+        Rig rig({36});
+        QFile::remove(Journal::default_path());
+        JournalView *view = open_view(rig.window.get());
+        QVERIFY(view);
+        QCOMPARE(view->findChild<QTableWidget *>(QStringLiteral("journal_rows"))->rowCount(), 0);
+        QVERIFY(view->findChild<QLabel *>(QStringLiteral("journal_path"))->text().startsWith(QStringLiteral("Журнала нет")));
+        QVERIFY(!QFile::exists(Journal::default_path()));
+        view->close();
+    }
+};
+
+QTEST_MAIN(TestJournalView)
+#include "tst_journal_view.moc"
