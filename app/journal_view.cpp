@@ -66,7 +66,6 @@ JournalView::JournalView(const QString &path, QWidget *parent) : QDialog(parent)
     imei_ = new QLineEdit(this);
     imei_->setObjectName(QStringLiteral("journal_imei"));
     imei_->setPlaceholderText(tr("IMEI"));
-    imei_->setClearButtonEnabled(true);
     filters->addWidget(imei_, 1);
     state_ = new QComboBox(this);
     state_->setObjectName(QStringLiteral("journal_state"));
