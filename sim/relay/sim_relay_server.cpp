@@ -348,9 +348,12 @@ void SimRelayServer::forward_to_device(Client *client, const QByteArray &packet)
     if (own.has(SimRelayFault::DropMidFile) && (client->file_requests >= 3 || client->file_chunks >= 2)) {
         // After what is already on its way, and outside the loop over this
         // read's packets, which must not find the client gone under it.
+        // Behind what is still crossing the link, with a latency.
         QTcpSocket *socket = client->socket;
         client->wire->send(QByteArray(), SimFaults(), [this, client, socket] {
-            QTimer::singleShot(0, socket, [this, client] { drop(client); });
+            write_to(client, QByteArray(), [this, client, socket] {
+                QTimer::singleShot(0, socket, [this, client] { drop(client); });
+            });
         });
         return;
     }
@@ -380,7 +383,9 @@ void SimRelayServer::forward_to_device(Client *client, const QByteArray &packet)
     if (own.has(SimRelayFault::DropAfterType) && type == kRequest && client->requests == 1) {
         QTcpSocket *socket = client->socket;
         client->wire->send(QByteArray(), SimFaults(), [this, client, socket] {
-            QTimer::singleShot(0, socket, [this, client] { drop(client); });
+            write_to(client, QByteArray(), [this, client, socket] {
+                QTimer::singleShot(0, socket, [this, client] { drop(client); });
+            });
         });
     }
 }
