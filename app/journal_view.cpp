@@ -33,15 +33,6 @@ QString shown_time(const QDateTime &t)
     return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
-QString csv_field(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    QString t = text;
-    t.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + t + QLatin1Char('"');
-}
-
 } // namespace
 
 JournalView::JournalView(const QString &path, QWidget *parent) : QDialog(parent)
@@ -189,14 +180,14 @@ bool JournalView::export_csv(const QString &file, QString *error) const
 {
     QStringList header;
     for (int c = 0; c < Columns; ++c)
-        header << csv_field(table_->horizontalHeaderItem(c)->text());
+        header << journal_csv_field(table_->horizontalHeaderItem(c)->text());
     QString out = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (int r = 0; r < table_->rowCount(); ++r) {
         if (table_->isRowHidden(r))
             continue;
         QStringList row;
         for (int c = 0; c < Columns; ++c)
-            row << csv_field(table_->item(r, c)->text());
+            row << journal_csv_field(table_->item(r, c)->text());
         out += row.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return write_whole_file(file, out.toUtf8(), error);

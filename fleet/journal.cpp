@@ -44,8 +44,9 @@ JournalUnit unit_of(const QSqlQuery &q)
 const char kUnitColumns[] =
     "id, job, imei, state, attempts, started, finished, result, backup, hash_before, hash_after, versions";
 
-// A CSV field: quoted when it holds a separator, a quote or a line break.
-QString csv_field(const QString &text)
+} // namespace
+
+QString journal_csv_field(const QString &text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
         && !text.contains(QLatin1Char('\r')))
@@ -54,8 +55,6 @@ QString csv_field(const QString &text)
     t.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + t + QLatin1Char('"');
 }
-
-} // namespace
 
 QString unit_state_name(UnitState state)
 {
@@ -272,7 +271,7 @@ QString Journal::csv() const
     while (q.next()) {
         QStringList row;
         for (int i = 0; i < 12; ++i)
-            row << csv_field(q.value(i).toString());
+            row << journal_csv_field(q.value(i).toString());
         out += row.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return out;

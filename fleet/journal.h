@@ -18,6 +18,8 @@ class QSqlDatabase;
 
 enum class UnitState { Waiting, Running, Done, Failed, Skipped };
 QString unit_state_name(UnitState state);  // "waiting", ...
+// A field of the journal's CSV: quoted when it holds a separator, a quote or a line break.
+QString journal_csv_field(const QString &text);
 bool unit_state_from_name(const QString &name, UnitState *state);
 
 struct JournalJob {
