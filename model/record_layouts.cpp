@@ -1,21 +1,11 @@
 #include "record_layouts.h"
 
+#include "field_bytes.h"
 #include "param_dictionary.h"
 #include "text_codec.h"
 
 #include <cstring>
 
-namespace {
-
-quint64 read_le(const char *p, int width)
-{
-    quint64 v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | quint8(p[i]);
-    return v;
-}
-
-} // namespace
 
 QString decode_field(const TRecordField &field, const QByteArray &record, bool english)
 {
@@ -24,9 +14,9 @@ QString decode_field(const TRecordField &field, const QByteArray &record, bool e
     const char *p = record.constData() + field.offset;
     switch (field.kind) {
     case FieldKind::UInt:
-        return QString::number(read_le(p, field.width));
+        return QString::number(field_uint(record, field.offset, field.width));
     case FieldKind::Float: {
-        const quint32 bits = quint32(read_le(p, 4));
+        const quint32 bits = quint32(field_uint(record, field.offset, 4));
         float f;
         std::memcpy(&f, &bits, sizeof f);
         return QString::number(double(f), 'g', 9);
@@ -57,7 +47,7 @@ QString decode_field(const TRecordField &field, const QByteArray &record, bool e
         return hex;
     }
     case FieldKind::Parameter: {
-        const quint64 id = read_le(p, field.width);
+        const quint64 id = field_uint(record, field.offset, field.width);
         const TParamInfo *param = id && id <= 0xFFFF ? find_param(quint16(id)) : nullptr;
         if (!id)
             return QStringLiteral("0");

@@ -1,5 +1,6 @@
 #include "setting_values.h"
 
+#include "field_bytes.h"
 #include "settings_normalise.h"
 #include "text_codec.h"
 
@@ -11,20 +12,6 @@
 #include <cstring>
 
 namespace {
-
-quint64 read_le(const QByteArray &r, int offset, int width)
-{
-    quint64 v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | quint8(r.at(offset + i));
-    return v;
-}
-
-void write_le(QByteArray &r, int offset, int width, quint64 v)
-{
-    for (int i = 0; i < width; ++i)
-        r[offset + i] = char((v >> (8 * i)) & 0xFF);
-}
 
 quint64 width_max(int width)
 {
@@ -159,7 +146,7 @@ QString float_text(float f)
 QString friendly_text(const TNamedSetting &s, const TDeviceCaps &caps, const QByteArray &r)
 {
     const TRecordField &f = *s.field;
-    const quint64 v = f.width <= 8 ? read_le(r, f.offset, f.width) : 0;
+    const quint64 v = f.width <= 8 ? field_uint(r, f.offset, f.width) : 0;
     const FieldEditor editor = editor_of(s, caps);
     switch (f.kind) {
     case FieldKind::UInt:
@@ -391,7 +378,7 @@ bool write_value(const TNamedSetting &s, const TDeviceCaps &caps, const QString 
         if (page_range(s, caps, &low, &high, &zero_off) && !(zero_off && v == 0)
             && (qint64(v) < low || qint64(v) > high))
             return refuse();
-        write_le(r, f.offset, f.width, v);
+        put_field_uint(r, f.offset, f.width, v);
         break;
     }
     case FieldKind::Float: {
@@ -404,7 +391,7 @@ bool write_value(const TNamedSetting &s, const TDeviceCaps &caps, const QString 
         const float x = float(d);
         quint32 bits;
         std::memcpy(&bits, &x, sizeof bits);
-        write_le(r, f.offset, f.width, bits);
+        put_field_uint(r, f.offset, f.width, bits);
         break;
     }
     case FieldKind::Text: {

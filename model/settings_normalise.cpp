@@ -1,25 +1,12 @@
 #include "settings_normalise.h"
 
+#include "field_bytes.h"
 #include "scenario_condition.h"
 #include "settings_schema.h"
 
 namespace {
 
 constexpr quint16 kScenario = 4001;
-
-quint32 read_le(const QByteArray &b, int offset, int width)
-{
-    quint32 v = 0;
-    for (int i = width - 1; i >= 0; --i)
-        v = (v << 8) | quint8(b.at(offset + i));
-    return v;
-}
-
-void write_le(QByteArray &b, int offset, int width, quint32 value)
-{
-    for (int i = 0; i < width; ++i)
-        b[offset + i] = char((value >> (8 * i)) & 0xFF);
-}
 
 // A number as its editor leaves it once shown.
 qint64 as_shown(FieldEditor editor, qint64 v, int minimum, int top)
@@ -55,10 +42,10 @@ bool normalise_record(quint16 id, quint16 sub, QByteArray &record, const TDevice
         const FieldEditor editor = f.editor_for(caps, instance);
         if (editor != FieldEditor::CheckSpin && editor != FieldEditor::CheckOnly && editor != FieldEditor::SpinOnly)
             continue;
-        const qint64 v = read_le(record, f.offset, f.width);
+        const qint64 v = qint64(field_uint(record, f.offset, f.width));
         const qint64 shown = as_shown(editor, v, f.minimum, f.top(caps));
         if (shown != v)
-            write_le(record, f.offset, f.width, quint32(shown));
+            put_field_uint(record, f.offset, f.width, quint64(shown));
     }
     return record != before;
 }

@@ -657,10 +657,6 @@ bool parse_command(const QString &command, const QStringList &args, Options *o, 
         *status = cli::usage_error(command, error);
         return false;
     }
-    if (device && args.isEmpty()) {
-        *status = cli::usage_error(command, QStringLiteral("no action given"));
-        return false;
-    }
     run_report().json = p.isSet(QStringLiteral("json"));
     // Everything said from here on is in the one language of the run.
     use_message_language(o->lang);
