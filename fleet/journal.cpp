@@ -140,6 +140,16 @@ bool Journal::open(const QString &path, QString *error)
     for (const char *sql : setup)
         if (!exec(QString::fromLatin1(sql), {}, error))
             return false;
+    // When a waiting tracker is tried again; journals written before it was
+    // kept gain the column.
+    QSqlQuery columns(*db_);
+    bool has_due = false;
+    columns.exec(QStringLiteral("PRAGMA table_info(units)"));
+    while (columns.next())
+        has_due = has_due || columns.value(1).toString() == QLatin1String("due");
+    columns.finish();
+    if (!has_due && !exec(QStringLiteral("ALTER TABLE units ADD COLUMN due TEXT"), {}, error))
+        return false;
     return true;
 }
 
@@ -210,12 +220,58 @@ QVector<JournalUnit> Journal::all_units() const
     return all;
 }
 
-int Journal::resume(qint64 job)
+int Journal::resume(qint64 job, bool failed_too)
 {
     QSqlQuery q(*db_);
-    q.prepare(QStringLiteral("UPDATE units SET state = 'waiting' WHERE job = ? AND state = 'running'"));
+    q.prepare(failed_too ? QStringLiteral("UPDATE units SET state = 'waiting', due = NULL WHERE job = ? AND state IN "
+                                          "('running', 'failed')")
+                         : QStringLiteral("UPDATE units SET state = 'waiting', due = NULL WHERE job = ? AND state = "
+                                          "'running'"));
     q.addBindValue(job);
     return q.exec() ? q.numRowsAffected() : 0;
+}
+
+qint64 Journal::add_unit(qint64 job, const QString &imei, QString *error)
+{
+    QSqlQuery q(*db_);
+    q.prepare(QStringLiteral("INSERT INTO units (job, imei, state) VALUES (?, ?, 'waiting')"));
+    q.addBindValue(job);
+    q.addBindValue(imei);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        return 0;
+    }
+    return q.lastInsertId().toLongLong();
+}
+
+bool Journal::find_done(const QString &action, const QString &imei, JournalUnit *unit) const
+{
+    QSqlQuery q(*db_);
+    q.prepare(QStringLiteral("SELECT %1 FROM units WHERE imei = ? AND state = 'done' AND job IN (SELECT id FROM jobs "
+                             "WHERE action = ?) ORDER BY finished DESC, id DESC LIMIT 1")
+                  .arg(QLatin1String(kUnitColumns)));
+    q.addBindValue(imei);
+    q.addBindValue(action);
+    if (!q.exec() || !q.next())
+        return false;
+    *unit = unit_of(q);
+    return true;
+}
+
+QVector<int> Journal::counts(qint64 job) const
+{
+    QVector<int> n(5, 0);
+    QSqlQuery q(*db_);
+    q.prepare(QStringLiteral("SELECT state, COUNT(*) FROM units WHERE job = ? GROUP BY state"));
+    q.addBindValue(job);
+    if (!q.exec())
+        return n;
+    while (q.next()) {
+        UnitState state;
+        if (unit_state_from_name(q.value(0).toString(), &state))
+            n[int(state)] = q.value(1).toInt();
+    }
+    return n;
 }
 
 bool Journal::claim(qint64 job, JournalUnit *unit, QString *error)
@@ -223,11 +279,13 @@ bool Journal::claim(qint64 job, JournalUnit *unit, QString *error)
     // One statement: the row taken is the row changed, whoever else claims.
     QSqlQuery q(*db_);
     q.prepare(QStringLiteral("UPDATE units SET state = 'running', attempts = attempts + 1, started = ?, "
-                             "finished = NULL WHERE id = (SELECT id FROM units WHERE job = ? AND state = 'waiting' "
-                             "ORDER BY attempts, id LIMIT 1) RETURNING %1")
+                             "finished = NULL, due = NULL WHERE id = (SELECT id FROM units WHERE job = ? AND state = 'waiting' "
+                             "AND (due IS NULL OR due <= ?) ORDER BY attempts, id LIMIT 1) RETURNING %1")
                   .arg(QLatin1String(kUnitColumns)));
-    q.addBindValue(iso(QDateTime::currentDateTimeUtc()));
+    const QString now = iso(QDateTime::currentDateTimeUtc());
+    q.addBindValue(now);
     q.addBindValue(job);
+    q.addBindValue(now);
     if (!q.exec()) {
         *error = q.lastError().text();
         return false;
@@ -245,10 +303,11 @@ bool Journal::claim(qint64 job, JournalUnit *unit, QString *error)
 bool Journal::finish(qint64 unit, const UnitOutcome &o, QString *error)
 {
     QSqlQuery q(*db_);
-    q.prepare(QStringLiteral("UPDATE units SET state = ?, finished = ?, result = ?, backup = ?, hash_before = ?, "
-                             "hash_after = ?, versions = ? WHERE id = ? AND state = 'running'"));
+    q.prepare(QStringLiteral("UPDATE units SET state = ?, finished = ?, due = ?, result = ?, backup = ?, "
+                             "hash_before = ?, hash_after = ?, versions = ? WHERE id = ? AND state = 'running'"));
     q.addBindValue(unit_state_name(o.state));
     q.addBindValue(o.state == UnitState::Waiting ? QVariant() : QVariant(iso(QDateTime::currentDateTimeUtc())));
+    q.addBindValue(o.state == UnitState::Waiting && o.retry_at.isValid() ? QVariant(iso(o.retry_at)) : QVariant());
     // Texts never NULL: an empty one is bound as "", not as no value.
     for (const QString *text : {&o.result, &o.backup, &o.hash_before, &o.hash_after, &o.versions})
         q.addBindValue(text->isNull() ? QString(QLatin1String("")) : *text);

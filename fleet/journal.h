@@ -52,6 +52,7 @@ struct UnitOutcome {
     QString hash_before;
     QString hash_after;
     QString versions;
+    QDateTime retry_at;  // Waiting: not claimed again before this time
 };
 
 class Journal
@@ -75,10 +76,18 @@ public:
     // Every row of every job, newest job first, for the journal's views.
     QVector<JournalUnit> all_units() const;
 
-    // After a crash: the attempts that were running when it came are waiting again.
-    int resume(qint64 job);
-    // The next waiting tracker of the job, now running with one more attempt;
-    // false when none waits (or on an error, in *error).
+    // After a crash: the attempts that were running when it came are waiting
+    // again; with `failed_too`, so are the trackers that failed.
+    int resume(qint64 job, bool failed_too = false);
+    // One more tracker for a job (the production line adds them as they come);
+    // its row, or 0 with *error.
+    qint64 add_unit(qint64 job, const QString &imei, QString *error);
+    // The latest row of `imei` in jobs of `action` that ended done, if any.
+    bool find_done(const QString &action, const QString &imei, JournalUnit *unit) const;
+    // How many trackers of the job are in each state.
+    QVector<int> counts(qint64 job) const;
+    // The next waiting tracker of the job that is due, now running with one
+    // more attempt; false when none is (or on an error, in *error).
     bool claim(qint64 job, JournalUnit *unit, QString *error);
     // The attempt's end; a unit that is not running is left alone (false).
     bool finish(qint64 unit, const UnitOutcome &outcome, QString *error);

@@ -54,6 +54,12 @@ void CConfiguratorHandlerPort::setSerialPortSource(SerialPortSource source)
     port_source = source ? std::move(source) : SerialPortSource(&system_serial_ports);
 }
 
+void CConfiguratorHandlerPort::setServerAddress(const TServerAddress &addr)
+{
+    server_address = addr.address;
+    server_port = addr.port;
+}
+
 // ---- framing on the relay path ----
 
 bool CConfiguratorHandlerPort::parseHeader(QByteArray data)

@@ -33,6 +33,9 @@ public:
 
     // The USB search asks this for the ports; the default is the system's list.
     void setSerialPortSource(SerialPortSource source);
+    // The relay server a connection goes through, known without asking it
+    // for its list first (set before the engine's thread starts).
+    void setServerAddress(const TServerAddress &addr);
     // The last getServerDeviceList() received a device list (an empty one included).
     bool deviceListReceived() const override { return device_list_received; }
 

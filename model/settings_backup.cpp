@@ -24,18 +24,29 @@ bool usable_backup_imei(const QString &imei)
 
 TSettingsBackup save_settings_backup(const QString &base, const QString &imei, const QByteArray &records)
 {
-    TSettingsBackup b;
     if (!usable_backup_imei(imei)) {
+        TSettingsBackup b;
         b.error = BackupError::BadImei;
         return b;
     }
-    const QString folder = QDir(base).filePath(QStringLiteral("backups/") + imei);
-    if (base.isEmpty() || !QDir().mkpath(folder)) {
+    if (base.isEmpty()) {
+        TSettingsBackup b;
+        b.error = BackupError::NoFolder;
+        b.path = QStringLiteral("backups/") + imei;
+        return b;
+    }
+    return save_settings_backup_in(QDir(base).filePath(QStringLiteral("backups/") + imei), records);
+}
+
+TSettingsBackup save_settings_backup_in(const QString &folder, const QByteArray &records)
+{
+    TSettingsBackup b;
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
         b.error = BackupError::NoFolder;
         b.path = folder;
         return b;
     }
-    // Two uploads within a second keep both backups: the first holds the older settings.
+    // Two backups within a second keep both: the first holds the older settings.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString path = QDir(folder).filePath(stamp + QStringLiteral(".psf"));
     for (int n = 2; QFileInfo::exists(path); ++n)

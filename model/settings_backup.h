@@ -28,6 +28,9 @@ bool usable_backup_imei(const QString &imei);
 // settings file in `base`/backups/`imei`/, never replacing an earlier backup.
 TSettingsBackup save_settings_backup(const QString &base, const QString &imei, const QByteArray &records);
 
+// The same in `folder` itself (created when missing): <yyyyMMdd-HHmmss>.psf.
+TSettingsBackup save_settings_backup_in(const QString &folder, const QByteArray &records);
+
 // The data folder the window and pexo-tool keep their backups under, one for
 // both: "pexo-tool" in the user's data directory (~/.local/share/pexo-tool).
 QString settings_backup_base();

@@ -145,7 +145,7 @@ bool Can_update_action::take_password(QString *error)
 }
 
 // One read of the co-processor information (parameters 2998 and 2999).
-int Can_update_action::read_info(Session &s, TCan_boot_inf *info)
+int Can_update_action::read_info(Session &s, TCan_boot_inf *info) const
 {
     usb_handler *e = s.engine();
     s.set_quiet(true);
@@ -246,24 +246,22 @@ private:
 
 } // namespace
 
-int Can_update_action::run(Session &s)
+int Can_update_action::run(Session &s) const
 {
     DeviceData &data = s.data();
-    if (!data.caps().has_can) {
-        wipe(password_);
+    if (!data.caps().has_can)
         return fail(PexoTool::tr("device type %1 has no CAN co-processor").arg(data.device_type()), EXIT_USAGE);
-    }
     TCan_boot_inf info;
-    int status = read_info(s, &info);
-    if (status != EXIT_OK) {
-        wipe(password_);
+    const int status = read_info(s, &info);
+    if (status != EXIT_OK)
         return status;
-    }
     err() << version_line(s, info);
     err().flush();
 
-    const int result = Tool_can_update(s, config_, stall_limit_s_).run(info, login_, password_);
-    wipe(password_);
+    // A copy for this tracker, wiped once the service has had it; ours goes with us.
+    QString password = password_;
+    const int result = Tool_can_update(s, config_, stall_limit_s_).run(info, login_, password);
+    wipe(password);
     return result;
 }
 

@@ -32,11 +32,12 @@ public:
     // The password, from standard input or the keychain; false with *error when
     // there is none. Called before anything is connected.
     bool take_password(QString *error);
-    // The whole update on a connected tracker; returns the exit status.
-    int run(Session &s);
+    // The whole update on a connected tracker; returns the exit status. Only
+    // reads this object, so that the trackers of a fleet job can share it.
+    int run(Session &s) const;
 
 private:
-    int read_info(Session &s, TCan_boot_inf *info);
+    int read_info(Session &s, TCan_boot_inf *info) const;
 
     QString login_;
     QString password_;

@@ -12,3 +12,4 @@ int run_canfw_command(const QStringList &args);
 int run_label_command(const QStringList &args);
 int run_schema_command(const QStringList &args);
 int run_journal_command(const QStringList &args);
+int run_fleet_command(const QStringList &args);

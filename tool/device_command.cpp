@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "can_update_action.h"
+#include "device_action.h"
 #include "device_requests.h"
 #include "cli.h"
 #include "device_session.h"
@@ -19,6 +20,7 @@
 #include "text_codec.h"
 #include "whole_file.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +31,13 @@ using namespace device_tool;
 
 namespace {
 
+constexpr quint16 kImeiParam = 5;
+
+// Which settings a tracker held, for a job's journal: SHA-1 of their records.
+QString settings_hash(const QByteArray &records)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(records, QCryptographicHash::Sha1).toHex());
+}
 
 const char kActions[] =
     "Operations on a tracker over USB (--usb, the default) or through a relay server (--relay).\n"
@@ -76,33 +85,7 @@ const char kUsageEnd[] =
     "             2 also for a device type without a CAN co-processor or no password;\n"
     "             5 when the device is lost; 6 when it refuses the image\n";
 
-struct Options {
-    bool relay = false;
-    QString port;  // empty: found by its USB identifiers
-    TServerAddress server;
-    QString device_id;
-    QString pin;
-    int lang = 0;
-    bool verbose = false;  // the link's and the engine's debug lines too
-    bool stats = false;    // the action's exchanges, bytes and time on standard error
-    bool backup = true;    // settings-upload, set: the device's settings saved first
-    bool verify = true;    // settings-upload, set: read back and compared after
-    QStringList action;
-};
 
-bool parse_server(const QString &text, TServerAddress *server)
-{
-    const int colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return false;
-    bool ok = false;
-    const uint port = text.mid(colon + 1).toUInt(&ok);
-    if (!ok || port == 0 || port > 65535)
-        return false;
-    server->address = text.left(colon);
-    server->port = quint16(port);
-    return true;
-}
 
 // The options "device" and "devices" share.
 void add_target_options(QCommandLineParser &p)
@@ -246,10 +229,10 @@ int on_off(const QString &word)
 }
 
 // Checks the action's arguments before anything is connected.
-bool check_action(const QStringList &a, QString *error)
+bool check_action_args(const QStringList &a, QString *error)
 {
     static const QStringList one_arg = {"state", "settings-download", "settings-upload", "log",
-                                        "firmware", "command", "reset"};
+                                        "firmware", "command", "reset", "backup"};
     static const QStringList by_name = {"get", "set"};
     static const QStringList commands = {"restart", "clean-black-box", "factory-reset", "photo", "blinker",
                                          "open-doors", "close-doors", "open-driver-door"};
@@ -351,8 +334,15 @@ public:
         usb_handler *e = s.engine();
         QObject::connect(e, &usb_handler::operation_done, s.context(),
                          [this](int operation, int result) { upload_.on_operation_done(operation, result); });
-        QObject::connect(e, &usb_handler::settings_copy, s.context(),
-                         [this](const QByteArray &records) { upload_.on_settings_copy(records); });
+        QObject::connect(e, &usb_handler::settings_copy, s.context(), [this](const QByteArray &records) {
+            // The first copy is the backup, the last the read-back: what the
+            // device held before and after.
+            if (!copies_++)
+                report(QStringLiteral("settings_before"), settings_hash(records));
+            else
+                after_ = records;
+            upload_.on_settings_copy(records);
+        });
     }
 
     int run(bool backup, bool verify)
@@ -430,6 +420,7 @@ private:
             status_ = result_status(r.result, PexoTool::tr("read-back"));
             return;
         case Outcome::Differs: {
+            report(QStringLiteral("settings_after"), settings_hash(after_));
             QJsonArray differences;
             for (const TSettingDifference &d : r.differences) {
                 if (!json_output()) {
@@ -454,6 +445,7 @@ private:
             return;
         }
         case Outcome::Verified:
+            report(QStringLiteral("settings_after"), settings_hash(after_));
             err() << PexoTool::tr("upload verified: the device holds the settings sent") << '\n';
             err().flush();
             report(QStringLiteral("verified"), true);
@@ -468,6 +460,8 @@ private:
     GuardedUpload upload_;
     int lang_;
     int status_ = EXIT_FAILED;
+    int copies_ = 0;
+    QByteArray after_;
 };
 
 int perform(Session &s, const QStringList &a, int lang, const Options &o)
@@ -575,6 +569,38 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
                         EXIT_USAGE);
         return Tool_upload(s, lang).run(o.backup, o.verify);
     }
+    if (name == QLatin1String("backup")) {
+        // The IMEI names the folder: read first unless already known.
+        QString imei = backup_imei(data.param_value(kImeiParam));
+        if (!usable_backup_imei(imei)) {
+            const int r = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
+            if (r != usb_handler::RESULT_DONE && r != usb_handler::RESULT_FAILED)
+                return result_status(r, PexoTool::tr("identity read"));
+            imei = backup_imei(data.param_value(kImeiParam));
+            if (!usable_backup_imei(imei))
+                return fail(PexoTool::tr("backup failed: the device's IMEI did not arrive or is unusable as a "
+                                         "folder name"),
+                            EXIT_FAILED);
+        }
+        const int r = s.run(usb_handler::OP_SETTINGS_READ_COPY, [e] { e->on_read_settings_copy(); });
+        if (r != usb_handler::RESULT_DONE)
+            return result_status(r, PexoTool::tr("settings read"));
+        const TSettingsBackup b = save_settings_backup_in(QDir(a.at(1)).filePath(imei), s.settings_copy());
+        if (b.error == BackupError::NoFolder)
+            return fail(PexoTool::tr("backup failed: cannot create %1").arg(b.path), EXIT_FAILED);
+        if (b.error != BackupError::None)
+            return fail(PexoTool::tr("backup failed: cannot write %1: %2")
+                            .arg(b.path, b.detail.isEmpty() ? PexoTool::tr("not read back as written") : b.detail),
+                        EXIT_FAILED);
+        const QString hash = settings_hash(s.settings_copy());
+        report(QStringLiteral("backup"), QDir::toNativeSeparators(b.path));
+        report(QStringLiteral("settings_before"), hash);
+        report(QStringLiteral("settings_after"), hash);
+        if (!json_output())
+            out() << QDir::toNativeSeparators(b.path) << '\n';
+        out().flush();
+        return EXIT_OK;
+    }
     if (name == QLatin1String("log")) {
         const int r = s.run(usb_handler::OP_LOG, [e] { e->on_download_log(); });
         if (r != usb_handler::RESULT_DONE)
@@ -667,8 +693,6 @@ int devices(const Options &o)
 {
     if (!o.relay || !o.action.isEmpty())
         return fail(PexoTool::tr("devices takes --relay HOST:PORT and nothing else"), EXIT_USAGE);
-    if (!o.verbose)
-        QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
     Session s(o.lang);
     const QString server = QStringLiteral("%1:%2").arg(o.server.address).arg(o.server.port);
     report(QStringLiteral("server"), server);
@@ -694,19 +718,36 @@ int devices(const Options &o)
     return EXIT_OK;
 }
 
-int device(Options &o, Can_update_action *can_update)
+// Reads the IMEI and the versions for a job's journal: "imei" and "versions".
+int identify(Session &s)
+{
+    usb_handler *e = s.engine();
+    const int r = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
+    if (r != usb_handler::RESULT_DONE && r != usb_handler::RESULT_FAILED)
+        return result_status(r, PexoTool::tr("identity read"));
+    const DeviceData &data = s.data();
+    QStringList versions;
+    for (quint16 id : {2, 3, 4}) {
+        if (!s.received().contains(id))
+            continue;
+        const TParamInfo *p = find_param(id);
+        versions << QStringLiteral("%1: %2").arg(QString::fromUtf8(p->name_en), state_value(data, *p, true));
+    }
+    report(QStringLiteral("imei"), backup_imei(data.param_value(kImeiParam)));
+    report(QStringLiteral("versions"), versions.join(QStringLiteral("; ")));
+    return EXIT_OK;
+}
+
+} // namespace
+
+int device_tool::run_on_device(const Options &o, const Can_update_action *can_update)
 {
     QString error;
-    if (!check_action(o.action, &error))
+    if (!check_device_action(o.action, &error))
         return fail(error, EXIT_USAGE);
-    if (o.relay && o.device_id.isEmpty())
+    if (o.relay && o.device_id.isEmpty() && !o.listed)
         return fail(PexoTool::tr("--relay needs --device ID (see 'pexo-tool devices')"), EXIT_USAGE);
-    // The CAN update asks for its password before anything is connected.
-    if (can_update && !can_update->take_password(&error))
-        return fail(error, EXIT_USAGE);
 
-    if (!o.verbose)
-        QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
     SerialPortSource ports;
     if (!o.relay && !o.port.isEmpty()) {
         // The named port stands in for the search by USB identifiers.
@@ -717,9 +758,13 @@ int device(Options &o, Can_update_action *can_update)
         named.product_id = CConfiguratorHandlerPort::kUsbProductId;
         ports = [named] { return QList<TSerialPortEntry>{named}; };
     }
-    Session s(o.lang, ports);
+    Session s(o.lang, ports, o.listed ? &o.server : nullptr);
+    s.set_quiet(o.quiet);
     TDeviceToConnect target;
-    if (o.relay) {
+    if (o.listed) {
+        target.device = o.target;
+        target.via_relay = 1;
+    } else if (o.relay) {
         const QString server = QStringLiteral("%1:%2").arg(o.server.address).arg(o.server.port);
         if (!s.fetch_devices(o.server))
             return fail(PexoTool::tr("cannot reach the relay server %1").arg(server), EXIT_NO_CONNECTION);
@@ -750,13 +795,23 @@ int device(Options &o, Can_update_action *can_update)
             return fail(PexoTool::tr("the device does not answer"), EXIT_LOST);
         if (s.authorised())  // the PIN was accepted, the type read was not
             return fail(PexoTool::tr("could not read the device type: no usable connection"), EXIT_NO_CONNECTION);
+        if (s.busy())
+            return fail(PexoTool::tr("the device is busy with another configurator"), EXIT_NO_CONNECTION);
         return fail(PexoTool::tr("cannot connect to the device"), EXIT_NO_CONNECTION);
     }
     // The engine has applied the device type's capabilities: the settings follow them.
     const usb_handler::Traffic before = e->traffic();
     QElapsedTimer clock;
     clock.start();
-    const int status = can_update ? can_update->run(s) : perform(s, o.action, o.lang, o);
+    int status = EXIT_OK;
+    report(QStringLiteral("type"), s.data().device_type());
+    if (o.expect_type >= 0 && s.data().device_type() != o.expect_type)
+        status = fail(PexoTool::tr("device type %1, not %2: left alone").arg(s.data().device_type()).arg(o.expect_type),
+                      kSkipped);
+    if (status == EXIT_OK && o.identify)
+        status = identify(s);
+    if (status == EXIT_OK)
+        status = can_update ? can_update->run(s) : perform(s, o.action, o.lang, o);
     const qint64 action_ms = clock.elapsed();
     const usb_handler::Traffic after = e->traffic();
     s.disconnect();
@@ -770,7 +825,25 @@ int device(Options &o, Can_update_action *can_update)
     return status;
 }
 
-} // namespace
+bool device_tool::check_device_action(const QStringList &action, QString *error)
+{
+    return check_action_args(action, error);
+}
+
+bool device_tool::parse_server(const QString &text, TServerAddress *server)
+{
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    bool ok = false;
+    const uint port = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535)
+        return false;
+    server->address = text.left(colon);
+    server->port = quint16(port);
+    return true;
+}
+
 
 int run_devices_command(const QStringList &args)
 {
@@ -780,6 +853,8 @@ int run_devices_command(const QStringList &args)
     int status = 0;
     if (!parse_command(QStringLiteral("devices"), args, &o, &can_update, &unused, &status))
         return status;
+    if (!o.verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
     status = devices(o);
     if (json_output())
         print_report(QStringLiteral("devices"), status);
@@ -794,7 +869,14 @@ int run_device_command(const QStringList &args)
     int status = 0;
     if (!parse_command(QStringLiteral("device"), args, &o, &is_can_update, &can_update, &status))
         return status;
-    status = device(o, is_can_update ? &can_update : nullptr);
+    if (!o.verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
+    QString error;
+    // The CAN update asks for its password before anything is connected.
+    if (is_can_update && !can_update.take_password(&error))
+        status = fail(error, EXIT_USAGE);
+    else
+        status = run_on_device(o, is_can_update ? &can_update : nullptr);
     if (json_output())
         print_report(o.action.value(0), status);
     return status;

@@ -42,18 +42,6 @@ enum Exit {
     EXIT_CANCELLED = 7,
 };
 
-inline QTextStream &err()
-{
-    static QTextStream s(stderr);
-    return s;
-}
-
-inline QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
 // What a run did, for --json: one object on standard output once it ends,
 // with every failure said on standard error as well.
 struct RunReport {
@@ -61,8 +49,42 @@ struct RunReport {
     QJsonObject result;
     QJsonArray errors;
 };
+
+// Where one tracker's action of a fleet job speaks: kept for its thread,
+// so that many actions at once neither mix their words nor their reports.
+struct CapturedOutput {
+    QString err_text;
+    QString out_text;
+    QTextStream err{&err_text};
+    QTextStream out{&out_text};
+    RunReport report;
+};
+inline CapturedOutput *&captured_output()
+{
+    thread_local CapturedOutput *captured = nullptr;
+    return captured;
+}
+
+inline QTextStream &err()
+{
+    if (CapturedOutput *c = captured_output())
+        return c->err;
+    static QTextStream s(stderr);
+    return s;
+}
+
+inline QTextStream &out()
+{
+    if (CapturedOutput *c = captured_output())
+        return c->out;
+    static QTextStream s(stdout);
+    return s;
+}
+
 inline RunReport &run_report()
 {
+    if (CapturedOutput *c = captured_output())
+        return c->report;
     static RunReport r;
     return r;
 }
@@ -95,21 +117,27 @@ class Session
 public:
     // `ports`, when given, replaces the system's port list for the USB search;
     // it is set before the engine's thread starts, so nothing crosses threads.
-    explicit Session(int lang, SerialPortSource ports = SerialPortSource())
+    // `server`, when given, is the relay server to connect through, without
+    // its list asked first.
+    explicit Session(int lang, SerialPortSource ports = SerialPortSource(), const TServerAddress *server = nullptr)
     {
         // Without the catalogue the texts stay Russian.
         const bool english = translator_.load(QStringLiteral(":/QtLanguage_en.qm"));
         engine_ = new usb_handler(&data_);
         if (ports)
             engine_->link()->setSerialPortSource(std::move(ports));
+        if (server)
+            engine_->link()->setServerAddress(*server);
         if (english)
             engine_->set_translator(&translator_);
         english_ = english && lang == 1;
         engine_->set_current_language(quint8(lang));
-        tty_ = isatty(fileno(stderr));
+        tty_ = !captured_output() && isatty(fileno(stderr));
         QObject::connect(engine_, &usb_handler::status_message, &context_, [this](const QString &text) {
             note_progress();
             last_status_ = text;
+            if (text == busy_text_)
+                busy_ = true;
             if (quiet_)
                 return;
             end_progress_line();
@@ -146,6 +174,7 @@ public:
             note_progress();
             log_.prepend(piece);
         });
+        busy_text_ = text("usb_handler", "Устройство занято другим конфигуратором");
         thread_ = std::make_unique<EngineThread>(engine_);
     }
 
@@ -214,6 +243,8 @@ public:
     usb_handler *engine() { return engine_; }
     bool disconnected() const { return disconnected_; }
     bool pin_rejected() const { return pin_rejected_; }
+    // The relay said another configurator holds the device.
+    bool busy() const { return busy_; }
     // Why the device refused the latest upload it refused (usb_handler::REFUSED_*).
     int refusal() const { return refusal_; }
     // The PIN was accepted (whatever came after).
@@ -360,6 +391,8 @@ private:
     };
     QMap<int, Ended> ended_;
     bool pin_rejected_ = false;
+    QString busy_text_;
+    bool busy_ = false;
     int refusal_ = 0;
     bool authorised_ = false;
     QList<quint16> received_;

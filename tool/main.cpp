@@ -27,6 +27,7 @@ const Command kCommands[] = {
     {"devices", run_devices_command, "the relay server's devices"},
     {"canfw", run_canfw_command, "CAN co-processor firmware from the CAN-LOG update service"},
     {"label", run_label_command, "a device's front label: PNG, PDF or a page on a printer"},
+    {"fleet", run_fleet_command, "one action on many trackers behind a relay server, with a journal"},
     {"journal", run_journal_command, "what fleet jobs and the production line did: list, show, export --csv"},
 };
 

@@ -1,0 +1,48 @@
+// One action on one tracker, as "pexo-tool device" runs it: the fleet jobs and
+// the production line run the very same code for each tracker they reach.
+#pragma once
+
+#include "relay_messages.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace device_tool {
+
+class Can_update_action;
+
+struct Options {
+    bool relay = false;
+    QString port;  // empty: found by its USB identifiers
+    TServerAddress server;
+    QString device_id;
+    QString pin;
+    int lang = 0;
+    bool verbose = false;  // the link's and the engine's debug lines too
+    bool stats = false;    // the action's exchanges, bytes and time on standard error
+    bool backup = true;    // settings-upload, set: the device's settings saved first
+    bool verify = true;    // settings-upload, set: read back and compared after
+    QStringList action;
+
+    // For many trackers in one run:
+    bool listed = false;        // `target` is the relay's entry: its list is not asked again
+    TDeviceToConfigInfo target{};
+    int expect_type = -1;       // another device type is skipped (kSkipped), untouched
+    bool quiet = false;         // the engine's status texts are not said
+    bool identify = false;      // IMEI and versions read first, reported as "imei" and "versions"
+};
+
+// The run's status when the tracker was left alone (another device type).
+constexpr int kSkipped = 100;
+
+// The action's arguments checked before anything is connected.
+bool check_device_action(const QStringList &action, QString *error);
+// Connects, runs the action, disconnects; returns the exit status. What it
+// says and reports goes to this thread's streams (see captured_output()).
+// `can_update` runs instead of the action when given; it is only read, so
+// that many threads can share one.
+int run_on_device(const Options &o, const Can_update_action *can_update);
+// "HOST:PORT" as a relay server's address.
+bool parse_server(const QString &text, TServerAddress *server);
+
+} // namespace device_tool

@@ -1,0 +1,682 @@
+// pexo-tool fleet: one action on many trackers behind a relay server, each on a
+// relay connection of its own, several at once, every tracker a row of the
+// job's journal, so that a run stopped at any moment is resumed where it was.
+#include "commands.h"
+
+#include "can_update_action.h"
+#include "cli.h"
+#include "device_action.h"
+#include "device_session.h"
+#include "journal.h"
+#include "messages.h"
+#include "settings_file.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+
+#ifndef Q_OS_WIN
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+using namespace device_tool;
+
+namespace {
+
+const char kDescription[] =
+    "One action on many trackers behind a relay server, each on a relay connection of its own,\n"
+    "up to --parallel at once. Every tracker of the job is a row of the journal (--journal FILE,\n"
+    "by default journal.sqlite in pexo-tool's data folder) with its state, attempts, times,\n"
+    "result, backup, settings hashes and versions; 'pexo-tool journal' reads it.\n"
+    "\n"
+    "Trackers (one of these, or --match with --type):\n"
+    "  --all                every tracker the relay server lists\n"
+    "  --match TEXT         those whose identifier or description holds TEXT (any case)\n"
+    "  --type N             those of device type N: the others are connected to, found of\n"
+    "                       another type and left alone (\"skipped\")\n"
+    "  --devices FILE       the identifiers in FILE, one a line (\"ID\" or \"ID: description\",\n"
+    "                       as 'pexo-tool devices' prints them; # begins a comment)\n"
+    "\n"
+    "Actions:\n"
+    "  backup DIR           each tracker's settings as DIR/IMEI/yyyyMMdd-HHmmss.psf\n"
+    "  upload FILE.psf      a whole settings file, guarded: backup, upload, read-back\n"
+    "  set NAME=VALUE...    settings by name over each tracker's own, guarded as upload\n"
+    "  firmware FILE.pbf    a firmware file\n"
+    "  can-update           the CAN co-processor's firmware from the update service\n"
+    "                       (--login, --password-stdin, ... as for 'pexo-tool device')\n"
+    "  command NAME         a one-shot command, as for 'pexo-tool device'\n"
+    "  info                 device type, IMEI and versions\n"
+    "\n"
+    "A tracker that is busy with another configurator, cannot be connected or is lost is tried\n"
+    "again later (--retry-delay), at most --attempts times in a run; what else fails, fails.\n"
+    "--resume goes on with the newest unfinished job (or --job N): every tracker that is not\n"
+    "done is done, none twice; the relay server and the action are the job's own.\n"
+    "\n"
+    "Standard error shows a progress line (done, failed, running, left, rate) on a terminal, and\n"
+    "one line for each tracker that ends; standard output lists every tracker of the job once it\n"
+    "ends: \"ID<TAB>state<TAB>result\", or with --json one object with \"job\", \"counts\" and\n"
+    "\"units\".\n"
+    "exit status: 0 every chosen tracker done, 1 some failed, 2 usage, 3 no relay server or job,\n"
+    "             7 interrupted (the job is resumed with --resume)\n";
+
+// The device action a fleet action runs on each tracker.
+QStringList device_action_of(const QStringList &fleet_action)
+{
+    QStringList a = fleet_action;
+    if (!a.isEmpty() && a.first() == QLatin1String("upload"))
+        a.first() = QStringLiteral("settings-upload");
+    return a;
+}
+
+bool check_fleet_action(const QStringList &a, QString *error)
+{
+    static const QStringList actions = {"backup", "upload", "set", "firmware", "can-update", "command", "info"};
+    if (a.isEmpty()) {
+        *error = PexoTool::tr("no action given");
+        return false;
+    }
+    if (!actions.contains(a.first())) {
+        *error = PexoTool::tr("unknown action '%1'").arg(a.first());
+        return false;
+    }
+    return check_device_action(device_action_of(a), error);
+}
+
+// The identifiers of a --devices file.
+bool read_device_file(const QString &path, QStringList *ids, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = PexoTool::tr("cannot open %1: %2").arg(path, f.errorString());
+        return false;
+    }
+    // A list of trackers is short; a file far larger is not one.
+    if (f.size() > 16 * 1024 * 1024) {
+        *error = PexoTool::tr("%1 is too large for a list of trackers").arg(path);
+        return false;
+    }
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        const int hash = line.indexOf(QLatin1Char('#'));
+        if (hash >= 0)
+            line.truncate(hash);
+        const int colon = line.indexOf(QLatin1Char(':'));
+        const QString id = (colon >= 0 ? line.left(colon) : line).trimmed();
+        if (!id.isEmpty() && !ids->contains(id))
+            ids->append(id);
+    }
+    if (ids->isEmpty()) {
+        *error = PexoTool::tr("%1 names no tracker").arg(path);
+        return false;
+    }
+    return true;
+}
+
+// One tracker's attempt, run on a thread of its own.
+struct Attempt {
+    JournalUnit unit;
+    Options options;
+    int status = EXIT_FAILED;
+    QJsonObject report;
+    QStringList errors;
+};
+
+// Signals from SIGINT and SIGTERM, turned into a read on a socket.
+int g_signal_pipe[2] = {-1, -1};
+void on_signal(int)
+{
+#ifndef Q_OS_WIN
+    const char c = 1;
+    const ssize_t ignored = ::write(g_signal_pipe[1], &c, 1);
+    (void)ignored;
+#endif
+}
+
+struct Settings {
+    Options base;              // what every tracker's attempt shares
+    QStringList fleet_action;  // as given: "upload FILE", ...
+    int parallel = 8;
+    int attempts = 3;
+    int retry_delay_s = 5;
+    bool json = false;
+    QString journal;
+    const Can_update_action *can_update = nullptr;
+};
+
+class Fleet_run : public QObject
+{
+public:
+    Fleet_run(const Settings &settings, Journal &journal, qint64 job, const QMap<QString, TDeviceToConfigInfo> &listed)
+        : settings_(settings), journal_(journal), job_(job), listed_(listed)
+    {
+        tty_ = isatty(fileno(stderr));
+        tick_.setInterval(250);
+        connect(&tick_, &QTimer::timeout, this, [this] {
+            start_more();
+            show_progress(false);
+        });
+    }
+
+    // Runs the job to its end; the exit status.
+    int run()
+    {
+        clock_.start();
+        tick_.start();
+        start_more();
+        loop_.exec();
+        end_progress_line();
+        return status_;
+    }
+
+    // A first interruption lets the trackers under way end; a second one ends at once.
+    void interrupt()
+    {
+        if (stopping_) {
+            end_progress_line();
+            err() << PexoTool::tr("stopped at once; the trackers under way are resumed with --resume") << '\n';
+            err().flush();
+            ::_exit(EXIT_CANCELLED);
+        }
+        stopping_ = true;
+        end_progress_line();
+        err() << PexoTool::tr("stopping: the trackers under way end first (interrupt again to stop at once)")
+              << '\n';
+        err().flush();
+        start_more();
+    }
+
+private:
+    void start_more()
+    {
+        while (!stopping_ && running_ < settings_.parallel) {
+            JournalUnit unit;
+            QString error;
+            if (!journal_.claim(job_, &unit, &error)) {
+                if (!error.isEmpty())
+                    journal_failed(error);
+                break;
+            }
+            tries_[unit.id] += 1;
+            if (!listed_.contains(unit.imei)) {
+                UnitOutcome o;
+                o.state = UnitState::Failed;
+                o.result = PexoTool::tr("the relay server lists no device '%1'").arg(unit.imei);
+                record(unit, o, QJsonObject());
+                continue;
+            }
+            start(unit);
+        }
+        if (running_ == 0 && (stopping_ || journal_.counts(job_)[int(UnitState::Waiting)] == 0))
+            finish_run();
+    }
+
+    void start(const JournalUnit &unit)
+    {
+        auto attempt = std::make_shared<Attempt>();
+        attempt->unit = unit;
+        attempt->options = settings_.base;
+        attempt->options.listed = true;
+        attempt->options.target = listed_.value(unit.imei);
+        attempt->options.device_id = unit.imei;
+        const Can_update_action *can_update = settings_.can_update;
+        QThread *thread = QThread::create([attempt, can_update] {
+            CapturedOutput captured;
+            captured_output() = &captured;
+            attempt->status = run_on_device(attempt->options, can_update);
+            captured_output() = nullptr;
+            attempt->report = captured.report.result;
+            for (const QJsonValue &e : captured.report.errors)
+                attempt->errors << e.toString();
+        });
+        connect(thread, &QThread::finished, this, [this, thread, attempt] {
+            thread->wait();
+            thread->deleteLater();
+            --running_;
+            ended(*attempt);
+            start_more();
+        });
+        ++running_;
+        thread->start();
+    }
+
+    // What an attempt's status means for its tracker.
+    void ended(const Attempt &a)
+    {
+        UnitOutcome o;
+        o.backup = a.report.value(QStringLiteral("backup")).toString();
+        o.hash_before = a.report.value(QStringLiteral("settings_before")).toString();
+        o.hash_after = a.report.value(QStringLiteral("settings_after")).toString();
+        o.versions = a.report.value(QStringLiteral("versions")).toString();
+        const QString why = a.errors.join(QStringLiteral("; "));
+        const bool again = a.status == EXIT_NO_CONNECTION || a.status == EXIT_LOST;
+        if (a.status == EXIT_OK) {
+            o.state = UnitState::Done;
+            o.result = done_text(a.report);
+        } else if (a.status == kSkipped) {
+            o.state = UnitState::Skipped;
+            o.result = why;
+        } else if (again && tries_.value(a.unit.id) < settings_.attempts && !stopping_) {
+            o.state = UnitState::Waiting;
+            o.retry_at = QDateTime::currentDateTimeUtc().addSecs(settings_.retry_delay_s);
+            o.result = PexoTool::tr("%1; tried again later").arg(why);
+        } else {
+            o.state = UnitState::Failed;
+            o.result = why;
+        }
+        if (again && stopping_ && o.state == UnitState::Failed)
+            o.state = UnitState::Waiting;  // not tried in this run: the next one does
+        record(a.unit, o, a.report);
+    }
+
+    QString done_text(const QJsonObject &r) const
+    {
+        const QString action = settings_.fleet_action.first();
+        if (action == QLatin1String("backup"))
+            return PexoTool::tr("settings kept");
+        if (action == QLatin1String("upload") || action == QLatin1String("set"))
+            return PexoTool::tr("uploaded and verified");
+        if (action == QLatin1String("firmware"))
+            return PexoTool::tr("firmware sent");
+        if (action == QLatin1String("can-update"))
+            return r.value(QStringLiteral("version")).toString();
+        if (action == QLatin1String("command"))
+            return PexoTool::tr("command sent");
+        return PexoTool::tr("device type %1; %2")
+            .arg(r.value(QStringLiteral("type")).toInt())
+            .arg(r.value(QStringLiteral("versions")).toString());
+    }
+
+    void record(const JournalUnit &unit, const UnitOutcome &o, const QJsonObject &report)
+    {
+        QString error;
+        if (!journal_.finish(unit.id, o, &error) && !error.isEmpty()) {
+            journal_failed(error);
+            return;
+        }
+        if (!report.isEmpty())
+            reports_[unit.imei] = report;
+        if (o.state != UnitState::Waiting)
+            ++ended_;
+        end_progress_line();
+        const QString state = o.state == UnitState::Waiting ? PexoTool::tr("waiting") : state_text(o.state);
+        err() << unit.imei << ": " << state << (o.result.isEmpty() ? QString() : QStringLiteral(": ") + o.result);
+        if (!o.backup.isEmpty())
+            err() << " (" << PexoTool::tr("backup %1").arg(o.backup) << ')';
+        err() << '\n';
+        err().flush();
+        show_progress(true);
+    }
+
+    static QString state_text(UnitState state)
+    {
+        switch (state) {
+        case UnitState::Waiting: return PexoTool::tr("waiting");
+        case UnitState::Running: return PexoTool::tr("running");
+        case UnitState::Done: return PexoTool::tr("done");
+        case UnitState::Failed: return PexoTool::tr("failed");
+        case UnitState::Skipped: return PexoTool::tr("skipped");
+        }
+        return QString();
+    }
+
+    void journal_failed(const QString &error)
+    {
+        // Without its journal a job cannot promise anything: nothing more starts.
+        if (!journal_error_.isEmpty())
+            return;
+        journal_error_ = error;
+        stopping_ = true;
+        end_progress_line();
+        err() << "pexo-tool: " << PexoTool::tr("the journal cannot be written: %1").arg(error) << '\n';
+        err().flush();
+    }
+
+    void show_progress(bool now)
+    {
+        if (!tty_ || (!now && progress_clock_.isValid() && progress_clock_.elapsed() < 1000))
+            return;
+        progress_clock_.start();
+        const QVector<int> n = journal_.counts(job_);
+        const double minutes = qMax(clock_.elapsed(), qint64(1)) / 60000.0;
+        const QString line = PexoTool::tr("done %1, failed %2, skipped %3, running %4, left %5, %6 a minute")
+                                 .arg(n[int(UnitState::Done)])
+                                 .arg(n[int(UnitState::Failed)])
+                                 .arg(n[int(UnitState::Skipped)])
+                                 .arg(running_)
+                                 .arg(n[int(UnitState::Waiting)])
+                                 .arg(ended_ / minutes, 0, 'f', 1);
+        err() << '\r' << line.leftJustified(qMax(int(line.size()), progress_width_));
+        err().flush();
+        progress_width_ = line.size();
+        progress_shown_ = true;
+    }
+
+    void end_progress_line()
+    {
+        if (progress_shown_) {
+            err() << '\r' << QString(progress_width_, QLatin1Char(' ')) << '\r';
+            err().flush();
+            progress_shown_ = false;
+        }
+    }
+
+    void finish_run()
+    {
+        if (finished_)
+            return;
+        finished_ = true;
+        tick_.stop();
+        const QVector<JournalUnit> units = journal_.units(job_);
+        QVector<int> n(5, 0);
+        QJsonArray list;
+        for (const JournalUnit &u : units) {
+            ++n[int(u.state)];
+            if (!settings_.json) {
+                out() << u.imei << '\t' << unit_state_name(u.state) << '\t' << u.result << '\n';
+                continue;
+            }
+            QJsonObject one;
+            one.insert(QStringLiteral("id"), u.imei);
+            one.insert(QStringLiteral("state"), unit_state_name(u.state));
+            one.insert(QStringLiteral("attempts"), u.attempts);
+            one.insert(QStringLiteral("result"), u.result);
+            one.insert(QStringLiteral("backup"), u.backup);
+            one.insert(QStringLiteral("settings_before"), u.hash_before);
+            one.insert(QStringLiteral("settings_after"), u.hash_after);
+            one.insert(QStringLiteral("versions"), u.versions);
+            if (reports_.contains(u.imei))
+                one.insert(QStringLiteral("report"), reports_.value(u.imei));
+            list.append(one);
+        }
+        if (!journal_error_.isEmpty())
+            status_ = EXIT_FAILED;
+        else if (stopping_ && n[int(UnitState::Waiting)] + n[int(UnitState::Running)] > 0)
+            status_ = EXIT_CANCELLED;
+        else
+            status_ = n[int(UnitState::Done)] + n[int(UnitState::Skipped)] == units.size() ? EXIT_OK : EXIT_FAILED;
+        const QString summary = PexoTool::tr("job %1: %2 done, %3 failed, %4 skipped, %5 not done of %6 in %7 s")
+                                    .arg(job_)
+                                    .arg(n[int(UnitState::Done)])
+                                    .arg(n[int(UnitState::Failed)])
+                                    .arg(n[int(UnitState::Skipped)])
+                                    .arg(n[int(UnitState::Waiting)] + n[int(UnitState::Running)])
+                                    .arg(units.size())
+                                    .arg(clock_.elapsed() / 1000.0, 0, 'f', 1);
+        err() << summary << '\n';
+        err().flush();
+        if (settings_.json) {
+            QJsonObject o;
+            o.insert(QStringLiteral("action"), QStringLiteral("fleet"));
+            o.insert(QStringLiteral("job"), job_);
+            o.insert(QStringLiteral("journal"), settings_.journal);
+            o.insert(QStringLiteral("fleet_action"), QJsonArray::fromStringList(settings_.fleet_action));
+            QJsonObject counts;
+            for (int i = 0; i < 5; ++i)
+                counts.insert(unit_state_name(UnitState(i)), n[i]);
+            o.insert(QStringLiteral("counts"), counts);
+            o.insert(QStringLiteral("units"), list);
+            o.insert(QStringLiteral("status"), status_);
+            o.insert(QStringLiteral("ok"), status_ == EXIT_OK);
+            QJsonArray errors;
+            if (!journal_error_.isEmpty())
+                errors.append(journal_error_);
+            o.insert(QStringLiteral("errors"), errors);
+            out() << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+        }
+        out().flush();
+        loop_.quit();
+    }
+
+    const Settings &settings_;
+    Journal &journal_;
+    qint64 job_;
+    QMap<QString, TDeviceToConfigInfo> listed_;
+    QMap<qint64, int> tries_;  // attempts of each tracker in this run
+    QMap<QString, QJsonObject> reports_;
+    QEventLoop loop_;
+    QTimer tick_;
+    QElapsedTimer clock_;
+    QElapsedTimer progress_clock_;
+    int running_ = 0;
+    int ended_ = 0;
+    int status_ = EXIT_FAILED;
+    bool stopping_ = false;
+    bool finished_ = false;
+    bool tty_ = false;
+    bool progress_shown_ = false;
+    int progress_width_ = 0;
+    QString journal_error_;
+};
+
+// What a job keeps of its command line (never the PIN nor a password).
+QString job_details(const QString &relay, const QStringList &action)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("relay"), relay);
+    o.insert(QStringLiteral("action"), QJsonArray::fromStringList(action));
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+bool read_job_details(const QString &details, QString *relay, QStringList *action)
+{
+    const QJsonObject o = QJsonDocument::fromJson(details.toUtf8()).object();
+    *relay = o.value(QStringLiteral("relay")).toString();
+    action->clear();
+    for (const QJsonValue &v : o.value(QStringLiteral("action")).toArray())
+        *action << v.toString();
+    return !relay->isEmpty() && !action->isEmpty();
+}
+
+int usage_error(const QString &message)
+{
+    return cli::usage_error(QStringLiteral("fleet"), message);
+}
+
+} // namespace
+
+int run_fleet_command(const QStringList &args)
+{
+    QCommandLineParser p;
+    p.addOption({QStringLiteral("relay"), QStringLiteral("The relay server."), QStringLiteral("HOST:PORT")});
+    p.addOption({QStringLiteral("all"), QStringLiteral("Every tracker the relay server lists.")});
+    p.addOption({QStringLiteral("match"), QStringLiteral("Trackers whose identifier or description holds TEXT."),
+                 QStringLiteral("TEXT")});
+    p.addOption({QStringLiteral("type"), QStringLiteral("Trackers of this device type; others are skipped."),
+                 QStringLiteral("N")});
+    p.addOption({QStringLiteral("devices"), QStringLiteral("The trackers named in FILE, one a line."),
+                 QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("parallel"), QStringLiteral("Trackers at once, 1..256 (default 8)."),
+                 QStringLiteral("N"), QStringLiteral("8")});
+    p.addOption({QStringLiteral("attempts"),
+                 QStringLiteral("Attempts at a busy or lost tracker in a run, 1..100 (default 3)."),
+                 QStringLiteral("N"), QStringLiteral("3")});
+    p.addOption({QStringLiteral("retry-delay"),
+                 QStringLiteral("Seconds before a busy or lost tracker is tried again, 0..3600 (default 5)."),
+                 QStringLiteral("S"), QStringLiteral("5")});
+    p.addOption({QStringLiteral("journal"), QStringLiteral("The journal (default: %1).").arg(Journal::default_path()),
+                 QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("resume"), QStringLiteral("Go on with the newest unfinished job (or --job).")});
+    p.addOption({QStringLiteral("job"), QStringLiteral("The job --resume goes on with."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("pin"), QStringLiteral("The trackers' access PIN, four characters."),
+                 QStringLiteral("PIN")});
+    p.addOption(cli::lang_option());
+    p.addOption(cli::verbose_option());
+    p.addOption(cli::json_option());
+    Can_update_action::add_options(p);
+    int status = 0;
+    if (!cli::parse(p, QStringLiteral("fleet"), QStringLiteral("ACTION [ARGS...]"), QString::fromUtf8(kDescription),
+                    args, &status))
+        return status;
+
+    Settings settings;
+    Options &o = settings.base;
+    QString error;
+    if (!cli::language(p, &o.lang, &error))
+        return usage_error(error);
+    if (!cli::number(p, QStringLiteral("parallel"), 1, 256, &settings.parallel, &error)
+        || !cli::number(p, QStringLiteral("attempts"), 1, 100, &settings.attempts, &error)
+        || !cli::number(p, QStringLiteral("retry-delay"), 0, 3600, &settings.retry_delay_s, &error))
+        return usage_error(error);
+    if (p.isSet(QStringLiteral("pin"))) {
+        o.pin = p.value(QStringLiteral("pin"));
+        if (o.pin.size() != 4)
+            return usage_error(PexoTool::tr("--pin takes four characters"));
+    }
+    const bool resume = p.isSet(QStringLiteral("resume"));
+    const int selections = int(p.isSet(QStringLiteral("all"))) + int(p.isSet(QStringLiteral("devices")))
+                           + int(p.isSet(QStringLiteral("match")) || p.isSet(QStringLiteral("type")));
+    if (resume && selections > 0)
+        return usage_error(PexoTool::tr("--resume goes on with the job's own trackers: no --all, --match, --type "
+                                        "or --devices"));
+    if (!resume && selections != 1)
+        return usage_error(PexoTool::tr("choose the trackers: --all, --match TEXT and/or --type N, or --devices FILE"));
+    if (p.isSet(QStringLiteral("job")) && !resume)
+        return usage_error(PexoTool::tr("--job is for --resume"));
+    settings.json = p.isSet(QStringLiteral("json"));
+    settings.journal = p.isSet(QStringLiteral("journal")) ? p.value(QStringLiteral("journal")) : Journal::default_path();
+    settings.fleet_action = p.positionalArguments();
+    run_report().json = settings.json;
+    // Everything said from here on is in the one language of the run, set
+    // before any tracker's thread reads it.
+    use_message_language(o.lang);
+    if (!p.isSet(QStringLiteral("verbose")))
+        QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
+
+    Journal journal;
+    if (!journal.open(settings.journal, &error))
+        return fail(PexoTool::tr("cannot open the journal %1: %2").arg(settings.journal, error), EXIT_FAILED);
+
+    qint64 job = 0;
+    QString relay = p.value(QStringLiteral("relay"));
+    if (resume) {
+        const QVector<JournalJob> jobs = journal.jobs();
+        const qint64 wanted = p.value(QStringLiteral("job")).toLongLong();
+        for (const JournalJob &j : jobs) {
+            if (j.action == QLatin1String("provision") || (wanted && j.id != wanted))
+                continue;
+            const QVector<int> n = journal.counts(j.id);
+            if (wanted || n[int(UnitState::Waiting)] + n[int(UnitState::Running)] + n[int(UnitState::Failed)] > 0) {
+                job = j.id;
+                QString job_relay;
+                QStringList job_action;
+                if (!read_job_details(j.details, &job_relay, &job_action))
+                    return fail(PexoTool::tr("job %1 is not a fleet job").arg(j.id), EXIT_USAGE);
+                if (!settings.fleet_action.isEmpty() && settings.fleet_action != job_action)
+                    return usage_error(PexoTool::tr("job %1 is '%2', not '%3'")
+                                           .arg(j.id)
+                                           .arg(job_action.join(QLatin1Char(' ')), settings.fleet_action.join(QLatin1Char(' '))));
+                settings.fleet_action = job_action;
+                if (relay.isEmpty())
+                    relay = job_relay;
+                break;
+            }
+        }
+        if (!job)
+            return fail(wanted ? PexoTool::tr("the journal has no fleet job %1").arg(wanted)
+                               : PexoTool::tr("the journal has no unfinished fleet job"),
+                        EXIT_NO_CONNECTION);
+    }
+    if (relay.isEmpty())
+        return usage_error(PexoTool::tr("--relay HOST:PORT is needed"));
+    if (!parse_server(relay, &o.server))
+        return usage_error(PexoTool::tr("--relay takes HOST:PORT, not '%1'").arg(relay));
+    o.relay = true;
+    if (!check_fleet_action(settings.fleet_action, &error))
+        return usage_error(error);
+    o.action = device_action_of(settings.fleet_action);
+    o.quiet = true;
+    o.identify = true;
+    if (p.isSet(QStringLiteral("type"))) {
+        bool ok = false;
+        o.expect_type = p.value(QStringLiteral("type")).toInt(&ok);
+        if (!ok || o.expect_type < 0 || o.expect_type > 255)
+            return usage_error(PexoTool::tr("--type takes a device type, 0..255"));
+    }
+    Can_update_action can_update;
+    const bool is_can_update = o.action.first() == QLatin1String("can-update");
+    if (!can_update.take_options(p, is_can_update, &error))
+        return usage_error(error);
+    if (is_can_update) {
+        if (!can_update.take_password(&error))
+            return fail(error, EXIT_USAGE);
+        settings.can_update = &can_update;
+    }
+
+    // The relay's list: whom the job is over, and each one's entry to connect with.
+    QMap<QString, TDeviceToConfigInfo> listed;
+    {
+        Session s(o.lang);
+        if (!s.fetch_devices(o.server))
+            return fail(PexoTool::tr("cannot reach the relay server %1").arg(relay), EXIT_NO_CONNECTION);
+        if (!s.list_received())
+            return fail(PexoTool::tr("the relay server %1 did not send its device list").arg(relay),
+                        EXIT_NO_CONNECTION);
+        QStringList chosen;
+        QStringList named;
+        if (p.isSet(QStringLiteral("devices")) && !read_device_file(p.value(QStringLiteral("devices")), &named, &error))
+            return fail(error, EXIT_USAGE);
+        const QString match = p.value(QStringLiteral("match"));
+        for (const TDeviceToConfigInfo &d : s.devices()) {
+            const QString id = device_identifier(d);
+            if (id.isEmpty())
+                continue;
+            listed.insert(id, d);
+            if (!resume && !p.isSet(QStringLiteral("devices"))
+                && (match.isEmpty() || id.contains(match, Qt::CaseInsensitive)
+                    || device_description(d).contains(match, Qt::CaseInsensitive)))
+                chosen << id;
+        }
+        if (p.isSet(QStringLiteral("devices")))
+            chosen = named;  // those the relay does not list fail, and say so
+        if (!resume) {
+            if (chosen.isEmpty())
+                return fail(PexoTool::tr("no tracker of the relay server %1 is chosen").arg(relay), EXIT_FAILED);
+            job = journal.add_job(settings.fleet_action.first(), job_details(relay, settings.fleet_action), chosen,
+                                  &error);
+            if (!job)
+                return fail(PexoTool::tr("cannot write the journal %1: %2").arg(settings.journal, error), EXIT_FAILED);
+        }
+    }
+    if (resume)
+        journal.resume(job, true);
+    err() << PexoTool::tr("job %1: %2 on %3 trackers through %4, %5 at once; journal %6")
+                 .arg(job)
+                 .arg(settings.fleet_action.first())
+                 .arg(journal.units(job).size())
+                 .arg(relay)
+                 .arg(settings.parallel)
+                 .arg(settings.journal)
+          << '\n';
+    err().flush();
+
+    Fleet_run run(settings, journal, job, listed);
+#ifndef Q_OS_WIN
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) == 0) {
+        notifier = std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, &run, [&run] {
+            char c;
+            const ssize_t ignored = ::read(g_signal_pipe[0], &c, 1);
+            (void)ignored;
+            run.interrupt();
+        });
+        std::signal(SIGINT, on_signal);
+        std::signal(SIGTERM, on_signal);
+    }
+#endif
+    return run.run();
+}
