@@ -1,0 +1,359 @@
+// pexo-tool fleet against a fleet of simulated trackers behind pexo-sim's
+// relay: every tracker ends done or failed with its reason, busy and lost ones
+// are tried again, backups hold what each tracker held, and a run killed at
+// any moment is resumed without doing a tracker twice.
+#include "run_tool.h"
+#include "sim_process.h"
+
+#include "relay_messages.h"
+#include "settings_blob.h"
+#include "settings_file.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString relay_of(const SimBanner &b)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(b.port);
+}
+
+// The backups kept of one tracker.
+QStringList backups_of(const QString &dir, const QString &id)
+{
+    return QDir(QDir(dir).filePath(id)).entryList({"*.psf"}, QDir::Files, QDir::Name);
+}
+
+// The setting records of a settings file (without its signed header).
+QByteArray records_of(const QString &path)
+{
+    QByteArray blob;
+    QString error;
+    if (read_settings_file(path, &blob, &error) != SettingsFileRead::Ok)
+        return QByteArray();
+    return blob.mid(kSettingsHeaderSize);
+}
+
+struct Row {
+    QString state;
+    int attempts = 0;
+    QString finished;
+    QString result;
+    QString backup;
+};
+
+// The journal's rows of one job by tracker, read past the tool.
+QMap<QString, Row> rows_of(const QString &journal, qint64 job)
+{
+    QMap<QString, Row> rows;
+    const QString name = QStringLiteral("check-%1").arg(QRandomGenerator::global()->generate());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(journal);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT imei, state, attempts, finished, result, backup FROM units WHERE job = ?"));
+            q.addBindValue(job);
+            q.exec();
+            while (q.next())
+                rows.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toInt(), q.value(3).toString(),
+                                                     q.value(4).toString(), q.value(5).toString()});
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+QJsonObject json_of(const Run &r)
+{
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+// Holds a tracker through the relay, as another configurator would.
+class Holder
+{
+public:
+    bool hold(const SimBanner &b, const QString &id)
+    {
+        socket_.connectToHost(QStringLiteral("127.0.0.1"), b.port);
+        if (!socket_.waitForConnected(5000))
+            return false;
+        socket_.write(encode_connect_to_dev(make_device_info(id.toLatin1(), QByteArray())));
+        // The result packet: the tracker is ours once it came.
+        return socket_.waitForBytesWritten(5000) && QTest::qWaitFor([&] { return socket_.bytesAvailable() > 0; }, 5000);
+    }
+    void release() { socket_.abort(); }
+
+private:
+    QTcpSocket socket_;
+};
+
+} // namespace
+
+class TestPexoToolFleet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void every_tracker_ends_done_or_failed();
+    void set_keeps_each_trackers_settings();
+    void killed_runs_resume_without_doing_a_tracker_twice();
+    void refusals_before_anything_is_connected_data();
+    void refusals_before_anything_is_connected();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TestPexoToolFleet::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    // The guarded uploads keep their backups in the user's data folder: here, ours.
+    qputenv("XDG_DATA_HOME", QDir(dir_.path()).filePath(QStringLiteral("data")).toUtf8());
+}
+
+void TestPexoToolFleet::every_tracker_ends_done_or_failed()
+{
+    QProcess sim;
+    SimBanner b;
+    QVERIFY(start_sim(sim, {"--trackers", "50", "--fault", "disconnect-mid-file", "--fault-share", "0.2",
+                            "--latency", "5"},
+                      &b));
+    QCOMPARE(b.trackers.size(), 50);
+    QVERIFY2(!b.faulty.isEmpty() && b.faulty.size() < 20, qPrintable(b.text));
+    QString held;
+    for (const QString &id : b.trackers)
+        if (!b.faulty.contains(id))
+            held = id;
+    Holder holder;
+    QVERIFY(holder.hold(b, held));
+    QTimer::singleShot(1500, [&] { holder.release(); });
+
+    const QString journal = QDir(dir_.path()).filePath(QStringLiteral("faults.sqlite"));
+    const QString backups = QDir(dir_.path()).filePath(QStringLiteral("faults-backups"));
+    QProcess fleet;
+    fleet.start(pexo_tool_program(), {"fleet", "--lang", "en", "--json", "--relay", relay_of(b), "--all",
+                                      "--parallel", "16", "--attempts", "3", "--retry-delay", "1", "--journal",
+                                      journal, "backup", backups});
+    // The tracker held stays busy for the first attempt at it; the event loop
+    // runs meanwhile, so that the hold ends on time.
+    QVERIFY(QTest::qWaitFor([&] { return fleet.state() == QProcess::NotRunning; }, 240000));
+    const Run r{fleet.exitCode(), QString::fromUtf8(fleet.readAllStandardOutput()),
+                QString::fromUtf8(fleet.readAllStandardError())};
+    show_sanitizer_report(r.err);
+    QCOMPARE(r.status, 1);  // some failed
+    const QJsonObject o = json_of(r);
+    QCOMPARE(o.value("action").toString(), QStringLiteral("fleet"));
+    const qint64 job = qint64(o.value("job").toDouble());
+    QVERIFY(job > 0);
+    const QJsonObject counts = o.value("counts").toObject();
+    QCOMPARE(counts.value("done").toInt(), 50 - b.faulty.size());
+    QCOMPARE(counts.value("failed").toInt(), b.faulty.size());
+    QCOMPARE(o.value("units").toArray().size(), 50);
+
+    const QMap<QString, Row> rows = rows_of(journal, job);
+    QCOMPARE(rows.size(), 50);
+    for (const QString &id : b.trackers) {
+        const Row &row = rows[id];
+        const QStringList kept = backups_of(backups, id);
+        if (b.faulty.contains(id)) {
+            QVERIFY2(row.state == QLatin1String("failed"), qPrintable(id + ' ' + row.state));
+            QCOMPARE(row.attempts, 3);  // lost each time, tried again up to the bound
+            QVERIFY2(row.result.contains(QLatin1String("lost")), qPrintable(row.result));
+            QVERIFY2(kept.isEmpty(), qPrintable(kept.join(' ')));
+        } else {
+            QVERIFY2(row.state == QLatin1String("done"), qPrintable(id + ' ' + row.state + ' ' + row.result));
+            QCOMPARE(kept.size(), 1);  // done once
+            QCOMPARE(QDir::fromNativeSeparators(row.backup), QDir(QDir(backups).filePath(id)).filePath(kept.first()));
+            QVERIFY(!records_of(row.backup).isEmpty());
+        }
+    }
+    QVERIFY2(rows[held].attempts >= 2, qPrintable(r.err));
+    QVERIFY2(r.err.contains(held + QStringLiteral(": waiting: the device is busy with another configurator")),
+             qPrintable(r.err));
+
+    // Resumed: the failed ones are tried again, the done ones left as they are.
+    const Run again = tool({"fleet", "--lang", "en", "--resume", "--journal", journal, "--attempts", "1"}, 240000);
+    QCOMPARE(again.status, 1);
+    const QMap<QString, Row> after = rows_of(journal, job);
+    for (const QString &id : b.trackers) {
+        if (b.faulty.contains(id)) {
+            QCOMPARE(after[id].attempts, 4);
+            QCOMPARE(after[id].state, QStringLiteral("failed"));
+        } else {
+            QCOMPARE(after[id].finished, rows[id].finished);
+            QCOMPARE(backups_of(backups, id).size(), 1);
+        }
+    }
+    // What the journal says of the job, read by the tool.
+    const Run shown = tool({"journal", "show", QString::number(job), "--journal", journal});
+    QCOMPARE(shown.status, 0);
+    QCOMPARE(shown.out.count(QStringLiteral("  done  ")), 50 - b.faulty.size());
+    stop_sim(sim);
+}
+
+void TestPexoToolFleet::set_keeps_each_trackers_settings()
+{
+    QProcess sim;
+    SimBanner b;
+    QVERIFY(start_sim(sim, {"--trackers", "4", "--latency", "5"}, &b));
+    const QString relay = relay_of(b);
+    // Each tracker holds settings of its own before the job.
+    QMap<QString, QByteArray> before;
+    const QString own = QDir(dir_.path()).filePath(QStringLiteral("own"));
+    for (int i = 0; i < b.trackers.size(); ++i) {
+        const QString &id = b.trackers[i];
+        const Run set = tool({"device", "--relay", relay, "--device", id, "set",
+                              QStringLiteral("track.every_s=%1").arg(100 + i)}, 120000);
+        QVERIFY2(set.status == 0, qPrintable(set.err));
+        const Run kept = tool({"device", "--relay", relay, "--device", id, "backup", own}, 120000);
+        QVERIFY2(kept.status == 0, qPrintable(kept.err));
+        before.insert(id, records_of(kept.out.trimmed()));
+        QVERIFY(!before[id].isEmpty());
+    }
+    QCOMPARE(QSet<QByteArray>(before.cbegin(), before.cend()).size(), 4);
+
+    const QString journal = QDir(dir_.path()).filePath(QStringLiteral("set.sqlite"));
+    const Run r = tool({"fleet", "--lang", "en", "--json", "--relay", relay, "--match", "fleet unit", "--journal",
+                        journal, "--parallel", "4", "set", "sim[0].apn=fleet.example"},
+                       240000);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    const QJsonArray units = json_of(r).value("units").toArray();
+    QCOMPARE(units.size(), 4);
+    for (const QJsonValue &v : units) {
+        const QJsonObject u = v.toObject();
+        const QString id = u.value("id").toString();
+        QCOMPARE(u.value("state").toString(), QStringLiteral("done"));
+        // The guarded upload's backup holds what this tracker held, byte for byte.
+        QCOMPARE(records_of(u.value("backup").toString()), before[id]);
+        QCOMPARE(u.value("settings_before").toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(before[id], QCryptographicHash::Sha1).toHex()));
+        QVERIFY(u.value("settings_after").toString() != u.value("settings_before").toString());
+        QVERIFY(!u.value("versions").toString().isEmpty());
+        const Run get = tool({"device", "--relay", relay, "--device", id, "get", "sim[0].apn", "track.every_s"});
+        QCOMPARE(get.status, 0);
+        QCOMPARE(get.out, QStringLiteral("sim[0].apn=fleet.example\ntrack.every_s=%1\n")
+                              .arg(100 + b.trackers.indexOf(id)));
+    }
+    stop_sim(sim);
+}
+
+void TestPexoToolFleet::killed_runs_resume_without_doing_a_tracker_twice()
+{
+    QProcess sim;
+    SimBanner b;
+    QVERIFY(start_sim(sim, {"--trackers", "12", "--latency", "10"}, &b));
+    const QString journal = QDir(dir_.path()).filePath(QStringLiteral("killed.sqlite"));
+    const QString backups = QDir(dir_.path()).filePath(QStringLiteral("killed-backups"));
+    QRandomGenerator chance(31);
+    int kills = 0, jobs = 0;
+    qint64 job = 0;
+    QMap<QString, Row> done;  // of the job under way, as last seen
+    while (kills < 50) {
+        QStringList args{"fleet", "--lang", "en", "--journal", journal, "--parallel", "4", "--retry-delay", "0",
+                         "--attempts", "10"};
+        if (job)
+            args << "--resume" << "--job" << QString::number(job);
+        else
+            args << "--relay" << relay_of(b) << "--all" << "backup" << backups;
+        QProcess run;
+        run.start(pexo_tool_program(), args);
+        QVERIFY(run.waitForStarted());
+        const int after_ms = int(chance.bounded(20, 1500));
+        const bool ended = run.waitForFinished(after_ms);
+        if (!ended) {
+            run.kill();  // SIGKILL
+            run.waitForFinished();
+            ++kills;
+        } else {
+            QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+        }
+        if (!job) {
+            // The job the first run made: the newest in the journal.
+            const Run list = tool({"journal", "list", "--json", "--journal", journal});
+            const QJsonArray all = QJsonDocument::fromJson(list.out.toUtf8()).object().value("jobs").toArray();
+            if (all.isEmpty())
+                continue;  // killed before it wrote its job: started afresh
+            job = qint64(all.first().toObject().value("job").toDouble());
+            ++jobs;
+        }
+        const QMap<QString, Row> rows = rows_of(journal, job);
+        int finished = 0;
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            // A tracker once done is never taken again.
+            if (done.contains(it.key())) {
+                QCOMPARE(it.value().state, QStringLiteral("done"));
+                QCOMPARE(it.value().finished, done[it.key()].finished);
+                QCOMPARE(it.value().attempts, done[it.key()].attempts);
+            }
+            if (it.value().state == QLatin1String("done")) {
+                done.insert(it.key(), it.value());
+                QVERIFY(!records_of(it.value().backup).isEmpty());
+                ++finished;
+            }
+            QVERIFY2(it.value().state != QLatin1String("failed"), qPrintable(it.value().result));
+        }
+        QCOMPARE(rows.size(), 12);
+        if (finished == 12) {
+            // The next job starts afresh, with the kills still to come.
+            job = 0;
+            done.clear();
+        }
+    }
+    QVERIFY(jobs >= 1);
+    // Every backup is of a tracker done, but for at most one a kill: a kill
+    // between a backup and its row leaves the backup, and the tracker is done again.
+    int rows_done = 0, files = 0;
+    for (qint64 j = 1; j <= jobs; ++j)
+        for (const Row &row : rows_of(journal, j))
+            rows_done += row.state == QLatin1String("done") ? 1 : 0;
+    for (const QString &id : b.trackers)
+        files += backups_of(backups, id).size();
+    QVERIFY2(files >= rows_done && files <= rows_done + kills, qPrintable(QStringLiteral("%1 backups, %2 done, %3 kills")
+                                                                             .arg(files).arg(rows_done).arg(kills)));
+    stop_sim(sim);
+}
+
+void TestPexoToolFleet::refusals_before_anything_is_connected_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("says");
+    const QStringList relay{"--relay", "127.0.0.1:9"};
+    QTest::newRow("no trackers chosen") << (relay + QStringList{"info"}) << "choose the trackers";
+    QTest::newRow("two ways of choosing") << (relay + QStringList{"--all", "--devices", "x", "info"})
+                                          << "choose the trackers";
+    QTest::newRow("unknown action") << (relay + QStringList{"--all", "state", "1"}) << "unknown action 'state'";
+    QTest::newRow("set without a value") << (relay + QStringList{"--all", "set", "track.every_s"}) << "NAME=VALUE";
+    QTest::newRow("unknown setting") << (relay + QStringList{"--all", "set", "no.such=1"}) << "no setting is named";
+    QTest::newRow("upload of no file") << (relay + QStringList{"--all", "upload", "/nonexistent.psf"})
+                                       << "cannot open /nonexistent.psf";
+    QTest::newRow("parallel out of range") << (relay + QStringList{"--all", "--parallel", "0", "info"})
+                                           << "--parallel takes 1..256";
+    QTest::newRow("resume with a choice") << QStringList{"--resume", "--all"} << "--resume goes on";
+    QTest::newRow("no relay") << QStringList{"--all", "info"} << "--relay HOST:PORT is needed";
+}
+
+void TestPexoToolFleet::refusals_before_anything_is_connected()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, says);
+    const QString journal = QDir(dir_.path()).filePath(QStringLiteral("refusals.sqlite"));
+    const Run r = tool(QStringList{"fleet", "--lang", "en", "--journal", journal} + args);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(QLatin1String("job ")), qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(TestPexoToolFleet)
+#include "tst_pexo_tool_fleet.moc"
