@@ -13,3 +13,4 @@ int run_label_command(const QStringList &args);
 int run_schema_command(const QStringList &args);
 int run_journal_command(const QStringList &args);
 int run_fleet_command(const QStringList &args);
+int run_provision_command(const QStringList &args);

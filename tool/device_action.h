@@ -23,6 +23,7 @@ struct Options {
     bool backup = true;    // settings-upload, set: the device's settings saved first
     bool verify = true;    // settings-upload, set: read back and compared after
     QStringList action;
+    QStringList also_set;  // settings-upload: NAME=VALUE over the file's settings before it goes
 
     // For many trackers in one run:
     bool listed = false;        // `target` is the relay's entry: its list is not asked again

@@ -464,6 +464,27 @@ private:
     QByteArray after_;
 };
 
+// NAME=VALUE assignments over the image's records, into the image; nothing
+// is changed when one is refused.
+int set_by_name(DeviceData &data, SettingRecords &records, const QStringList &args)
+{
+    SettingAssignments assignments;
+    QString error;
+    for (const QString &arg : args) {
+        QPair<QString, QString> one;
+        parse_assignment(arg, &one, &error);
+        assignments << one;
+    }
+    QStringList errors;
+    if (!apply_assignments(records, data.device_type(), assignments, &errors))
+        return fail(errors.join(QStringLiteral("\npexo-tool: ")) + QStringLiteral("\npexo-tool: ")
+                        + PexoTool::tr("nothing was sent"),
+                    EXIT_USAGE);
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
+        data.set_setting(it.key().first, it.key().second, it.value());
+    return EXIT_OK;
+}
+
 int perform(Session &s, const QStringList &a, int lang, const Options &o)
 {
     usb_handler *e = s.engine();
@@ -508,19 +529,9 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
         const int type = data.device_type();
         SettingRecords records = image_records(data);
         if (name == QLatin1String("set")) {
-            SettingAssignments assignments;
-            QString error;
-            for (const QString &arg : a.mid(1)) {
-                QPair<QString, QString> one;
-                parse_assignment(arg, &one, &error);
-                assignments << one;
-            }
-            QStringList errors;
-            if (!apply_assignments(records, type, assignments, &errors))
-                return fail(errors.join(QStringLiteral("\npexo-tool: ")) + QStringLiteral("\npexo-tool: ") + PexoTool::tr("nothing was sent"),
-                            EXIT_USAGE);
-            for (auto it = records.cbegin(); it != records.cend(); ++it)
-                data.set_setting(it.key().first, it.key().second, it.value());
+            const int status = set_by_name(data, records, a.mid(1));
+            if (status != EXIT_OK)
+                return status;
         }
         QJsonObject settings;
         for (const QString &arg : a.mid(1)) {
@@ -567,6 +578,12 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
         if (data.holds_empty_settings())
             return fail(PexoTool::tr("%1 holds empty settings (no device PIN); nothing was sent").arg(a.at(1)),
                         EXIT_USAGE);
+        if (!o.also_set.isEmpty()) {
+            SettingRecords records = image_records(data);
+            const int status = set_by_name(data, records, o.also_set);
+            if (status != EXIT_OK)
+                return status;
+        }
         return Tool_upload(s, lang).run(o.backup, o.verify);
     }
     if (name == QLatin1String("backup")) {

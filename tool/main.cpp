@@ -28,6 +28,7 @@ const Command kCommands[] = {
     {"canfw", run_canfw_command, "CAN co-processor firmware from the CAN-LOG update service"},
     {"label", run_label_command, "a device's front label: PNG, PDF or a page on a printer"},
     {"fleet", run_fleet_command, "one action on many trackers behind a relay server, with a journal"},
+    {"provision", run_provision_command, "the production line: firmware, settings, label and a journal row a unit"},
     {"journal", run_journal_command, "what fleet jobs and the production line did: list, show, export --csv"},
 };
 

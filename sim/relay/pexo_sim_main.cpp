@@ -12,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -55,6 +56,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption relay_opt(QStringLiteral("relay"), QStringLiteral("Listen on HOST:PORT."),
                                        QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:25501"));
     const QCommandLineOption pty_opt(QStringLiteral("pty"), QStringLiteral("Also a tracker on a pseudo-terminal."));
+    const QCommandLineOption pty_link_opt(QStringLiteral("pty-link"),
+                                          QStringLiteral("The pty tracker's port also at PATH, a symbolic link that "
+                                                         "goes while the tracker restarts after a firmware upload "
+                                                         "and when it stops, as a USB port does."),
+                                          QStringLiteral("PATH"));
+    const QCommandLineOption pty_imei_opt(QStringLiteral("pty-imei"),
+                                          QStringLiteral("The pty tracker's IMEI (15 digits)."), QStringLiteral("IMEI"));
     const QCommandLineOption type_opt(QStringLiteral("type"),
                                       QStringLiteral("One tracker of this device type, listed by the relay with "
                                                      "DESCRIPTION if given (repeatable)."),
@@ -89,7 +97,7 @@ int main(int argc, char *argv[])
                                        QStringLiteral("The --fault faults hit only this share of the trackers, "
                                                       "0..1, the same ones every run (default 1: all)."),
                                        QStringLiteral("P"), QStringLiteral("1"));
-    parser.addOptions({relay_opt, pty_opt, type_opt, trackers_opt, pin_opt, fault_opt, share_opt, relay_fault_opt,
+    parser.addOptions({relay_opt, pty_opt, pty_link_opt, pty_imei_opt, type_opt, trackers_opt, pin_opt, fault_opt, share_opt, relay_fault_opt,
                        ping_opt, latency_opt, service_opt});
     parser.process(app);
 
@@ -211,10 +219,27 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<SimTracker> pty_tracker;
     std::unique_ptr<SimPtyPort> pty;
+    const QString pty_link = parser.value(pty_link_opt);
+    // The link follows the pty: there while the tracker is, gone while it is not.
+    auto relink = [&] {
+        ::unlink(QFile::encodeName(pty_link).constData());
+        if (pty && pty->isOpen() && ::symlink(QFile::encodeName(pty->path()).constData(),
+                                               QFile::encodeName(pty_link).constData()) != 0)
+            err << "pexo-sim: cannot link " << pty_link << " to " << pty->path() << "\n";
+        err.flush();
+    };
     if (parser.isSet(pty_opt)) {
         SimTrackerOptions o;
         o.device_type = types.first();
         o.pin = pin;
+        if (parser.isSet(pty_imei_opt)) {
+            const QByteArray imei = parser.value(pty_imei_opt).toLatin1();
+            if (imei.size() != 15 || imei.toULongLong() == 0 || QByteArray::number(imei.toULongLong()).rightJustified(15, '0') != imei) {
+                err << "pexo-sim: --pty-imei wants 15 digits\n";
+                return 2;
+            }
+            o.imei = imei;
+        }
         pty_tracker.reset(new SimTracker(o));
         pty_tracker->set_faults(faults);
         pty.reset(new SimPtyPort(pty_tracker.get()));
@@ -227,6 +252,13 @@ int main(int argc, char *argv[])
             out().flush();
         });
         out() << "pty tracker type " << pty_tracker->device_type() << " on " << pty->path() << "\n";
+        if (!pty_link.isEmpty()) {
+            relink();
+            out() << "pty tracker also on " << pty_link << "\n";
+        }
+    } else if (parser.isSet(pty_link_opt) || parser.isSet(pty_imei_opt)) {
+        err << "pexo-sim: --pty-link and --pty-imei are for --pty\n";
+        return 2;
     }
     Update_service_sim service;
     if (parser.isSet(service_opt)) {
@@ -265,9 +297,26 @@ int main(int argc, char *argv[])
             if (now.settings_applied != seen[i].settings_applied)
                 out() << who << ": settings applied, BASE sha1 "
                       << QCryptographicHash::hash(all[i]->base_file(), QCryptographicHash::Sha1).toHex() << "\n";
-            if (now.firmware_accepted != seen[i].firmware_accepted)
+            if (now.firmware_accepted != seen[i].firmware_accepted) {
                 out() << who << ": firmware accepted, " << now.last_firmware.size() << " bytes, sha1 "
                       << QCryptographicHash::hash(now.last_firmware, QCryptographicHash::Sha1).toHex() << "\n";
+                // A tracker on USB restarts with its new firmware: its port goes
+                // for a while, then comes back (at the link, which stays its name).
+                if (all[i] == pty_tracker.get() && !pty_link.isEmpty())
+                    QTimer::singleShot(300, [&] {
+                        pty->close();
+                        relink();
+                        out() << "pty tracker restarting\n";
+                        out().flush();
+                        QTimer::singleShot(1500, [&] {
+                            pty_tracker->reset_line();
+                            if (pty->open())
+                                out() << "pty tracker back on " << pty->path() << "\n";
+                            relink();
+                            out().flush();
+                        });
+                    });
+            }
             if (now.canpro_accepted != seen[i].canpro_accepted)
                 out() << who << ": CAN co-processor image accepted, " << now.last_canpro.size() << " bytes, sha1 "
                       << QCryptographicHash::hash(now.last_canpro, QCryptographicHash::Sha1).toHex() << "\n";
@@ -293,6 +342,8 @@ int main(int argc, char *argv[])
         std::signal(SIGTERM, on_signal);
     }
     const int rc = app.exec();
+    if (!pty_link.isEmpty())
+        ::unlink(QFile::encodeName(pty_link).constData());
     out() << "stopped" << Qt::endl;
     return rc;
 }

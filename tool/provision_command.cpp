@@ -1,0 +1,489 @@
+// pexo-tool provision: the production line over USB. One tracker after
+// another is plugged in and gets its firmware, its settings (verified) and its
+// label; each unit is a row of the journal, and what failed is said loudly.
+#include "commands.h"
+
+#include "cli.h"
+#include "device_action.h"
+#include "device_session.h"
+#include "journal.h"
+#include "messages.h"
+#include "serial_port_source.h"
+#include "settings_backup.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+
+using namespace device_tool;
+
+namespace {
+
+const char kDescription[] =
+    "The production line: waits for a tracker on USB (or on --port), then gives it the\n"
+    "firmware (and waits for it to restart), the settings (a whole file, names over it, or\n"
+    "names over its own; uploaded with a backup and read back to verify) and its label, and\n"
+    "records the unit in the journal (--journal FILE; default journal.sqlite in pexo-tool's\n"
+    "data folder): IMEI, versions, settings hashes, label, time and result. Then it waits for\n"
+    "the tracker to be unplugged and the next one plugged in, until interrupted or --count\n"
+    "units are through. A unit the journal has as provisioned is said so and left alone,\n"
+    "unless --again.\n"
+    "\n"
+    "Labels: --label prints each unit's front label on the default printer, or on --printer\n"
+    "NAME; --label-pdf DIR writes it as DIR/IMEI.pdf instead.\n"
+    "\n"
+    "Each unit ends with one line on standard output, \"IMEI<TAB>done|failed|already<TAB>result\"\n"
+    "(with --json one object a line); what failed is also said on standard error, framed.\n"
+    "A first interruption ends the line once the unit under way is through; a second at once.\n"
+    "exit status: 0 every unit through was done (or already), 1 one failed, 2 usage\n";
+
+constexpr quint16 kImeiParam = 5;
+
+struct Settings {
+    Options base;
+    QString firmware;
+    QString settings_file;
+    QStringList set;
+    bool label = false;
+    QString printer;
+    QString label_pdf;
+    QString model;
+    QString journal;
+    bool again = false;
+    int count = 0;        // 0: until stopped
+    int wait_s = 120;     // for the tracker to come back after its firmware
+    bool json = false;
+};
+
+volatile std::sig_atomic_t g_stop = 0;
+void on_signal(int)
+{
+    // A unit is not cut short by the first; the second is meant.
+    if (g_stop)
+        ::_exit(EXIT_CANCELLED);
+    g_stop = 1;
+}
+
+// Lets `ms` pass with events served; false once stopped.
+bool sleep_for(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!g_stop && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    return !g_stop;
+}
+
+// A tracker is on the line: its port (given, or any with its USB identifiers) is there.
+bool tracker_present(const QString &port)
+{
+    if (!port.isEmpty())
+        return QFileInfo::exists(port);
+    for (const TSerialPortEntry &e : system_serial_ports())
+        if (e.has_usb_ids && e.vendor_id == CConfiguratorHandlerPort::kUsbVendorId
+            && e.product_id == CConfiguratorHandlerPort::kUsbProductId)
+            return true;
+    return false;
+}
+
+// Waits until the port is there (`present`) or gone; false when stopped or
+// after `limit_ms` (0: no limit).
+bool wait_until(const QString &port, bool present, int limit_ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (tracker_present(port) != present) {
+        if (limit_ms && t.elapsed() > limit_ms)
+            return false;
+        if (!sleep_for(250))
+            return false;
+    }
+    return true;
+}
+
+struct Step {
+    int status = EXIT_FAILED;
+    QJsonObject report;
+    QString why;
+};
+
+// One device action on the tracker, as "pexo-tool device" runs it.
+Step run_step(const Options &base, const QStringList &action, bool identify, const QStringList &also_set = {})
+{
+    Options o = base;
+    o.action = action;
+    o.identify = identify;
+    o.also_set = also_set;
+    o.quiet = true;
+    CapturedOutput captured;
+    captured_output() = &captured;
+    Step s;
+    s.status = run_on_device(o, nullptr);
+    captured_output() = nullptr;
+    s.report = captured.report.result;
+    QStringList errors;
+    for (const QJsonValue &e : captured.report.errors)
+        errors << e.toString();
+    s.why = errors.join(QStringLiteral("; "));
+    return s;
+}
+
+class Line
+{
+public:
+    explicit Line(const Settings &s, Journal &journal, qint64 job) : s_(s), journal_(journal), job_(job) {}
+
+    // Runs units until stopped or --count; the exit status.
+    int run()
+    {
+        const QString where = s_.base.port.isEmpty() ? PexoTool::tr("USB") : s_.base.port;
+        while (!g_stop && (s_.count == 0 || units_ < s_.count)) {
+            say(PexoTool::tr("waiting for a tracker on %1...").arg(where));
+            if (!wait_until(s_.base.port, true, 0))
+                break;
+            provision_one();
+            if (g_stop || (s_.count && units_ >= s_.count))
+                break;
+            say(PexoTool::tr("unplug the tracker"));
+            if (!wait_until(s_.base.port, false, 0))
+                break;
+        }
+        return failed_ ? EXIT_FAILED : EXIT_OK;
+    }
+
+private:
+    void say(const QString &text)
+    {
+        err() << text << '\n';
+        err().flush();
+    }
+
+    // What failed, framed, so that it is seen from across the line.
+    void shout(const QString &imei, const QString &text)
+    {
+        const QString line = PexoTool::tr("FAILED %1: %2").arg(imei.isEmpty() ? PexoTool::tr("(no IMEI)") : imei, text);
+        const QString frame(qMin(int(line.size()) + 4, 100), QLatin1Char('!'));
+        err() << (isatty(fileno(stderr)) ? "\a" : "") << frame << "\n! " << line << "\n" << frame << '\n';
+        err().flush();
+    }
+
+    void print_unit(const QString &imei, const QString &state, const JournalUnit *u, const QString &result)
+    {
+        if (s_.json) {
+            QJsonObject o;
+            o.insert(QStringLiteral("imei"), imei);
+            o.insert(QStringLiteral("state"), state);
+            o.insert(QStringLiteral("result"), result);
+            if (u) {
+                o.insert(QStringLiteral("backup"), u->backup);
+                o.insert(QStringLiteral("settings_before"), u->hash_before);
+                o.insert(QStringLiteral("settings_after"), u->hash_after);
+                o.insert(QStringLiteral("versions"), u->versions);
+            }
+            out() << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << '\n';
+        } else {
+            out() << imei << '\t' << state << '\t' << result << '\n';
+        }
+        out().flush();
+    }
+
+    void provision_one()
+    {
+        ++units_;
+        // Who it is, first: the journal is asked before anything is changed.
+        Step who;
+        for (int tries = 0; tries < 3 && !g_stop; ++tries) {
+            who = run_step(s_.base, {QStringLiteral("info")}, true);
+            if (who.status == EXIT_OK || who.status == EXIT_PIN_REJECTED || !sleep_for(1000))
+                break;
+        }
+        const QString imei = who.report.value(QStringLiteral("imei")).toString();
+        if (who.status != EXIT_OK || !usable_backup_imei(imei)) {
+            const QString why = who.status != EXIT_OK ? who.why : PexoTool::tr("the IMEI did not arrive");
+            shout(imei, PexoTool::tr("cannot read the tracker: %1").arg(why));
+            print_unit(imei, QStringLiteral("failed"), nullptr, why);
+            failed_ = true;
+            return;
+        }
+        JournalUnit before;
+        if (!s_.again && journal_.find_done(QStringLiteral("provision"), imei, &before)) {
+            const QString text = PexoTool::tr("%1 was provisioned on %2 (job %3): left alone (--again does it again)")
+                                     .arg(imei, before.finished.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+                                     .arg(before.job);
+            say(text);
+            print_unit(imei, QStringLiteral("already"), &before, text);
+            return;
+        }
+        QString error;
+        if (!journal_.add_unit(job_, imei, &error)) {
+            shout(imei, PexoTool::tr("the journal cannot be written: %1").arg(error));
+            print_unit(imei, QStringLiteral("failed"), nullptr, error);
+            failed_ = true;
+            g_stop = 1;  // a line that records nothing must not go on
+            return;
+        }
+        JournalUnit unit;
+        if (!journal_.claim(job_, &unit, &error)) {
+            shout(imei, PexoTool::tr("the journal cannot be written: %1").arg(error));
+            failed_ = true;
+            g_stop = 1;
+            return;
+        }
+        say(PexoTool::tr("%1: type %2; %3")
+                .arg(imei)
+                .arg(who.report.value(QStringLiteral("type")).toInt())
+                .arg(who.report.value(QStringLiteral("versions")).toString()));
+
+        UnitOutcome o;
+        o.versions = who.report.value(QStringLiteral("versions")).toString();
+        QStringList done;
+        const QString failure = steps(imei, &o, &done);
+        o.state = failure.isEmpty() ? UnitState::Done : UnitState::Failed;
+        o.result = failure.isEmpty() ? done.join(QStringLiteral("; ")) : failure;
+        if (!journal_.finish(unit.id, o, &error))
+            shout(imei, PexoTool::tr("the journal cannot be written: %1").arg(error));
+        unit.backup = o.backup;
+        unit.hash_before = o.hash_before;
+        unit.hash_after = o.hash_after;
+        unit.versions = o.versions;
+        if (failure.isEmpty()) {
+            say(PexoTool::tr("%1: done: %2").arg(imei, o.result));
+            print_unit(imei, QStringLiteral("done"), &unit, o.result);
+        } else {
+            shout(imei, failure);
+            print_unit(imei, QStringLiteral("failed"), &unit, failure);
+            failed_ = true;
+        }
+    }
+
+    // The unit's steps in order; what failed, or empty with *done saying what was.
+    QString steps(const QString &imei, UnitOutcome *o, QStringList *done)
+    {
+        if (!s_.firmware.isEmpty()) {
+            say(PexoTool::tr("%1: firmware...").arg(imei));
+            const Step fw = run_step(s_.base, {QStringLiteral("firmware"), s_.firmware}, false);
+            if (fw.status != EXIT_OK)
+                return PexoTool::tr("firmware: %1").arg(fw.why);
+            done->append(PexoTool::tr("firmware sent"));
+            // It restarts with the new firmware: its port goes, then comes back.
+            say(PexoTool::tr("%1: waiting for the tracker to restart...").arg(imei));
+            wait_until(s_.base.port, false, 15000);
+            if (!wait_until(s_.base.port, true, s_.wait_s * 1000))
+                return PexoTool::tr("the tracker did not come back within %1 s of its firmware").arg(s_.wait_s);
+        }
+        // After the firmware, the tracker's own account of itself; it must be the same unit.
+        Step now;
+        QStringList action;
+        QStringList also_set;
+        if (!s_.settings_file.isEmpty()) {
+            action = QStringList{QStringLiteral("settings-upload"), s_.settings_file};
+            also_set = s_.set;
+        } else if (!s_.set.isEmpty()) {
+            action = QStringList{QStringLiteral("set")} + s_.set;
+        } else {
+            action = QStringList{QStringLiteral("info")};
+        }
+        if (!action.isEmpty() && action.first() != QLatin1String("info"))
+            say(PexoTool::tr("%1: settings...").arg(imei));
+        for (int tries = 0; tries < 5 && !g_stop; ++tries) {
+            now = run_step(s_.base, action, true, also_set);
+            // A tracker still starting is tried again; a refusal is final.
+            if (now.status != EXIT_NO_CONNECTION && now.status != EXIT_LOST)
+                break;
+            if (!sleep_for(2000))
+                break;
+        }
+        o->backup = now.report.value(QStringLiteral("backup")).toString();
+        o->hash_before = now.report.value(QStringLiteral("settings_before")).toString();
+        o->hash_after = now.report.value(QStringLiteral("settings_after")).toString();
+        if (now.report.contains(QStringLiteral("versions")))
+            o->versions = now.report.value(QStringLiteral("versions")).toString();
+        if (now.status != EXIT_OK)
+            return (action.first() == QLatin1String("info") ? PexoTool::tr("after its firmware: %1")
+                                                             : PexoTool::tr("settings: %1"))
+                .arg(now.why);
+        const QString imei_now = now.report.value(QStringLiteral("imei")).toString();
+        if (imei_now != imei)
+            return PexoTool::tr("another tracker (%1) answered: was the unit changed?").arg(imei_now);
+        if (action.first() != QLatin1String("info"))
+            done->append(PexoTool::tr("settings verified"));
+        if (s_.label || !s_.label_pdf.isEmpty()) {
+            say(PexoTool::tr("%1: label...").arg(imei));
+            QString where;
+            const QString why = print_label(imei, &where);
+            if (!why.isEmpty())
+                return PexoTool::tr("label: %1").arg(why);
+            done->append(PexoTool::tr("label printed (%1)").arg(where));
+        }
+        if (done->isEmpty())
+            done->append(PexoTool::tr("checked"));
+        return QString();
+    }
+
+    // The front label, as "pexo-tool label" makes it; the reason it was not, or empty.
+    QString print_label(const QString &imei, QString *where)
+    {
+        QStringList args{QStringLiteral("label"), imei, QStringLiteral("--lang"),
+                         s_.base.lang == 1 ? QStringLiteral("en") : QStringLiteral("ru")};
+        if (!s_.model.isEmpty())
+            args << QStringLiteral("--model") << s_.model;
+        if (!s_.label_pdf.isEmpty()) {
+            *where = QDir(s_.label_pdf).filePath(imei + QStringLiteral(".pdf"));
+            args << QStringLiteral("-o") << *where;
+        } else {
+            const QString printer = s_.printer.isEmpty() ? default_printer() : s_.printer;
+            if (printer.isEmpty())
+                return PexoTool::tr("no printer: give --printer NAME");
+            *where = printer;
+            args << QStringLiteral("--printer") << printer;
+        }
+        QProcess label;
+        label.start(QCoreApplication::applicationFilePath(), args);
+        if (!label.waitForFinished(120000)) {
+            label.kill();
+            label.waitForFinished();
+            return PexoTool::tr("the label was not made within two minutes");
+        }
+        if (label.exitStatus() != QProcess::NormalExit || label.exitCode() != 0) {
+            const QString said = QString::fromUtf8(label.readAllStandardError()).trimmed();
+            return said.isEmpty() ? PexoTool::tr("the label could not be made") : said;
+        }
+        return QString();
+    }
+
+    static QString default_printer()
+    {
+        // The system's default destination, as lpstat names it.
+        QProcess lpstat;
+        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-d")});
+        if (!lpstat.waitForFinished(10000))
+            return QString();
+        const QString said = QString::fromUtf8(lpstat.readAllStandardOutput()).trimmed();
+        const int colon = said.lastIndexOf(QLatin1Char(':'));
+        return colon < 0 ? QString() : said.mid(colon + 1).trimmed();
+    }
+
+    const Settings &s_;
+    Journal &journal_;
+    qint64 job_;
+    int units_ = 0;
+    bool failed_ = false;
+};
+
+int usage_error(const QString &message)
+{
+    return cli::usage_error(QStringLiteral("provision"), message);
+}
+
+} // namespace
+
+int run_provision_command(const QStringList &args)
+{
+    QCommandLineParser p;
+    p.addOption({QStringLiteral("port"),
+                 QStringLiteral("The tracker's serial port by path (default: any port with the tracker's USB "
+                                "identifiers)."),
+                 QStringLiteral("PATH")});
+    p.addOption({QStringLiteral("firmware"), QStringLiteral("The firmware each unit gets."), QStringLiteral("FILE.pbf")});
+    p.addOption({QStringLiteral("settings"), QStringLiteral("The whole settings each unit gets."),
+                 QStringLiteral("FILE.psf")});
+    p.addOption({QStringLiteral("set"),
+                 QStringLiteral("A setting by name, over --settings or the unit's own (repeatable)."),
+                 QStringLiteral("NAME=VALUE")});
+    p.addOption({QStringLiteral("label"), QStringLiteral("Print each unit's label.")});
+    p.addOption({QStringLiteral("printer"), QStringLiteral("The label printer (default: the system's)."),
+                 QStringLiteral("NAME")});
+    p.addOption({QStringLiteral("label-pdf"), QStringLiteral("Each label as DIR/IMEI.pdf instead of printed."),
+                 QStringLiteral("DIR")});
+    p.addOption({QStringLiteral("model"), QStringLiteral("The label's model picture, as for 'pexo-tool label'."),
+                 QStringLiteral("N")});
+    p.addOption({QStringLiteral("journal"), QStringLiteral("The journal (default: %1).").arg(Journal::default_path()),
+                 QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("again"), QStringLiteral("Units the journal has as provisioned are done again.")});
+    p.addOption({QStringLiteral("count"), QStringLiteral("Stop after N units (default: when interrupted)."),
+                 QStringLiteral("N")});
+    p.addOption({QStringLiteral("wait"),
+                 QStringLiteral("Seconds for a unit to come back after its firmware, 10..900 (default 120)."),
+                 QStringLiteral("S")});
+    p.addOption({QStringLiteral("pin"), QStringLiteral("The trackers' access PIN, four characters."),
+                 QStringLiteral("PIN")});
+    p.addOption(cli::lang_option());
+    p.addOption(cli::verbose_option());
+    p.addOption(cli::json_option());
+    int status = 0;
+    if (!cli::parse(p, QStringLiteral("provision"), QString(), QString::fromUtf8(kDescription), args, &status))
+        return status;
+    Settings s;
+    QString error;
+    if (!cli::language(p, &s.base.lang, &error) || !cli::number(p, QStringLiteral("count"), 1, 1000000, &s.count, &error)
+        || !cli::number(p, QStringLiteral("wait"), 10, 900, &s.wait_s, &error))
+        return usage_error(error);
+    if (!p.positionalArguments().isEmpty())
+        return usage_error(PexoTool::tr("provision takes options only, not '%1'").arg(p.positionalArguments().first()));
+    s.base.port = p.value(QStringLiteral("port"));
+    if (p.isSet(QStringLiteral("pin"))) {
+        s.base.pin = p.value(QStringLiteral("pin"));
+        if (s.base.pin.size() != 4)
+            return usage_error(PexoTool::tr("--pin takes four characters"));
+    }
+    s.firmware = p.value(QStringLiteral("firmware"));
+    s.settings_file = p.value(QStringLiteral("settings"));
+    s.set = p.values(QStringLiteral("set"));
+    s.label = p.isSet(QStringLiteral("label"));
+    s.printer = p.value(QStringLiteral("printer"));
+    s.label_pdf = p.value(QStringLiteral("label-pdf"));
+    s.model = p.value(QStringLiteral("model"));
+    s.again = p.isSet(QStringLiteral("again"));
+    s.json = p.isSet(QStringLiteral("json"));
+    s.journal = p.isSet(QStringLiteral("journal")) ? p.value(QStringLiteral("journal")) : Journal::default_path();
+    if (!s.printer.isEmpty() && !s.label)
+        return usage_error(PexoTool::tr("--printer is for --label"));
+    if (s.label && !s.label_pdf.isEmpty())
+        return usage_error(PexoTool::tr("--label prints, --label-pdf writes files: one or the other"));
+    // What each unit gets is checked once, before the first is plugged in.
+    if (!s.firmware.isEmpty() && !check_device_action({QStringLiteral("firmware"), s.firmware}, &error))
+        return usage_error(error);
+    if (!s.settings_file.isEmpty() && !check_device_action({QStringLiteral("settings-upload"), s.settings_file}, &error))
+        return usage_error(error);
+    if (!s.set.isEmpty() && !check_device_action(QStringList{QStringLiteral("set")} + s.set, &error))
+        return usage_error(error);
+    if (!s.label_pdf.isEmpty() && !QDir().mkpath(s.label_pdf))
+        return usage_error(PexoTool::tr("cannot create %1").arg(s.label_pdf));
+    use_message_language(s.base.lang);
+    if (!p.isSet(QStringLiteral("verbose")))
+        QLoggingCategory::setFilterRules(QStringLiteral("pexo.*.debug=false"));
+
+    Journal journal;
+    if (!journal.open(s.journal, &error))
+        return fail(PexoTool::tr("cannot open the journal %1: %2").arg(s.journal, error), EXIT_FAILED);
+    QJsonObject details;
+    if (!s.firmware.isEmpty())
+        details.insert(QStringLiteral("firmware"), QFileInfo(s.firmware).absoluteFilePath());
+    if (!s.settings_file.isEmpty())
+        details.insert(QStringLiteral("settings"), QFileInfo(s.settings_file).absoluteFilePath());
+    if (!s.set.isEmpty())
+        details.insert(QStringLiteral("set"), QJsonArray::fromStringList(s.set));
+    if (s.label || !s.label_pdf.isEmpty())
+        details.insert(QStringLiteral("label"), s.label_pdf.isEmpty() ? s.printer : s.label_pdf);
+    const qint64 job = journal.add_job(QStringLiteral("provision"),
+                                       QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact)), {},
+                                       &error);
+    if (!job)
+        return fail(PexoTool::tr("cannot write the journal %1: %2").arg(s.journal, error), EXIT_FAILED);
+    err() << PexoTool::tr("production line: job %1, journal %2; interrupt to stop").arg(job).arg(s.journal) << '\n';
+    err().flush();
+
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    return Line(s, journal, job).run();
+}
