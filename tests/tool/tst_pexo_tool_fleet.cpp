@@ -8,6 +8,7 @@
 #include "relay_messages.h"
 #include "settings_blob.h"
 #include "settings_file.h"
+#include "settings_signature.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -109,6 +110,7 @@ private slots:
     void every_tracker_ends_done_or_failed();
     void set_keeps_each_trackers_settings();
     void killed_runs_resume_without_doing_a_tracker_twice();
+    void production_line_one_unit_after_another();
     void refusals_before_anything_is_connected_data();
     void refusals_before_anything_is_connected();
 
@@ -323,6 +325,100 @@ void TestPexoToolFleet::killed_runs_resume_without_doing_a_tracker_twice()
     QVERIFY2(files >= rows_done && files <= rows_done + kills, qPrintable(QStringLiteral("%1 backups, %2 done, %3 kills")
                                                                              .arg(files).arg(rows_done).arg(kills)));
     stop_sim(sim);
+}
+
+void TestPexoToolFleet::production_line_one_unit_after_another()
+{
+    const QString link = QDir(dir_.path()).filePath(QStringLiteral("line-port"));
+    const QString labels = QDir(dir_.path()).filePath(QStringLiteral("labels"));
+    const QString journal = QDir(dir_.path()).filePath(QStringLiteral("line.sqlite"));
+    const QStringList imeis{"869313000000001", "869313000000002", "869313000000001"};
+    auto plug = [&](QProcess &sim, const QString &imei) {
+        SimBanner b;
+        return start_sim(sim, {"--pty", "--pty-link", link, "--pty-imei", imei}, &b);
+    };
+    // The settings every unit gets: those of a first unit, one name over them.
+    const QString psf = QDir(dir_.path()).filePath(QStringLiteral("line.psf"));
+    {
+        QProcess sim;
+        QVERIFY(plug(sim, QStringLiteral("869313000000099")));
+        const Run r = tool({"device", "--port", link, "settings-download", psf});
+        stop_sim(sim);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+    }
+    QByteArray body;
+    for (int i = 0; i < 4000; ++i)
+        body.append(char((i * 11 + i / 7) & 0xFF));
+    const QString pbf = QDir(dir_.path()).filePath(QStringLiteral("line.pbf"));
+    {
+        QFile fw(pbf);
+        QVERIFY(fw.open(QIODevice::WriteOnly));
+        fw.write(settings_signature(body) + body);
+    }
+
+    QProcess line;
+    line.start(pexo_tool_program(), {"provision", "--lang", "en", "--json", "--port", link, "--firmware", pbf,
+                                     "--settings", psf, "--set", "sim[0].apn=line.example", "--label-pdf", labels,
+                                     "--count", "3", "--journal", journal});
+    QVERIFY(line.waitForStarted());
+    QString said;
+    QList<QJsonObject> units;
+    for (int k = 0; k < imeis.size(); ++k) {
+        QProcess sim;
+        sim.setProcessChannelMode(QProcess::MergedChannels);
+        QVERIFY(plug(sim, imeis[k]));
+        // The unit's line once it is through; then it is unplugged.
+        QVERIFY2(QTest::qWaitFor([&] {
+                     said += QString::fromUtf8(line.readAllStandardError());
+                     while (line.canReadLine())
+                         units << QJsonDocument::fromJson(line.readLine()).object();
+                     return units.size() == k + 1;
+                 }, 120000),
+                 qPrintable(said));
+        const QString sim_said = QString::fromUtf8(sim.readAll());
+        stop_sim(sim);  // unplugged
+        // The next is plugged in once the line is waiting for it, as a person would.
+        if (k + 1 < imeis.size())
+            QVERIFY2(QTest::qWaitFor([&] {
+                         said += QString::fromUtf8(line.readAllStandardError());
+                         return said.count(QStringLiteral("waiting for a tracker")) == k + 2;
+                     }, 30000),
+                     qPrintable(said));
+        if (k < 2) {
+            QVERIFY2(sim_said.contains(QStringLiteral("firmware accepted, %1 bytes").arg(QFileInfo(pbf).size())),
+                     qPrintable(sim_said));
+            QVERIFY2(sim_said.contains(QStringLiteral("pty tracker back on")), qPrintable(sim_said));
+        }
+    }
+    QVERIFY(line.waitForFinished(30000));
+    said += QString::fromUtf8(line.readAllStandardError());
+    while (line.canReadLine())
+        units << QJsonDocument::fromJson(line.readLine()).object();
+    QCOMPARE(line.exitCode(), 0);
+    QCOMPARE(units.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject &u = units[i];
+        QCOMPARE(u.value("imei").toString(), imeis[i]);
+        QVERIFY2(u.value("state").toString() == QLatin1String("done"), qPrintable(u.value("result").toString()));
+        QVERIFY(u.value("result").toString().contains(QLatin1String("settings verified")));
+        QVERIFY(!u.value("versions").toString().isEmpty());
+        QVERIFY(!u.value("settings_after").toString().isEmpty());
+        QVERIFY(read_all(QDir(labels).filePath(imeis[i] + QStringLiteral(".pdf"))).startsWith("%PDF"));
+    }
+    // The first unit plugged in again: said so, and left alone.
+    QCOMPARE(units[2].value("state").toString(), QStringLiteral("already"));
+    QVERIFY(said.contains(QStringLiteral("869313000000001 was provisioned on")));
+
+    // The journal's rows, one for each unit done, with what it got.
+    const Run shown = tool({"journal", "list", "--json", "--journal", journal});
+    const QJsonArray jobs = QJsonDocument::fromJson(shown.out.toUtf8()).object().value("jobs").toArray();
+    QCOMPARE(jobs.size(), 1);
+    const QMap<QString, Row> rows = rows_of(journal, qint64(jobs.first().toObject().value("job").toDouble()));
+    QCOMPARE(rows.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(rows[imeis[i]].state, QStringLiteral("done"));
+        QVERIFY(rows[imeis[i]].result.contains(QLatin1String("label printed")));
+    }
 }
 
 void TestPexoToolFleet::refusals_before_anything_is_connected_data()
