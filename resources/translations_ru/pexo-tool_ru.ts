@@ -1,5 +1,19 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="ru_RU" sourcelanguage="en">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Версия процессора: X0%1-%2-%3
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Процент обновления ПО CAN процессора: %1
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 <context>
     <name>PexoTool</name>
     <message>
@@ -11,11 +25,11 @@
         <translation>can-update нужен --login ЛОГИН</translation>
     </message>
     <message>
-        <source>--service takes ADDRESS:PORT, not '%1'</source>
+        <source>--service takes ADDRESS:PORT, not &apos;%1&apos;</source>
         <translation>--service принимает АДРЕС:ПОРТ, а не «%1»</translation>
     </message>
     <message>
-        <source>--host takes a host name, not '%1'</source>
+        <source>--host takes a host name, not &apos;%1&apos;</source>
         <translation>--host принимает имя узла, а не «%1»</translation>
     </message>
     <message>
@@ -31,7 +45,7 @@
         <translation>--password-stdin: на стандартном вводе нет пароля</translation>
     </message>
     <message>
-        <source>no password remembered for '%1': give it with --password-stdin</source>
+        <source>no password remembered for &apos;%1&apos;: give it with --password-stdin</source>
         <translation>для «%1» пароль не сохранён: передайте его через --password-stdin</translation>
     </message>
     <message>
@@ -63,7 +77,7 @@
         <translation>у типа устройства %1 нет CAN-процессора</translation>
     </message>
     <message>
-        <source>--relay takes HOST:PORT, not '%1'</source>
+        <source>--relay takes HOST:PORT, not &apos;%1&apos;</source>
         <translation>--relay принимает УЗЕЛ:ПОРТ, а не «%1»</translation>
     </message>
     <message>
@@ -91,7 +105,7 @@
         <translation>действие не указано</translation>
     </message>
     <message>
-        <source>can-update: unknown argument '%1'</source>
+        <source>can-update: unknown argument &apos;%1&apos;</source>
         <translation>can-update: неизвестный аргумент «%1»</translation>
     </message>
     <message>
@@ -107,7 +121,7 @@
         <translation>%1 принимает один или несколько %2</translation>
     </message>
     <message>
-        <source>no setting is named '%1' ('pexo-tool schema' lists them)</source>
+        <source>no setting is named &apos;%1&apos; (&apos;pexo-tool schema&apos; lists them)</source>
         <translation>нет настройки с именем «%1» (список: pexo-tool schema)</translation>
     </message>
     <message>
@@ -115,11 +129,11 @@
         <translation>state принимает номер группы 0..12</translation>
     </message>
     <message>
-        <source>unknown command '%1'</source>
+        <source>unknown command &apos;%1&apos;</source>
         <translation>неизвестная команда «%1»</translation>
     </message>
     <message>
-        <source>unknown counter '%1'</source>
+        <source>unknown counter &apos;%1&apos;</source>
         <translation>неизвестный счётчик «%1»</translation>
     </message>
     <message>
@@ -139,7 +153,7 @@
         <translation>%1 принимает N (1..%2) и on|off</translation>
     </message>
     <message>
-        <source>unknown action '%1'</source>
+        <source>unknown action &apos;%1&apos;</source>
         <translation>неизвестное действие «%1»</translation>
     </message>
     <message>
@@ -155,7 +169,7 @@
         <translation>; ничего не передано</translation>
     </message>
     <message>
-        <source>backup failed: the device's IMEI could not be read</source>
+        <source>backup failed: the device&apos;s IMEI could not be read</source>
         <translation>резервная копия не сохранена: не удалось прочитать IMEI устройства</translation>
     </message>
     <message>
@@ -163,11 +177,11 @@
         <translation>чтение идентификатора</translation>
     </message>
     <message>
-        <source>backup failed: the device's IMEI did not arrive or is unusable as a folder name</source>
+        <source>backup failed: the device&apos;s IMEI did not arrive or is unusable as a folder name</source>
         <translation>резервная копия не сохранена: IMEI устройства не получен или не годится для имени папки</translation>
     </message>
     <message>
-        <source>backup failed: the device's settings could not be read</source>
+        <source>backup failed: the device&apos;s settings could not be read</source>
         <translation>резервная копия не сохранена: не удалось прочитать настройки устройства</translation>
     </message>
     <message>
@@ -255,11 +269,11 @@
         <translation>к серверу-ретранслятору %1 не подключено ни одного устройства</translation>
     </message>
     <message>
-        <source>--relay needs --device ID (see 'pexo-tool devices')</source>
+        <source>--relay needs --device ID (see &apos;pexo-tool devices&apos;)</source>
         <translation>--relay нужен --device ID (см. pexo-tool devices)</translation>
     </message>
     <message>
-        <source>the relay server lists no device '%1'</source>
+        <source>the relay server lists no device &apos;%1&apos;</source>
         <translation>в списке сервера-ретранслятора нет устройства «%1»</translation>
     </message>
     <message>
@@ -299,7 +313,7 @@
         <translation>устройство отказало: %1</translation>
     </message>
     <message>
-        <source>the %1 failed: the device's answer failed a check</source>
+        <source>the %1 failed: the device&apos;s answer failed a check</source>
         <translation>не удалось: %1 — ответ устройства не прошёл проверку</translation>
     </message>
     <message>
@@ -323,7 +337,7 @@
         <translation>устройство отказало: %1%2</translation>
     </message>
     <message>
-        <source>'%1' is no NAME=VALUE</source>
+        <source>&apos;%1&apos; is no NAME=VALUE</source>
         <translation>«%1» — не ИМЯ=ЗНАЧЕНИЕ</translation>
     </message>
     <message>
@@ -331,8 +345,8 @@
         <translation>не JSON: %1 в позиции %2</translation>
     </message>
     <message>
-        <source>the JSON has no "settings" object</source>
-        <translation>в JSON нет объекта "settings"</translation>
+        <source>the JSON has no &quot;settings&quot; object</source>
+        <translation>в JSON нет объекта &quot;settings&quot;</translation>
     </message>
     <message>
         <source>%1: a value is a string, a number or true/false</source>
@@ -346,19 +360,279 @@
         <source>line %1: type takes a device type code</source>
         <translation>строка %1: type принимает код типа устройства</translation>
     </message>
+    <message>
+        <source>the device is busy with another configurator</source>
+        <translation>устройство занято другим конфигуратором</translation>
+    </message>
+    <message>
+        <source>device type %1, not %2: left alone</source>
+        <translation>тип устройства %1, а не %2: не тронуто</translation>
+    </message>
+    <message>
+        <source>%1 is too large for a list of trackers</source>
+        <translation>%1 слишком велик для списка трекеров</translation>
+    </message>
+    <message>
+        <source>%1 names no tracker</source>
+        <translation>в %1 не названо ни одного трекера</translation>
+    </message>
+    <message>
+        <source>stopped at once; the trackers under way are resumed with --resume</source>
+        <translation>остановлено сразу; начатые трекеры продолжит --resume</translation>
+    </message>
+    <message>
+        <source>stopping: the trackers under way end first (interrupt again to stop at once)</source>
+        <translation>остановка: начатые трекеры сначала завершатся (прервите ещё раз, чтобы остановить сразу)</translation>
+    </message>
+    <message>
+        <source>%1; tried again later</source>
+        <translation>%1; будет повторено позже</translation>
+    </message>
+    <message>
+        <source>settings kept</source>
+        <translation>настройки сохранены</translation>
+    </message>
+    <message>
+        <source>uploaded and verified</source>
+        <translation>записано и проверено</translation>
+    </message>
+    <message>
+        <source>firmware sent</source>
+        <translation>прошивка отправлена</translation>
+    </message>
+    <message>
+        <source>command sent</source>
+        <translation>команда отправлена</translation>
+    </message>
+    <message>
+        <source>device type %1; %2</source>
+        <translation>тип устройства %1; %2</translation>
+    </message>
+    <message>
+        <source>waiting</source>
+        <translation>ожидает</translation>
+    </message>
+    <message>
+        <source>backup %1</source>
+        <translation>резервная копия %1</translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation>выполняется</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>готово</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>ошибка</translation>
+    </message>
+    <message>
+        <source>skipped</source>
+        <translation>пропущено</translation>
+    </message>
+    <message>
+        <source>the journal cannot be written: %1</source>
+        <translation>журнал не записывается: %1</translation>
+    </message>
+    <message>
+        <source>done %1, failed %2, skipped %3, running %4, left %5, %6 a minute</source>
+        <translation>готово %1, ошибок %2, пропущено %3, выполняется %4, осталось %5, %6 в минуту</translation>
+    </message>
+    <message>
+        <source>job %1: %2 done, %3 failed, %4 skipped, %5 not done of %6 in %7 s</source>
+        <translation>задание %1: готово %2, ошибок %3, пропущено %4, не сделано %5 из %6 за %7 с</translation>
+    </message>
+    <message>
+        <source>--resume goes on with the job&apos;s own trackers: no --all, --match, --type or --devices</source>
+        <translation>--resume продолжает задание с его трекерами: без --all, --match, --type и --devices</translation>
+    </message>
+    <message>
+        <source>choose the trackers: --all, --match TEXT and/or --type N, or --devices FILE</source>
+        <translation>выберите трекеры: --all, --match ТЕКСТ и/или --type N, или --devices ФАЙЛ</translation>
+    </message>
+    <message>
+        <source>--job is for --resume</source>
+        <translation>--job — только вместе с --resume</translation>
+    </message>
+    <message>
+        <source>cannot open the journal %1: %2</source>
+        <translation>не открывается журнал %1: %2</translation>
+    </message>
+    <message>
+        <source>job %1 is not a fleet job</source>
+        <translation>задание %1 — не задание для парка</translation>
+    </message>
+    <message>
+        <source>job %1 is &apos;%2&apos;, not &apos;%3&apos;</source>
+        <translation>задание %1 — «%2», а не «%3»</translation>
+    </message>
+    <message>
+        <source>the journal has no fleet job %1</source>
+        <translation>в журнале нет задания для парка %1</translation>
+    </message>
+    <message>
+        <source>the journal has no unfinished fleet job</source>
+        <translation>в журнале нет незавершённого задания для парка</translation>
+    </message>
+    <message>
+        <source>--relay HOST:PORT is needed</source>
+        <translation>нужен --relay ХОСТ:ПОРТ</translation>
+    </message>
+    <message>
+        <source>--type takes a device type, 0..255</source>
+        <translation>--type принимает тип устройства, 0..255</translation>
+    </message>
+    <message>
+        <source>no tracker of the relay server %1 is chosen</source>
+        <translation>не выбран ни один трекер сервера %1</translation>
+    </message>
+    <message>
+        <source>cannot write the journal %1: %2</source>
+        <translation>не записывается журнал %1: %2</translation>
+    </message>
+    <message>
+        <source>job %1: %2 on %3 trackers through %4, %5 at once; journal %6</source>
+        <translation>задание %1: %2 на %3 трекерах через %4, по %5 одновременно; журнал %6</translation>
+    </message>
+    <message>
+        <source>USB</source>
+        <translation>USB</translation>
+    </message>
+    <message>
+        <source>waiting for a tracker on %1...</source>
+        <translation>ожидание трекера на %1...</translation>
+    </message>
+    <message>
+        <source>unplug the tracker</source>
+        <translation>отключите трекер</translation>
+    </message>
+    <message>
+        <source>FAILED %1: %2</source>
+        <translation>ОШИБКА %1: %2</translation>
+    </message>
+    <message>
+        <source>(no IMEI)</source>
+        <translation>(без IMEI)</translation>
+    </message>
+    <message>
+        <source>the IMEI did not arrive</source>
+        <translation>IMEI не получен</translation>
+    </message>
+    <message>
+        <source>cannot read the tracker: %1</source>
+        <translation>трекер не читается: %1</translation>
+    </message>
+    <message>
+        <source>%1 was provisioned on %2 (job %3): left alone (--again does it again)</source>
+        <translation>%1 уже подготовлен %2 (задание %3): не тронут (--again подготовит заново)</translation>
+    </message>
+    <message>
+        <source>%1: type %2; %3</source>
+        <translation>%1: тип %2; %3</translation>
+    </message>
+    <message>
+        <source>%1: done: %2</source>
+        <translation>%1: готово: %2</translation>
+    </message>
+    <message>
+        <source>%1: firmware...</source>
+        <translation>%1: прошивка...</translation>
+    </message>
+    <message>
+        <source>firmware: %1</source>
+        <translation>прошивка: %1</translation>
+    </message>
+    <message>
+        <source>%1: waiting for the tracker to restart...</source>
+        <translation>%1: ожидание перезапуска трекера...</translation>
+    </message>
+    <message>
+        <source>the tracker did not come back within %1 s of its firmware</source>
+        <translation>трекер не вернулся за %1 с после прошивки</translation>
+    </message>
+    <message>
+        <source>%1: settings...</source>
+        <translation>%1: настройки...</translation>
+    </message>
+    <message>
+        <source>after its firmware: %1</source>
+        <translation>после прошивки: %1</translation>
+    </message>
+    <message>
+        <source>settings: %1</source>
+        <translation>настройки: %1</translation>
+    </message>
+    <message>
+        <source>another tracker (%1) answered: was the unit changed?</source>
+        <translation>ответил другой трекер (%1): блок заменили?</translation>
+    </message>
+    <message>
+        <source>settings verified</source>
+        <translation>настройки проверены</translation>
+    </message>
+    <message>
+        <source>%1: label...</source>
+        <translation>%1: этикетка...</translation>
+    </message>
+    <message>
+        <source>label: %1</source>
+        <translation>этикетка: %1</translation>
+    </message>
+    <message>
+        <source>label printed (%1)</source>
+        <translation>этикетка напечатана (%1)</translation>
+    </message>
+    <message>
+        <source>checked</source>
+        <translation>проверено</translation>
+    </message>
+    <message>
+        <source>no printer: give --printer NAME</source>
+        <translation>нет принтера: укажите --printer ИМЯ</translation>
+    </message>
+    <message>
+        <source>the label was not made within two minutes</source>
+        <translation>этикетка не получена за две минуты</translation>
+    </message>
+    <message>
+        <source>the label could not be made</source>
+        <translation>этикетка не получилась</translation>
+    </message>
+    <message>
+        <source>provision takes options only, not &apos;%1&apos;</source>
+        <translation>provision принимает только параметры, а не «%1»</translation>
+    </message>
+    <message>
+        <source>--printer is for --label</source>
+        <translation>--printer — только вместе с --label</translation>
+    </message>
+    <message>
+        <source>--label prints, --label-pdf writes files: one or the other</source>
+        <translation>--label печатает, --label-pdf пишет файлы: одно из двух</translation>
+    </message>
+    <message>
+        <source>cannot create %1</source>
+        <translation>не создаётся %1</translation>
+    </message>
+    <message>
+        <source>production line: job %1, journal %2; interrupt to stop</source>
+        <translation>производственная линия: задание %1, журнал %2; прервите, чтобы остановить</translation>
+    </message>
 </context>
 <context>
     <name>SettingValues</name>
     <message>
-        <source>no setting is named '%1' ('pexo-tool schema' lists them)</source>
+        <source>no setting is named &apos;%1&apos; (&apos;pexo-tool schema&apos; lists them)</source>
         <translation>нет настройки с именем «%1» (список: pexo-tool schema)</translation>
     </message>
     <message>
-        <source>device type %1 has no setting '%2'</source>
+        <source>device type %1 has no setting &apos;%2&apos;</source>
         <translation>у типа устройства %1 нет настройки «%2»</translation>
     </message>
     <message>
-        <source>this device type has no setting '%1'</source>
+        <source>this device type has no setting &apos;%1&apos;</source>
         <translation>у этого типа устройства нет настройки «%1»</translation>
     </message>
     <message>
@@ -378,7 +652,7 @@
         <translation>0 (выключено) или %1</translation>
     </message>
     <message>
-        <source>the id of a parameter the device type offers as a scenario's sensor, 0 for none</source>
+        <source>the id of a parameter the device type offers as a scenario&apos;s sensor, 0 for none</source>
         <translation>номер параметра, который тип устройства предлагает датчиком сценария, 0 — нет датчика</translation>
     </message>
     <message>
@@ -386,7 +660,7 @@
         <translation>yes или no</translation>
     </message>
     <message>
-        <source>a number the scenario's sensor admits, at most two decimals</source>
+        <source>a number the scenario&apos;s sensor admits, at most two decimals</source>
         <translation>число, допустимое для датчика сценария, не более двух знаков после запятой</translation>
     </message>
     <message>
@@ -418,7 +692,7 @@
         <translation>%1: запись короче поля</translation>
     </message>
     <message>
-        <source>%1: '%2' is not allowed; allowed: %3</source>
+        <source>%1: &apos;%2&apos; is not allowed; allowed: %3</source>
         <translation>%1: «%2» недопустимо; допустимо: %3</translation>
     </message>
 </context>
