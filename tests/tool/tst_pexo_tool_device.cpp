@@ -385,7 +385,7 @@ void TestPexoToolDevice::sim_faults_reach_their_layer_data()
     QTest::newRow("a tracker refusing everything behind a good relay")
         << QStringList{"--fault", "error-result"} << 0 << 3 << "could not read the device type";
     QTest::newRow("a busy relay in front of a good tracker")
-        << QStringList{"--relay-fault", "busy"} << 0 << 3 << "cannot connect to the device";
+        << QStringList{"--relay-fault", "busy"} << 0 << 3 << "the device is busy with another configurator";
 }
 
 // pexo-sim's tracker faults reach the tracker and leave the relay's list alone;

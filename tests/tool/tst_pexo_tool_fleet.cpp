@@ -390,7 +390,7 @@ void TestPexoToolFleet::production_line_one_unit_after_another()
             QVERIFY2(sim_said.contains(QStringLiteral("pty tracker back on")), qPrintable(sim_said));
         }
     }
-    QVERIFY(line.waitForFinished(30000));
+    QVERIFY(line.state() == QProcess::NotRunning || line.waitForFinished(30000));
     said += QString::fromUtf8(line.readAllStandardError());
     while (line.canReadLine())
         units << QJsonDocument::fromJson(line.readLine()).object();
