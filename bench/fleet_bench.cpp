@@ -134,7 +134,7 @@ int main(int argc, char **argv)
             serial_rate = rate;
             serial_kib = r.peak_kib;
         }
-        std::printf("%9d %9d %8d %8.1f %12.1f %8.1f %12.1f %10.2f", parallel, r.trackers, r.done, r.seconds, rate,
+        std::printf("%9d %9d %8d %8.1f %12.1f %8.1f %12.1f %10.3f", parallel, r.trackers, r.done, r.seconds, rate,
                     serial_rate > 0 ? rate / serial_rate : 0.0, r.peak_kib / 1024.0, r.cpu_s / r.seconds);
         if (parallel > 1)
             std::printf("   %.0f KiB a connection", double(r.peak_kib - serial_kib) / (parallel - 1));

@@ -85,8 +85,6 @@ const char kUsageEnd[] =
     "             2 also for a device type without a CAN co-processor or no password;\n"
     "             5 when the device is lost; 6 when it refuses the image\n";
 
-
-
 // The options "device" and "devices" share.
 void add_target_options(QCommandLineParser &p)
 {
@@ -337,7 +335,7 @@ public:
         QObject::connect(e, &usb_handler::settings_copy, s.context(), [this](const QByteArray &records) {
             // The first copy is the backup, the last the read-back: what the
             // device held before and after.
-            if (!copies_++)
+            if (backup_ && !copies_++)
                 report(QStringLiteral("settings_before"), settings_hash(records));
             else
                 after_ = records;
@@ -347,6 +345,7 @@ public:
 
     int run(bool backup, bool verify)
     {
+        backup_ = backup;
         GuardedUpload::Options options;
         options.backup = backup;
         options.verify = verify;
@@ -460,6 +459,7 @@ private:
     GuardedUpload upload_;
     int lang_;
     int status_ = EXIT_FAILED;
+    bool backup_ = true;
     int copies_ = 0;
     QByteArray after_;
 };

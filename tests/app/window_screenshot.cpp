@@ -414,18 +414,21 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "the window did not disconnect\n");
         }
     }
-    // The job journal, as a fleet backup left it, in both languages.
+    // The job journal, as a fleet run left it, in both languages.
     {
         Journal journal;
         QString error;
         QStringList imeis;
         for (int i = 1; i <= 12; ++i)
             imeis << QStringLiteral("8693120000000%1").arg(i, 2, 10, QLatin1Char('0'));
-        const qint64 job = journal.open(Journal::default_path(), &error)
-                               ? journal.add_job(QStringLiteral("backup"), QStringLiteral("/srv/backups"), imeis, &error)
-                               : 0;
+        // What a fleet run wrote there, or, without one, a job of our own.
+        const bool opened = journal.open(Journal::default_path(), &error);
+        const bool written = opened && !journal.jobs().isEmpty();
+        const qint64 job = !opened ? 0
+                           : written ? journal.jobs().first().id
+                                     : journal.add_job(QStringLiteral("backup"), QStringLiteral("/srv/backups"), imeis, &error);
         JournalUnit u;
-        for (int i = 0; job && i < 10 && journal.claim(job, &u, &error); ++i) {
+        for (int i = 0; job && !written && i < 10 && journal.claim(job, &u, &error); ++i) {
             UnitOutcome o;
             o.state = i % 4 == 3 ? UnitState::Failed : UnitState::Done;
             o.result = o.state == UnitState::Done ? QStringLiteral("saved") : QStringLiteral("the device does not answer");

@@ -136,11 +136,10 @@ void TestPexoToolFleet::every_tracker_ends_done_or_failed()
     QVERIFY2(!b.faulty.isEmpty() && b.faulty.size() < 20, qPrintable(b.text));
     QString held;
     for (const QString &id : b.trackers)
-        if (!b.faulty.contains(id))
+        if (held.isEmpty() && !b.faulty.contains(id))
             held = id;
     Holder holder;
     QVERIFY(holder.hold(b, held));
-    QTimer::singleShot(1500, [&] { holder.release(); });
 
     const QString journal = QDir(dir_.path()).filePath(QStringLiteral("faults.sqlite"));
     const QString backups = QDir(dir_.path()).filePath(QStringLiteral("faults-backups"));
@@ -148,11 +147,17 @@ void TestPexoToolFleet::every_tracker_ends_done_or_failed()
     fleet.start(pexo_tool_program(), {"fleet", "--lang", "en", "--json", "--relay", relay_of(b), "--all",
                                       "--parallel", "16", "--attempts", "3", "--retry-delay", "1", "--journal",
                                       journal, "backup", backups});
-    // The tracker held stays busy for the first attempt at it; the event loop
-    // runs meanwhile, so that the hold ends on time.
+    // The tracker held is busy until the job has found it so; then it is let go.
+    const QString busy = held + QStringLiteral(": waiting: the device is busy with another configurator");
+    QString said;
+    QVERIFY(QTest::qWaitFor([&] {
+        said += QString::fromUtf8(fleet.readAllStandardError());
+        return said.contains(busy) || fleet.state() == QProcess::NotRunning;
+    }, 240000));
+    holder.release();
     QVERIFY(QTest::qWaitFor([&] { return fleet.state() == QProcess::NotRunning; }, 240000));
     const Run r{fleet.exitCode(), QString::fromUtf8(fleet.readAllStandardOutput()),
-                QString::fromUtf8(fleet.readAllStandardError())};
+                said + QString::fromUtf8(fleet.readAllStandardError())};
     show_sanitizer_report(r.err);
     QCOMPARE(r.status, 1);  // some failed
     const QJsonObject o = json_of(r);
@@ -181,9 +186,8 @@ void TestPexoToolFleet::every_tracker_ends_done_or_failed()
             QVERIFY(!records_of(row.backup).isEmpty());
         }
     }
+    QVERIFY2(r.err.contains(busy), qPrintable(r.err));
     QVERIFY2(rows[held].attempts >= 2, qPrintable(r.err));
-    QVERIFY2(r.err.contains(held + QStringLiteral(": waiting: the device is busy with another configurator")),
-             qPrintable(r.err));
 
     // Resumed: the failed ones are tried again, the done ones left as they are.
     const Run again = tool({"fleet", "--lang", "en", "--resume", "--journal", journal, "--attempts", "1"}, 240000);
