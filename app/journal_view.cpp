@@ -127,7 +127,7 @@ void JournalView::load(const QString &path)
     where_->setText(tr("Журнал: %1").arg(shown));
     QHash<qint64, QString> actions;
     for (const JournalJob &j : journal.jobs())
-        actions.insert(j.id, j.details.isEmpty() ? j.action : j.action + QLatin1Char(' ') + j.details);
+        actions.insert(j.id, journal_job_text(j));
     const QVector<JournalUnit> units = journal.all_units();
     table_->setRowCount(units.size());
     QDate first = QDate::currentDate(), last = QDate::currentDate();

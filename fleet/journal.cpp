@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -54,6 +57,37 @@ QString journal_csv_field(const QString &text)
     QString t = text;
     t.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+QString journal_job_text(const JournalJob &job)
+{
+    const QJsonObject o = QJsonDocument::fromJson(job.details.toUtf8()).object();
+    if (o.isEmpty())
+        return job.details.isEmpty() ? job.action : job.action + QLatin1Char(' ') + job.details;
+    QStringList words;
+    auto word = [&](const QString &w) {
+        words << (w.contains(QLatin1Char(' ')) ? QLatin1Char('"') + w + QLatin1Char('"') : w);
+    };
+    if (o.contains(QStringLiteral("action"))) {
+        for (const QJsonValue &v : o.value(QStringLiteral("action")).toArray())
+            word(v.toString());
+    } else {
+        words << job.action;
+    }
+    for (const char *key : {"firmware", "settings", "set", "label", "printer", "label-pdf", "relay"}) {
+        if (!o.contains(QLatin1String(key)))
+            continue;
+        const QJsonValue v = o.value(QLatin1String(key));
+        const QJsonArray values = v.isArray() ? v.toArray() : QJsonArray{v};
+        for (const QJsonValue &one : values) {
+            if (one == QJsonValue(false))
+                continue;
+            words << QStringLiteral("--") + QLatin1String(key);
+            if (one.isString())
+                word(one.toString());
+        }
+    }
+    return words.join(QLatin1Char(' '));
 }
 
 QString unit_state_name(UnitState state)

@@ -29,6 +29,10 @@ struct JournalJob {
     QDateTime created;
 };
 
+// A job as people read it: its action and arguments as a command line gives
+// them ("backup /srv/backups --relay host:25501").
+QString journal_job_text(const JournalJob &job);
+
 struct JournalUnit {
     qint64 id = 0;
     qint64 job = 0;

@@ -112,7 +112,7 @@ int run_journal_command(const QStringList &args)
                 jobs.append(o);
             } else {
                 out << j.id << "  " << j.created.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "  "
-                    << j.action << (j.details.isEmpty() ? QString() : QLatin1Char(' ') + j.details) << ": "
+                    << journal_job_text(j) << ": "
                     << words.join(QStringLiteral(", ")) << '\n';
             }
         }

@@ -473,8 +473,12 @@ int run_provision_command(const QStringList &args)
         details.insert(QStringLiteral("settings"), QFileInfo(s.settings_file).absoluteFilePath());
     if (!s.set.isEmpty())
         details.insert(QStringLiteral("set"), QJsonArray::fromStringList(s.set));
-    if (s.label || !s.label_pdf.isEmpty())
-        details.insert(QStringLiteral("label"), s.label_pdf.isEmpty() ? s.printer : s.label_pdf);
+    if (s.label)
+        details.insert(QStringLiteral("label"), true);
+    if (!s.printer.isEmpty())
+        details.insert(QStringLiteral("printer"), s.printer);
+    if (!s.label_pdf.isEmpty())
+        details.insert(QStringLiteral("label-pdf"), QFileInfo(s.label_pdf).absoluteFilePath());
     const qint64 job = journal.add_job(QStringLiteral("provision"),
                                        QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact)), {},
                                        &error);

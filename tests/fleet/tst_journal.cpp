@@ -24,6 +24,31 @@ class TestJournal : public QObject
     QTemporaryDir dir_;
 
 private slots:
+    void job_as_people_read_it_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fleet") << "set"
+                               << R"({"action":["set","sim[0].apn=a b"],"relay":"10.0.0.1:25501"})"
+                               << R"(set "sim[0].apn=a b" --relay 10.0.0.1:25501)";
+        QTest::newRow("production line")
+            << "provision" << R"({"firmware":"/fw.pbf","set":["a=1","b=2"],"label":true,"printer":"zebra"})"
+            << "provision --firmware /fw.pbf --set a=1 --set b=2 --label --printer zebra";
+        QTest::newRow("words") << "backup" << "/srv/backups" << "backup /srv/backups";
+        QTest::newRow("nothing") << "info" << "" << "info";
+    }
+    void job_as_people_read_it()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, details);
+        QFETCH(QString, text);
+        JournalJob job;
+        job.action = action;
+        job.details = details;
+        QCOMPARE(journal_job_text(job), text);
+    }
+
     void states_of_a_job()
     {
         Journal journal;
