@@ -20,7 +20,9 @@
 
 namespace {
 
-enum Column { Job, Action, Imei, State, Attempts, Started, Finished, Result, Backup, Columns };
+// What happened to each tracker first; the job's command line, the same on
+// all its rows, after.
+enum Column { Job, Imei, State, Attempts, Result, Started, Finished, Action, Backup, Columns };
 
 const char *const kStateTexts[] = {
     QT_TRANSLATE_NOOP("JournalView", "ожидает"), QT_TRANSLATE_NOOP("JournalView", "выполняется"),
@@ -80,8 +82,8 @@ JournalView::JournalView(const QString &path, QWidget *parent) : QDialog(parent)
 
     table_ = new QTableWidget(0, Columns, this);
     table_->setObjectName(QStringLiteral("journal_rows"));
-    table_->setHorizontalHeaderLabels({tr("Задание"), tr("Действие"), tr("IMEI"), tr("Состояние"), tr("Попытки"),
-                                       tr("Начато"), tr("Закончено"), tr("Результат"), tr("Резервная копия")});
+    table_->setHorizontalHeaderLabels({tr("Задание"), tr("IMEI"), tr("Состояние"), tr("Попытки"), tr("Результат"),
+                                       tr("Начато"), tr("Закончено"), tr("Действие"), tr("Резервная копия")});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -133,9 +135,9 @@ void JournalView::load(const QString &path)
     QDate first = QDate::currentDate(), last = QDate::currentDate();
     for (int r = 0; r < units.size(); ++r) {
         const JournalUnit &u = units.at(r);
-        const QString cells[Columns] = {QString::number(u.job), actions.value(u.job), u.imei,
-                                        tr(kStateTexts[int(u.state)]), QString::number(u.attempts),
-                                        shown_time(u.started), shown_time(u.finished), u.result,
+        const QString cells[Columns] = {QString::number(u.job), u.imei, tr(kStateTexts[int(u.state)]),
+                                        QString::number(u.attempts), u.result, shown_time(u.started),
+                                        shown_time(u.finished), actions.value(u.job),
                                         QDir::toNativeSeparators(u.backup)};
         for (int c = 0; c < Columns; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
