@@ -736,7 +736,7 @@ int devices(const Options &o)
 }
 
 // Reads the IMEI and the versions for a job's journal: "imei" and "versions".
-int identify(Session &s)
+int identify(Session &s, int lang)
 {
     usb_handler *e = s.engine();
     const int r = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
@@ -748,7 +748,7 @@ int identify(Session &s)
         if (!s.received().contains(id))
             continue;
         const TParamInfo *p = find_param(id);
-        versions << QStringLiteral("%1: %2").arg(QString::fromUtf8(p->name_en), state_value(data, *p, true));
+        versions << QStringLiteral("%1: %2").arg(param_label(*p, lang), state_value(data, *p, true));
     }
     report(QStringLiteral("imei"), backup_imei(data.param_value(kImeiParam)));
     report(QStringLiteral("versions"), versions.join(QStringLiteral("; ")));
@@ -826,7 +826,7 @@ int device_tool::run_on_device(const Options &o, const Can_update_action *can_up
         status = fail(PexoTool::tr("device type %1, not %2: left alone").arg(s.data().device_type()).arg(o.expect_type),
                       kSkipped);
     if (status == EXIT_OK && o.identify)
-        status = identify(s);
+        status = identify(s, o.lang);
     if (status == EXIT_OK)
         status = can_update ? can_update->run(s) : perform(s, o.action, o.lang, o);
     const qint64 action_ms = clock.elapsed();

@@ -99,6 +99,15 @@ inline int fail(const QString &message, int status)
     return status;
 }
 
+// What a captured run said went wrong, on one line (for a journal's row).
+inline QString errors_on_one_line(const QJsonArray &errors)
+{
+    QStringList all;
+    for (const QJsonValue &e : errors)
+        all << e.toString().replace(QLatin1String("\npexo-tool: "), QLatin1String("; ")).simplified();
+    return all.join(QStringLiteral("; "));
+}
+
 // The run's one JSON object: what it reported, its exit status and its errors.
 inline void print_report(const QString &action, int status)
 {

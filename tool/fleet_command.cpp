@@ -132,7 +132,7 @@ struct Attempt {
     Options options;
     int status = EXIT_FAILED;
     QJsonObject report;
-    QStringList errors;
+    QString errors;
 };
 
 // Signals from SIGINT and SIGTERM, turned into a read on a socket.
@@ -239,8 +239,7 @@ private:
             attempt->status = run_on_device(attempt->options, can_update);
             captured_output() = nullptr;
             attempt->report = captured.report.result;
-            for (const QJsonValue &e : captured.report.errors)
-                attempt->errors << e.toString();
+            attempt->errors = errors_on_one_line(captured.report.errors);
         });
         connect(thread, &QThread::finished, this, [this, thread, attempt] {
             thread->wait();
@@ -261,7 +260,7 @@ private:
         o.hash_before = a.report.value(QStringLiteral("settings_before")).toString();
         o.hash_after = a.report.value(QStringLiteral("settings_after")).toString();
         o.versions = a.report.value(QStringLiteral("versions")).toString();
-        const QString why = a.errors.join(QStringLiteral("; "));
+        const QString why = a.errors;
         const bool again = a.status == EXIT_NO_CONNECTION || a.status == EXIT_LOST;
         if (a.status == EXIT_OK) {
             o.state = UnitState::Done;

@@ -131,10 +131,7 @@ Step run_step(const Options &base, const QStringList &action, bool identify, con
     s.status = run_on_device(o, nullptr);
     captured_output() = nullptr;
     s.report = captured.report.result;
-    QStringList errors;
-    for (const QJsonValue &e : captured.report.errors)
-        errors << e.toString();
-    s.why = errors.join(QStringLiteral("; "));
+    s.why = errors_on_one_line(captured.report.errors);
     return s;
 }
 
