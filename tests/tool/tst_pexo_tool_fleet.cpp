@@ -111,6 +111,7 @@ private slots:
     void set_keeps_each_trackers_settings();
     void killed_runs_resume_without_doing_a_tracker_twice();
     void production_line_one_unit_after_another();
+    void production_line_says_what_failed();
     void refusals_before_anything_is_connected_data();
     void refusals_before_anything_is_connected();
 
@@ -423,6 +424,32 @@ void TestPexoToolFleet::production_line_one_unit_after_another()
         QCOMPARE(rows[imeis[i]].state, QStringLiteral("done"));
         QVERIFY(rows[imeis[i]].result.contains(QLatin1String("label printed")));
     }
+}
+
+void TestPexoToolFleet::production_line_says_what_failed()
+{
+    const QString link = QDir(dir_.path()).filePath(QStringLiteral("failing-port"));
+    const QString journal = QDir(dir_.path()).filePath(QStringLiteral("failing.sqlite"));
+    QProcess sim;
+    SimBanner b;
+    QVERIFY(start_sim(sim, {"--pty", "--pty-link", link, "--pty-imei", "869313000000042"}, &b));
+    // A value the unit's type cannot take: nothing is sent, and the line says why, framed.
+    const Run r = tool({"provision", "--lang", "en", "--port", link, "--set", "track.every_s=70000", "--count", "1",
+                        "--journal", journal});
+    stop_sim(sim);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.out.startsWith(QStringLiteral("869313000000042\tfailed\tsettings: track.every_s: '70000' is not "
+                                             "allowed")),
+             qPrintable(r.out));
+    QCOMPARE(r.out.count(QLatin1Char('\n')), 1);  // one line a unit
+    QVERIFY2(r.err.contains(QStringLiteral("! FAILED 869313000000042: settings:")), qPrintable(r.err));
+    const Run shown = tool({"journal", "list", "--json", "--journal", journal});
+    const QJsonArray jobs = QJsonDocument::fromJson(shown.out.toUtf8()).object().value("jobs").toArray();
+    QCOMPARE(jobs.size(), 1);
+    const Row row = rows_of(journal, qint64(jobs.first().toObject().value("job").toDouble()))
+                        .value(QStringLiteral("869313000000042"));
+    QCOMPARE(row.state, QStringLiteral("failed"));
+    QVERIFY2(row.result.contains(QLatin1String("nothing was sent")), qPrintable(row.result));
 }
 
 void TestPexoToolFleet::refusals_before_anything_is_connected_data()
