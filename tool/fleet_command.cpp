@@ -545,6 +545,8 @@ int run_fleet_command(const QStringList &args)
         return usage_error(PexoTool::tr("choose the trackers: --all, --match TEXT and/or --type N, or --devices FILE"));
     if (p.isSet(QStringLiteral("job")) && !resume)
         return usage_error(PexoTool::tr("--job is for --resume"));
+    if (p.isSet(QStringLiteral("job")) && p.value(QStringLiteral("job")).toLongLong() <= 0)
+        return usage_error(PexoTool::tr("--job takes a job's number, as 'pexo-tool journal list' shows it"));
     settings.json = p.isSet(QStringLiteral("json"));
     settings.journal = p.isSet(QStringLiteral("journal")) ? p.value(QStringLiteral("journal")) : Journal::default_path();
     settings.fleet_action = p.positionalArguments();

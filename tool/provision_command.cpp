@@ -416,7 +416,7 @@ int run_provision_command(const QStringList &args)
                  QStringLiteral("PIN")});
     p.addOption(cli::lang_option());
     p.addOption(cli::verbose_option());
-    p.addOption(cli::json_option());
+    p.addOption({QStringLiteral("json"), QStringLiteral("Each unit as one JSON object a line on standard output.")});
     int status = 0;
     if (!cli::parse(p, QStringLiteral("provision"), QString(), QString::fromUtf8(kDescription), args, &status))
         return status;

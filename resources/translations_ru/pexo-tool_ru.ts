@@ -620,6 +620,10 @@
         <source>production line: job %1, journal %2; interrupt to stop</source>
         <translation>производственная линия: задание %1, журнал %2; прервите, чтобы остановить</translation>
     </message>
+    <message>
+        <source>--job takes a job&apos;s number, as &apos;pexo-tool journal list&apos; shows it</source>
+        <translation>--job принимает номер задания, как его показывает «pexo-tool journal list»</translation>
+    </message>
 </context>
 <context>
     <name>SettingValues</name>

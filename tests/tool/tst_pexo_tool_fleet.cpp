@@ -468,6 +468,7 @@ void TestPexoToolFleet::refusals_before_anything_is_connected_data()
     QTest::newRow("parallel out of range") << (relay + QStringList{"--all", "--parallel", "0", "info"})
                                            << "--parallel takes 1..256";
     QTest::newRow("resume with a choice") << QStringList{"--resume", "--all"} << "--resume goes on";
+    QTest::newRow("resume of no job") << QStringList{"--resume", "--job", "x"} << "--job takes a job's number";
     QTest::newRow("no relay") << QStringList{"--all", "info"} << "--relay HOST:PORT is needed";
 }
 
