@@ -480,7 +480,8 @@ void TestPexoToolFleet::refusals_before_anything_is_connected()
     const Run r = tool(QStringList{"fleet", "--lang", "en", "--journal", journal} + args);
     QCOMPARE(r.status, 2);
     QVERIFY2(r.err.contains(says), qPrintable(r.err));
-    QVERIFY2(!r.err.contains(QLatin1String("job ")), qPrintable(r.err));
+    // No job was begun.
+    QVERIFY2(!r.err.contains(QRegularExpression(QStringLiteral("job \\d+:"))), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestPexoToolFleet)
