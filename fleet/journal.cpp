@@ -268,14 +268,22 @@ int Journal::resume(qint64 job, bool failed_too)
 qint64 Journal::add_unit(qint64 job, const QString &imei, QString *error)
 {
     QSqlQuery q(*db_);
-    q.prepare(QStringLiteral("INSERT INTO units (job, imei, state) VALUES (?, ?, 'waiting')"));
+    // A unit plugged in again in the same job (after a failure, or to be done
+    // again) waits again in its own row.
+    q.prepare(QStringLiteral("INSERT INTO units (job, imei, state) VALUES (?, ?, 'waiting') ON CONFLICT (job, imei) "
+                             "DO UPDATE SET state = 'waiting', due = NULL RETURNING id"));
     q.addBindValue(job);
     q.addBindValue(imei);
-    if (!q.exec()) {
+    if (!q.exec() || !q.next()) {
         *error = q.lastError().text();
         return 0;
     }
-    return q.lastInsertId().toLongLong();
+    const qint64 id = q.value(0).toLongLong();
+    // The statement runs to its end, which commits it.
+    while (q.next()) {
+    }
+    q.finish();
+    return id;
 }
 
 bool Journal::find_done(const QString &action, const QString &imei, JournalUnit *unit) const

@@ -83,8 +83,8 @@ public:
     // After a crash: the attempts that were running when it came are waiting
     // again; with `failed_too`, so are the trackers that failed.
     int resume(qint64 job, bool failed_too = false);
-    // One more tracker for a job (the production line adds them as they come);
-    // its row, or 0 with *error.
+    // One more tracker for a job (the production line adds them as they come),
+    // or one already in it waiting again; its row, or 0 with *error.
     qint64 add_unit(qint64 job, const QString &imei, QString *error);
     // The latest row of `imei` in jobs of `action` that ended done, if any.
     bool find_done(const QString &action, const QString &imei, JournalUnit *unit) const;

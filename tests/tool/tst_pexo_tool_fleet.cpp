@@ -433,22 +433,43 @@ void TestPexoToolFleet::production_line_says_what_failed()
     QProcess sim;
     SimBanner b;
     QVERIFY(start_sim(sim, {"--pty", "--pty-link", link, "--pty-imei", "869313000000042"}, &b));
-    // A value the unit's type cannot take: nothing is sent, and the line says why, framed.
-    const Run r = tool({"provision", "--lang", "en", "--port", link, "--set", "track.every_s=70000", "--count", "1",
-                        "--journal", journal});
+    // A value the unit's type cannot take: nothing is sent, and the line says why,
+    // framed. The unit plugged in again fails again, in the same row.
+    QProcess line;
+    line.start(pexo_tool_program(), {"provision", "--lang", "en", "--port", link, "--set", "track.every_s=70000",
+                                     "--count", "2", "--journal", journal});
+    QString said;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 said += QString::fromUtf8(line.readAllStandardError());
+                 return said.contains(QStringLiteral("unplug the tracker"));
+             }, 60000),
+             qPrintable(said));
     stop_sim(sim);
+    QVERIFY2(QTest::qWaitFor([&] {
+                 said += QString::fromUtf8(line.readAllStandardError());
+                 return said.count(QStringLiteral("waiting for a tracker")) == 2;
+             }, 30000),
+             qPrintable(said));
+    QVERIFY(start_sim(sim, {"--pty", "--pty-link", link, "--pty-imei", "869313000000042"}, &b));
+    QVERIFY(QTest::qWaitFor([&] { return line.state() == QProcess::NotRunning; }, 60000));
+    stop_sim(sim);
+    const Run r{line.exitCode(), QString::fromUtf8(line.readAllStandardOutput()),
+                said + QString::fromUtf8(line.readAllStandardError())};
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.out.startsWith(QStringLiteral("869313000000042\tfailed\tsettings: track.every_s: '70000' is not "
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);  // one line a unit
+    for (const QString &l : lines)
+        QVERIFY2(l.startsWith(QStringLiteral("869313000000042\tfailed\tsettings: track.every_s: '70000' is not "
                                              "allowed")),
-             qPrintable(r.out));
-    QCOMPARE(r.out.count(QLatin1Char('\n')), 1);  // one line a unit
-    QVERIFY2(r.err.contains(QStringLiteral("! FAILED 869313000000042: settings:")), qPrintable(r.err));
+                 qPrintable(l));
+    QCOMPARE(r.err.count(QStringLiteral("! FAILED 869313000000042: settings:")), 2);
     const Run shown = tool({"journal", "list", "--json", "--journal", journal});
     const QJsonArray jobs = QJsonDocument::fromJson(shown.out.toUtf8()).object().value("jobs").toArray();
     QCOMPARE(jobs.size(), 1);
     const Row row = rows_of(journal, qint64(jobs.first().toObject().value("job").toDouble()))
                         .value(QStringLiteral("869313000000042"));
     QCOMPARE(row.state, QStringLiteral("failed"));
+    QCOMPARE(row.attempts, 2);
     QVERIFY2(row.result.contains(QLatin1String("nothing was sent")), qPrintable(row.result));
 }
 
