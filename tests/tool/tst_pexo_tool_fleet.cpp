@@ -268,7 +268,7 @@ void TestPexoToolFleet::killed_runs_resume_without_doing_a_tracker_twice()
     qint64 job = 0;
     QMap<QString, Row> done;  // of the job under way, as last seen
     while (kills < 50) {
-        QStringList args{"fleet", "--lang", "en", "--journal", journal, "--parallel", "4", "--retry-delay", "0",
+        QStringList args{"fleet", "--lang", "en", "--journal", journal, "--parallel", "4", "--retry-delay", "1",
                          "--attempts", "10"};
         if (job)
             args << "--resume" << "--job" << QString::number(job);
