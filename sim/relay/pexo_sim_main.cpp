@@ -18,6 +18,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/socket.h>
@@ -97,8 +98,8 @@ int main(int argc, char *argv[])
                                        QStringLiteral("The --fault faults hit only this share of the trackers, "
                                                       "0..1, the same ones every run (default 1: all)."),
                                        QStringLiteral("P"), QStringLiteral("1"));
-    parser.addOptions({relay_opt, pty_opt, pty_link_opt, pty_imei_opt, type_opt, trackers_opt, pin_opt, fault_opt, share_opt, relay_fault_opt,
-                       ping_opt, latency_opt, service_opt});
+    parser.addOptions({relay_opt, pty_opt, pty_link_opt, pty_imei_opt, type_opt, trackers_opt, pin_opt, fault_opt,
+                       share_opt, relay_fault_opt, ping_opt, latency_opt, service_opt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -234,7 +235,7 @@ int main(int argc, char *argv[])
         o.pin = pin;
         if (parser.isSet(pty_imei_opt)) {
             const QByteArray imei = parser.value(pty_imei_opt).toLatin1();
-            if (imei.size() != 15 || imei.toULongLong() == 0 || QByteArray::number(imei.toULongLong()).rightJustified(15, '0') != imei) {
+            if (imei.size() != 15 || !std::all_of(imei.cbegin(), imei.cend(), [](char c) { return c >= '0' && c <= '9'; })) {
                 err << "pexo-sim: --pty-imei wants 15 digits\n";
                 return 2;
             }
