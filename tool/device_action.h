@@ -4,6 +4,7 @@
 
 #include "relay_messages.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,15 @@ bool check_device_action(const QStringList &action, QString *error);
 // `can_update` runs instead of the action when given; it is only read, so
 // that many threads can share one.
 int run_on_device(const Options &o, const Can_update_action *can_update);
+// What one tracker's run said, kept rather than printed: for the many trackers
+// of a fleet job or a production line, each run on a thread of its own.
+struct CapturedRun {
+    int status = 1;
+    QJsonObject report;  // as --json would print it, without its errors
+    QString errors;      // on one line, for a journal's row
+};
+CapturedRun run_captured(const Options &o, const Can_update_action *can_update);
+
 // "HOST:PORT" as a relay server's address.
 bool parse_server(const QString &text, TServerAddress *server);
 

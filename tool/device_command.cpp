@@ -226,8 +226,10 @@ int on_off(const QString &word)
     return -1;
 }
 
-// Checks the action's arguments before anything is connected.
-bool check_action_args(const QStringList &a, QString *error)
+} // namespace
+
+// The action's arguments, checked before anything is connected.
+bool device_tool::check_device_action(const QStringList &a, QString *error)
 {
     static const QStringList one_arg = {"state", "settings-download", "settings-upload", "log",
                                         "firmware", "command", "reset", "backup"};
@@ -320,6 +322,8 @@ bool check_action_args(const QStringList &a, QString *error)
     }
     return true;
 }
+
+namespace {
 
 // The guarded upload as pexo-tool tells it: the backup's path on standard
 // error, every field the device holds otherwise on standard output, and an exit
@@ -842,9 +846,16 @@ int device_tool::run_on_device(const Options &o, const Can_update_action *can_up
     return status;
 }
 
-bool device_tool::check_device_action(const QStringList &action, QString *error)
+CapturedRun device_tool::run_captured(const Options &o, const Can_update_action *can_update)
 {
-    return check_action_args(action, error);
+    CapturedOutput captured;
+    captured_output() = &captured;
+    CapturedRun r;
+    r.status = run_on_device(o, can_update);
+    captured_output() = nullptr;
+    r.report = captured.report.result;
+    r.errors = errors_on_one_line(captured.report.errors);
+    return r;
 }
 
 bool device_tool::parse_server(const QString &text, TServerAddress *server)

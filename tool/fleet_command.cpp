@@ -130,9 +130,7 @@ bool read_device_file(const QString &path, QStringList *ids, QString *error)
 struct Attempt {
     JournalUnit unit;
     Options options;
-    int status = EXIT_FAILED;
-    QJsonObject report;
-    QString errors;
+    CapturedRun run;
 };
 
 // Signals from SIGINT and SIGTERM, turned into a read on a socket.
@@ -233,14 +231,8 @@ private:
         attempt->options.target = listed_.value(unit.imei);
         attempt->options.device_id = unit.imei;
         const Can_update_action *can_update = settings_.can_update;
-        QThread *thread = QThread::create([attempt, can_update] {
-            CapturedOutput captured;
-            captured_output() = &captured;
-            attempt->status = run_on_device(attempt->options, can_update);
-            captured_output() = nullptr;
-            attempt->report = captured.report.result;
-            attempt->errors = errors_on_one_line(captured.report.errors);
-        });
+        QThread *thread = QThread::create(
+            [attempt, can_update] { attempt->run = run_captured(attempt->options, can_update); });
         connect(thread, &QThread::finished, this, [this, thread, attempt] {
             thread->wait();
             thread->deleteLater();
@@ -253,32 +245,33 @@ private:
     }
 
     // What an attempt's status means for its tracker.
-    void ended(const Attempt &a)
+    void ended(const Attempt &attempt)
     {
+        const CapturedRun &a = attempt.run;
+        const JournalUnit &unit = attempt.unit;
         UnitOutcome o;
         o.backup = a.report.value(QStringLiteral("backup")).toString();
         o.hash_before = a.report.value(QStringLiteral("settings_before")).toString();
         o.hash_after = a.report.value(QStringLiteral("settings_after")).toString();
         o.versions = a.report.value(QStringLiteral("versions")).toString();
-        const QString why = a.errors;
         const bool again = a.status == EXIT_NO_CONNECTION || a.status == EXIT_LOST;
         if (a.status == EXIT_OK) {
             o.state = UnitState::Done;
             o.result = done_text(a.report);
         } else if (a.status == kSkipped) {
             o.state = UnitState::Skipped;
-            o.result = why;
-        } else if (again && tries_.value(a.unit.id) < settings_.attempts && !stopping_) {
+            o.result = a.errors;
+        } else if (again && tries_.value(unit.id) < settings_.attempts && !stopping_) {
             o.state = UnitState::Waiting;
             o.retry_at = QDateTime::currentDateTimeUtc().addSecs(settings_.retry_delay_s);
-            o.result = PexoTool::tr("%1; tried again later").arg(why);
+            o.result = PexoTool::tr("%1; tried again later").arg(a.errors);
         } else {
             o.state = UnitState::Failed;
-            o.result = why;
+            o.result = a.errors;
         }
         if (again && stopping_ && o.state == UnitState::Failed)
             o.state = UnitState::Waiting;  // not tried in this run: the next one does
-        record(a.unit, o, a.report);
+        record(unit, o, a.report);
     }
 
     QString done_text(const QJsonObject &r) const

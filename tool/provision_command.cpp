@@ -111,28 +111,27 @@ bool wait_until(const QString &port, bool present, int limit_ms)
     return true;
 }
 
-struct Step {
-    int status = EXIT_FAILED;
-    QJsonObject report;
-    QString why;
-};
-
 // One device action on the tracker, as "pexo-tool device" runs it.
-Step run_step(const Options &base, const QStringList &action, bool identify, const QStringList &also_set = {})
+CapturedRun run_step(const Options &base, const QStringList &action, bool identify, const QStringList &also_set = {})
 {
     Options o = base;
     o.action = action;
     o.identify = identify;
     o.also_set = also_set;
     o.quiet = true;
-    CapturedOutput captured;
-    captured_output() = &captured;
-    Step s;
-    s.status = run_on_device(o, nullptr);
-    captured_output() = nullptr;
-    s.report = captured.report.result;
-    s.why = errors_on_one_line(captured.report.errors);
-    return s;
+    return run_captured(o, nullptr);
+}
+
+// The system's default print destination, as lpstat names it; empty without one.
+QString default_printer()
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-d")});
+    if (!lpstat.waitForFinished(10000))
+        return QString();
+    const QString said = QString::fromUtf8(lpstat.readAllStandardOutput()).trimmed();
+    const int colon = said.lastIndexOf(QLatin1Char(':'));
+    return colon < 0 ? QString() : said.mid(colon + 1).trimmed();
 }
 
 class Line
@@ -198,7 +197,7 @@ private:
     {
         ++units_;
         // Who it is, first: the journal is asked before anything is changed.
-        Step who;
+        CapturedRun who;
         for (int tries = 0; tries < 3 && !g_stop; ++tries) {
             who = run_step(s_.base, {QStringLiteral("info")}, true);
             if (who.status == EXIT_OK || who.status == EXIT_PIN_REJECTED || !sleep_for(1000))
@@ -206,7 +205,7 @@ private:
         }
         const QString imei = who.report.value(QStringLiteral("imei")).toString();
         if (who.status != EXIT_OK || !usable_backup_imei(imei)) {
-            const QString why = who.status != EXIT_OK ? who.why : PexoTool::tr("the IMEI did not arrive");
+            const QString why = who.status != EXIT_OK ? who.errors : PexoTool::tr("the IMEI did not arrive");
             shout(imei, PexoTool::tr("cannot read the tracker: %1").arg(why));
             print_unit(imei, QStringLiteral("failed"), nullptr, why);
             failed_ = true;
@@ -268,9 +267,9 @@ private:
     {
         if (!s_.firmware.isEmpty()) {
             say(PexoTool::tr("%1: firmware...").arg(imei));
-            const Step fw = run_step(s_.base, {QStringLiteral("firmware"), s_.firmware}, false);
+            const CapturedRun fw = run_step(s_.base, {QStringLiteral("firmware"), s_.firmware}, false);
             if (fw.status != EXIT_OK)
-                return PexoTool::tr("firmware: %1").arg(fw.why);
+                return PexoTool::tr("firmware: %1").arg(fw.errors);
             done->append(PexoTool::tr("firmware sent"));
             // It restarts with the new firmware: its port goes, then comes back.
             say(PexoTool::tr("%1: waiting for the tracker to restart...").arg(imei));
@@ -279,7 +278,7 @@ private:
                 return PexoTool::tr("the tracker did not come back within %1 s of its firmware").arg(s_.wait_s);
         }
         // After the firmware, the tracker's own account of itself; it must be the same unit.
-        Step now;
+        CapturedRun now;
         QStringList action;
         QStringList also_set;
         if (!s_.settings_file.isEmpty()) {
@@ -308,7 +307,7 @@ private:
         if (now.status != EXIT_OK)
             return (action.first() == QLatin1String("info") ? PexoTool::tr("after its firmware: %1")
                                                              : PexoTool::tr("settings: %1"))
-                .arg(now.why);
+                .arg(now.errors);
         const QString imei_now = now.report.value(QStringLiteral("imei")).toString();
         if (imei_now != imei)
             return PexoTool::tr("another tracker (%1) answered: was the unit changed?").arg(imei_now);
@@ -338,11 +337,8 @@ private:
             *where = QDir(s_.label_pdf).filePath(imei + QStringLiteral(".pdf"));
             args << QStringLiteral("-o") << *where;
         } else {
-            const QString printer = s_.printer.isEmpty() ? default_printer() : s_.printer;
-            if (printer.isEmpty())
-                return PexoTool::tr("no printer: give --printer NAME");
-            *where = printer;
-            args << QStringLiteral("--printer") << printer;
+            *where = s_.printer;
+            args << QStringLiteral("--printer") << s_.printer;
         }
         QProcess label;
         label.start(QCoreApplication::applicationFilePath(), args);
@@ -356,18 +352,6 @@ private:
             return said.isEmpty() ? PexoTool::tr("the label could not be made") : said;
         }
         return QString();
-    }
-
-    static QString default_printer()
-    {
-        // The system's default destination, as lpstat names it.
-        QProcess lpstat;
-        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-d")});
-        if (!lpstat.waitForFinished(10000))
-            return QString();
-        const QString said = QString::fromUtf8(lpstat.readAllStandardOutput()).trimmed();
-        const int colon = said.lastIndexOf(QLatin1Char(':'));
-        return colon < 0 ? QString() : said.mid(colon + 1).trimmed();
     }
 
     const Settings &s_;
@@ -454,6 +438,12 @@ int run_provision_command(const QStringList &args)
         return usage_error(error);
     if (!s.set.isEmpty() && !check_device_action(QStringList{QStringLiteral("set")} + s.set, &error))
         return usage_error(error);
+    // The printer is known before the first unit, not found out at its label.
+    if (s.label && s.printer.isEmpty()) {
+        s.printer = default_printer();
+        if (s.printer.isEmpty())
+            return usage_error(PexoTool::tr("no printer: give --printer NAME"));
+    }
     if (!s.label_pdf.isEmpty() && !QDir().mkpath(s.label_pdf))
         return usage_error(PexoTool::tr("cannot create %1").arg(s.label_pdf));
     use_message_language(s.base.lang);
