@@ -22,12 +22,12 @@ namespace {
 
 // What happened to each tracker first; the job's command line, the same on
 // all its rows, after.
-enum Column { Job, Imei, State, Attempts, Result, Started, Finished, Action, Backup, Columns };
+enum Column { Job, Device, Imei, State, Attempts, Result, Started, Finished, Action, Backup, Columns };
 
 const char *const kStateTexts[] = {
     QT_TRANSLATE_NOOP("JournalView", "ожидает"), QT_TRANSLATE_NOOP("JournalView", "выполняется"),
     QT_TRANSLATE_NOOP("JournalView", "готово"), QT_TRANSLATE_NOOP("JournalView", "ошибка"),
-    QT_TRANSLATE_NOOP("JournalView", "пропущено"),
+    QT_TRANSLATE_NOOP("JournalView", "пропущено"), QT_TRANSLATE_NOOP("JournalView", "под вопросом"),
 };
 
 QString shown_time(const QDateTime &t)
@@ -58,7 +58,7 @@ JournalView::JournalView(const QString &path, QWidget *parent) : QDialog(parent)
     auto *filters = new QHBoxLayout;
     imei_ = new QLineEdit(this);
     imei_->setObjectName(QStringLiteral("journal_imei"));
-    imei_->setPlaceholderText(tr("IMEI"));
+    imei_->setPlaceholderText(tr("Устройство или IMEI"));
     filters->addWidget(imei_, 1);
     state_ = new QComboBox(this);
     state_->setObjectName(QStringLiteral("journal_state"));
@@ -82,7 +82,7 @@ JournalView::JournalView(const QString &path, QWidget *parent) : QDialog(parent)
 
     table_ = new QTableWidget(0, Columns, this);
     table_->setObjectName(QStringLiteral("journal_rows"));
-    table_->setHorizontalHeaderLabels({tr("Задание"), tr("IMEI"), tr("Состояние"), tr("Попытки"), tr("Результат"),
+    table_->setHorizontalHeaderLabels({tr("Задание"), tr("Устройство"), tr("IMEI"), tr("Состояние"), tr("Попытки"), tr("Результат"),
                                        tr("Начато"), tr("Закончено"), tr("Действие"), tr("Резервная копия")});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -120,12 +120,16 @@ void JournalView::load(const QString &path)
         where_->setText(tr("Журнала нет: %1. Его ведут задания pexo-tool fleet и provision.").arg(shown));
         return;
     }
+    // Only read: a journal in a read-only folder opens, and a damaged one is
+    // said to be, never shown as empty.
     Journal journal;
     QString error;
-    if (!journal.open(path, &error)) {
-        where_->setText(tr("Журнал %1 не открывается: %2").arg(shown, error));
+    if (!journal.open(path, &error, Journal::Mode::ReadOnly)) {
+        where_->setText(tr("Журнал %1 не читается: %2").arg(shown, error));
+        where_->setStyleSheet(QStringLiteral("color: #B00020"));
         return;
     }
+    where_->setStyleSheet(QString());
     where_->setText(tr("Журнал: %1").arg(shown));
     QHash<qint64, QString> actions;
     for (const JournalJob &j : journal.jobs())
@@ -135,7 +139,7 @@ void JournalView::load(const QString &path)
     QDate first = QDate::currentDate(), last = QDate::currentDate();
     for (int r = 0; r < units.size(); ++r) {
         const JournalUnit &u = units.at(r);
-        const QString cells[Columns] = {QString::number(u.job), u.imei, tr(kStateTexts[int(u.state)]),
+        const QString cells[Columns] = {QString::number(u.job), u.device, u.imei, tr(kStateTexts[int(u.state)]),
                                         QString::number(u.attempts), u.result, shown_time(u.started),
                                         shown_time(u.finished), actions.value(u.job),
                                         QDir::toNativeSeparators(u.backup)};
@@ -145,7 +149,7 @@ void JournalView::load(const QString &path)
             table_->setItem(r, c, item);
         }
         // A failure stands out from the rows done.
-        if (u.state == UnitState::Failed)
+        if (u.state == UnitState::Failed || u.state == UnitState::Uncertain)
             table_->item(r, State)->setForeground(QColor(0xB0, 0x00, 0x20));
         // For the filters: the state as stored, and the day of the attempt.
         table_->item(r, State)->setData(Qt::UserRole, int(u.state));
@@ -171,7 +175,8 @@ void JournalView::apply_filter()
     const int state = state_->currentIndex() - 1;  // -1: every state
     for (int r = 0; r < table_->rowCount(); ++r) {
         const QDate day = table_->item(r, Started)->data(Qt::UserRole).toDate();
-        const bool shown = (imei.isEmpty() || table_->item(r, Imei)->text().contains(imei))
+        const bool shown = (imei.isEmpty() || table_->item(r, Imei)->text().contains(imei)
+                            || table_->item(r, Device)->text().contains(imei, Qt::CaseInsensitive))
                            && (state < 0 || table_->item(r, State)->data(Qt::UserRole).toInt() == state)
                            && (!day.isValid() || (day >= from_->date() && day <= to_->date()));
         table_->setRowHidden(r, !shown);

@@ -90,6 +90,7 @@ void MainWindow::finished(const GuardedUpload::Result &r)
         end_transfer();
     switch (r.outcome) {
     case Outcome::NotSent:
+    case Outcome::Held:  // the window never asks to skip a tracker that holds them
         show_result(tr("Настройки не переданы"));
         return;
     case Outcome::VerifyCancelled:

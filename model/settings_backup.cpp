@@ -2,6 +2,7 @@
 
 #include "settings_blob.h"
 #include "settings_file.h"
+#include "whole_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -46,20 +47,33 @@ TSettingsBackup save_settings_backup_in(const QString &folder, const QByteArray 
         b.path = folder;
         return b;
     }
-    // Two backups within a second keep both: the first holds the older settings.
+    // Two backups within a second keep both, from this run or another: each
+    // name is taken only when free, and nothing else is ever replaced or removed.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = QDir(folder).filePath(stamp + QStringLiteral(".psf"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(QStringLiteral("%1-%2.psf").arg(stamp).arg(n));
-    b.path = path;
     const QByteArray blob = sign_settings_records(records);
-    QFile back(path);
-    if (!save_settings_file(path, blob, &b.detail) || !back.open(QIODevice::ReadOnly) || back.readAll() != blob) {
-        // Nothing that looks like a backup stays behind.
-        back.close();
-        QFile::remove(path);
-        b.error = BackupError::WriteFailed;
+    for (int n = 1; n < 1000; ++n) {
+        b.path = QDir(folder).filePath(n == 1 ? stamp + QStringLiteral(".psf")
+                                              : QStringLiteral("%1-%2.psf").arg(stamp).arg(n));
+        bool taken = false;
+        b.detail.clear();
+        if (write_new_file(b.path, blob, &b.detail, &taken)) {
+            QFile back(b.path);
+            if (back.open(QIODevice::ReadOnly) && back.readAll() == blob)
+                return b;
+            // Ours, and not what was meant: nothing that looks like a backup stays.
+            b.detail = back.error() != QFileDevice::NoError ? back.errorString() : QString();
+            back.close();
+            QFile::remove(b.path);
+            b.error = BackupError::WriteFailed;
+            return b;
+        }
+        if (!taken) {
+            b.error = BackupError::WriteFailed;
+            return b;
+        }
     }
+    b.error = BackupError::WriteFailed;
+    b.detail = QStringLiteral("no free name in %1").arg(folder);
     return b;
 }
 

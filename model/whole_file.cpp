@@ -1,6 +1,9 @@
 #include "whole_file.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 bool write_whole_file(const QString &path, const std::function<bool(QIODevice &)> &write, QString *error)
 {
@@ -28,4 +31,30 @@ bool write_whole_file(const QString &path, const std::function<bool(QIODevice &)
 bool write_whole_file(const QString &path, const QByteArray &bytes, QString *error)
 {
     return write_whole_file(path, [&](QIODevice &d) { return d.write(bytes) == bytes.size(); }, error);
+}
+
+bool write_new_file(const QString &path, const QByteArray &bytes, QString *error, bool *taken)
+{
+    if (taken)
+        *taken = false;
+    const QFileInfo target(path);
+    QTemporaryFile file(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
+    const auto failed = [&] {
+        if (error)
+            *error = file.errorString();
+        return false;
+    };
+    if (!file.open())
+        return failed();
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
+        return failed();
+    // Renaming never replaces an existing file; the temporary one goes with
+    // `file` when the name was taken.
+    if (target.exists() || !file.rename(target.absoluteFilePath())) {
+        if (taken)
+            *taken = QFileInfo::exists(target.absoluteFilePath());
+        return failed();
+    }
+    file.setAutoRemove(false);
+    return true;
 }

@@ -204,7 +204,17 @@ private:
         err() << message << '\n';
         err().flush();
     }
-    void following() override { s_.set_quiet(true); }
+    bool may_send() override
+    {
+        step_status_ = s_.step(UnitStep::TransferBegun);
+        return step_status_ == EXIT_OK;
+    }
+    void following() override
+    {
+        s_.set_quiet(true);
+        // The tracker has the image: what follows is only watched.
+        step_status_ = s_.step(UnitStep::TransferDone);
+    }
     void percent(int percent) override { s_.show_progress_line(label_.arg(percent)); }
     void finished(const CanUpdate::Result &r) override
     {
@@ -214,6 +224,12 @@ private:
         case CanUpdate::Result::ServiceRefused:
             return;  // said as the service answered
         case CanUpdate::Result::NotSent:
+            if (step_status_ != EXIT_OK) {
+                status_ = step_status_;  // said by the job's account
+                return;
+            }
+            status_ = fail(PexoTool::tr("the device was lost during the CAN co-processor update"), EXIT_LOST);
+            return;
         case CanUpdate::Result::Lost:
             status_ = fail(PexoTool::tr("the device was lost during the CAN co-processor update"), EXIT_LOST);
             return;
@@ -232,7 +248,7 @@ private:
             out() << version_line(s_, r.info);
             out().flush();
             report(QStringLiteral("version"), version_line(s_, r.info).trimmed());
-            status_ = EXIT_OK;
+            status_ = step_status_;
             return;
         }
     }
@@ -242,6 +258,7 @@ private:
     int stall_limit_s_;
     QString label_;
     int status_ = EXIT_FAILED;
+    int step_status_ = EXIT_OK;
 };
 
 } // namespace

@@ -2,15 +2,23 @@
 // the production line run the very same code for each tracker they reach.
 #pragma once
 
+#include "journal.h"
 #include "relay_messages.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace device_tool {
 
 class Can_update_action;
+
+// A job's account of an action as it goes: told each step before what follows
+// it begins, on the action's own thread; any status but EXIT_OK ends the action
+// there, with *why said as its failure.
+using StepHook = std::function<int(UnitStep step, const UnitFacts &facts, QString *why)>;
 
 struct Options {
     bool relay = false;
@@ -32,10 +40,18 @@ struct Options {
     int expect_type = -1;       // another device type is skipped (kSkipped), untouched
     bool quiet = false;         // the engine's status texts are not said
     bool identify = false;      // IMEI and versions read first, reported as "imei" and "versions"
+    QString expect_imei;        // identify: a tracker that answers with another is refused, untouched
+    bool expect_from_row = false;  // expect_imei was recorded of this tracker before, not listed
+    bool skip_when_held = false;   // set, settings-upload: nothing is sent to a tracker that holds it already
+    StepHook on_step;
 };
 
 // The run's status when the tracker was left alone (another device type).
 constexpr int kSkipped = 100;
+// The job's account said no (StepHook): its journal cannot be written.
+constexpr int kStopped = 101;
+// Another tracker than the one meant answered: nothing was written to it.
+constexpr int kWrongTracker = 102;
 
 // The action's arguments checked before anything is connected.
 bool check_device_action(const QStringList &action, QString *error);

@@ -110,8 +110,11 @@ void add_target_options(QCommandLineParser &p)
 // The options given; false with a message on anything malformed.
 bool read_options(const QCommandLineParser &p, Options *o, QString *error)
 {
-    if (p.isSet(QStringLiteral("port")))
-        o->port = p.value(QStringLiteral("port"));
+    // A path as given, relative or not; a bare name ("ttyACM0", "COM3") as the system lists it.
+    if (p.isSet(QStringLiteral("port"))) {
+        const QString port = p.value(QStringLiteral("port"));
+        o->port = port.contains(QLatin1Char('/')) ? QFileInfo(port).absoluteFilePath() : port;
+    }
     if (p.isSet(QStringLiteral("relay"))) {
         const QString v = p.value(QStringLiteral("relay"));
         if (!parse_server(v, &o->server)) {
@@ -347,19 +350,20 @@ public:
         });
     }
 
-    int run(bool backup, bool verify)
+    int run(bool backup, bool verify, bool skip_when_held = false)
     {
         backup_ = backup;
         GuardedUpload::Options options;
         options.backup = backup;
         options.verify = verify;
         options.english = lang_ == 1;
+        options.skip_when_held = skip_when_held;
         upload_.start(options);
         if (!s_.wait_for([this] { return !upload_.running(); })) {
             upload_.abandon();
             return fail(PexoTool::tr("the device was lost (no answer, or the line went away)"), EXIT_LOST);
         }
-        return status_;
+        return step_status_ != EXIT_OK ? step_status_ : status_;
     }
 
 private:
@@ -368,6 +372,27 @@ private:
         err() << PexoTool::tr("backup: %1").arg(QDir::toNativeSeparators(path)) << '\n';
         err().flush();
         report(QStringLiteral("backup"), QDir::toNativeSeparators(path));
+        UnitFacts facts;
+        facts.backup = QDir::toNativeSeparators(path);
+        facts.hash_before = run_report().result.value(QStringLiteral("settings_before")).toString();
+        step_status_ = s_.step(UnitStep::BackedUp, facts);
+    }
+
+    // Nothing goes once the job's account has said no, or cannot record that it goes.
+    bool may_send() override
+    {
+        if (step_status_ == EXIT_OK)
+            step_status_ = s_.step(UnitStep::TransferBegun);
+        return step_status_ == EXIT_OK;
+    }
+
+    void sent() override
+    {
+        // Once it is taken, a read-back that cannot be recorded is not made.
+        if (s_.step(UnitStep::TransferDone) != EXIT_OK) {
+            step_status_ = kStopped;
+            upload_.abandon();
+        }
     }
 
     bool send_without_backup(const GuardedUpload::BackupFailure &why) override
@@ -408,7 +433,18 @@ private:
         using Outcome = GuardedUpload::Outcome;
         switch (r.outcome) {
         case Outcome::NotSent:
+            if (step_status_ != EXIT_OK)
+                status_ = step_status_;
             return;  // said when asked
+        case Outcome::Held:
+            err() << PexoTool::tr("the device holds these settings already: nothing was sent") << '\n';
+            err().flush();
+            report(QStringLiteral("settings_after"), run_report().result.value(QStringLiteral("settings_before")));
+            report(QStringLiteral("held"), true);
+            report(QStringLiteral("verified"), true);
+            report(QStringLiteral("differences"), QJsonArray());
+            status_ = EXIT_OK;
+            return;
         case Outcome::Failed:
             status_ = r.operation == usb_handler::OP_SETTINGS_UPLOAD
                           ? upload_status(s_, r.result, PexoTool::tr("upload"))
@@ -441,20 +477,35 @@ private:
             out().flush();
             report(QStringLiteral("verified"), false);
             report(QStringLiteral("differences"), differences);
-            status_ = fail(r.differences.size() == 1
-                               ? PexoTool::tr("upload verify failed: 1 field differs")
-                               : PexoTool::tr("upload verify failed: %1 fields differ").arg(r.differences.size()),
+            // The fields by name, so that one line (a journal's row) says which.
+            QStringList fields;
+            for (const TSettingDifference &d : r.differences.mid(0, 5))
+                fields << QStringLiteral("%1/%2 %3").arg(d.id).arg(d.sub).arg(d.field);
+            if (r.differences.size() > 5)
+                fields << QStringLiteral("...");
+            status_ = fail((r.differences.size() == 1
+                                ? PexoTool::tr("upload verify failed: 1 field differs")
+                                : PexoTool::tr("upload verify failed: %1 fields differ").arg(r.differences.size()))
+                               + QStringLiteral(" (%1)").arg(fields.join(QStringLiteral(", "))),
                            EXIT_FAILED);
             return;
         }
-        case Outcome::Verified:
+        case Outcome::Verified: {
             report(QStringLiteral("settings_after"), settings_hash(after_));
+            UnitFacts facts;
+            facts.hash_after = settings_hash(after_);
+            const int recorded = s_.step(UnitStep::Verified, facts);
+            if (recorded != EXIT_OK) {
+                status_ = recorded;
+                return;
+            }
             err() << PexoTool::tr("upload verified: the device holds the settings sent") << '\n';
             err().flush();
             report(QStringLiteral("verified"), true);
             report(QStringLiteral("differences"), QJsonArray());
             status_ = EXIT_OK;
             return;
+        }
         }
     }
 
@@ -463,6 +514,7 @@ private:
     GuardedUpload upload_;
     int lang_;
     int status_ = EXIT_FAILED;
+    int step_status_ = EXIT_OK;
     bool backup_ = true;
     int copies_ = 0;
     QByteArray after_;
@@ -495,9 +547,13 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
     const QString &name = a.first();
     DeviceData &data = s.data();
     if (name == QLatin1String("info")) {
-        const int r = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
-        if (r != usb_handler::RESULT_DONE && r != usb_handler::RESULT_FAILED)
-            return result_status(r);
+        // Read once: a job that identified the tracker first has it already.
+        if (!s.identity_read()) {
+            const int r = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
+            if (r != usb_handler::RESULT_DONE && r != usb_handler::RESULT_FAILED)
+                return result_status(r);
+            s.set_identity_read();
+        }
         // The type arrived with the connection.
         if (json_output())
             report(QStringLiteral("type"), data.device_type());
@@ -554,7 +610,7 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
         if (name == QLatin1String("get"))
             return EXIT_OK;
         // What the tracker holds, changed by name, goes back guarded.
-        return Tool_upload(s, lang).run(o.backup, o.verify);
+        return Tool_upload(s, lang).run(o.backup, o.verify, o.skip_when_held);
     }
     if (name == QLatin1String("settings-download")) {
         const int r = s.run(usb_handler::OP_SETTINGS_DOWNLOAD, [e] { e->on_download_settings(); });
@@ -588,7 +644,7 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
             if (status != EXIT_OK)
                 return status;
         }
-        return Tool_upload(s, lang).run(o.backup, o.verify);
+        return Tool_upload(s, lang).run(o.backup, o.verify, o.skip_when_held);
     }
     if (name == QLatin1String("backup")) {
         // The IMEI names the folder: read first unless already known.
@@ -617,6 +673,13 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
         report(QStringLiteral("backup"), QDir::toNativeSeparators(b.path));
         report(QStringLiteral("settings_before"), hash);
         report(QStringLiteral("settings_after"), hash);
+        UnitFacts facts;
+        facts.backup = QDir::toNativeSeparators(b.path);
+        facts.hash_before = hash;
+        facts.hash_after = hash;
+        const int recorded = s.step(UnitStep::BackedUp, facts);
+        if (recorded != EXIT_OK)
+            return recorded;
         if (!json_output())
             out() << QDir::toNativeSeparators(b.path) << '\n';
         out().flush();
@@ -634,7 +697,15 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
     if (name == QLatin1String("firmware")) {
         const QFileInfo file(a.at(1));
         const QString path = file.absoluteFilePath();
+        const int begun = s.step(UnitStep::TransferBegun);
+        if (begun != EXIT_OK)
+            return begun;
         const int r = s.run(usb_handler::OP_FIRMWARE, [e, path] { e->update_firmware(path); });
+        if (r == usb_handler::RESULT_DONE) {
+            const int done = s.step(UnitStep::TransferDone);
+            if (done != EXIT_OK)
+                return done;
+        }
         if (r == usb_handler::RESULT_FAILED && !upload_fits(file.size()))
             return fail(PexoTool::tr("%1 is too large to upload: %2 bytes, at most %3")
                             .arg(a.at(1)).arg(file.size()).arg(kMaxUploadSize),
@@ -650,7 +721,16 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
             {"close-doors", &usb_handler::on_close_doors}, {"open-driver-door", &usb_handler::on_open_driverdoor},
         };
         const Slot slot = slots_by_name.value(a.at(1));
-        return result_status(s.run(usb_handler::OP_COMMAND, [e, slot] { (e->*slot)(); }), PexoTool::tr("command"));
+        const int begun = s.step(UnitStep::TransferBegun);
+        if (begun != EXIT_OK)
+            return begun;
+        const int r = s.run(usb_handler::OP_COMMAND, [e, slot] { (e->*slot)(); });
+        if (r == usb_handler::RESULT_DONE) {
+            const int done = s.step(UnitStep::TransferDone);
+            if (done != EXIT_OK)
+                return done;
+        }
+        return result_status(r, PexoTool::tr("command"));
     }
     if (name == QLatin1String("reset")) {
         using Slot = void (usb_handler::*)();
@@ -739,14 +819,27 @@ int devices(const Options &o)
     return EXIT_OK;
 }
 
-// Reads the IMEI and the versions for a job's journal: "imei" and "versions".
-int identify(Session &s, int lang)
+// Reads the IMEI and the versions for a job's journal: "imei" and "versions";
+// a tracker that is not the one meant is refused before anything is written.
+int identify(Session &s, const Options &o)
 {
     usb_handler *e = s.engine();
+    const int lang = o.lang;
     const int r = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
     if (r != usb_handler::RESULT_DONE && r != usb_handler::RESULT_FAILED)
         return result_status(r, PexoTool::tr("identity read"));
+    s.set_identity_read();
     const DeviceData &data = s.data();
+    const QString imei = backup_imei(data.param_value(kImeiParam));
+    if (!o.expect_imei.isEmpty() && imei != o.expect_imei) {
+        report(QStringLiteral("imei"), imei);
+        const QString shown = imei.isEmpty() ? PexoTool::tr("none") : imei;
+        return fail(o.expect_from_row
+                        ? PexoTool::tr("the tracker behind %1 now answers with IMEI %2, not %3 as before: left alone")
+                              .arg(o.device_id, shown, o.expect_imei)
+                        : PexoTool::tr("the relay connected IMEI %1 for %2: left alone").arg(shown, o.expect_imei),
+                    kWrongTracker);
+    }
     QStringList versions;
     for (quint16 id : {2, 3, 4}) {
         if (!s.received().contains(id))
@@ -754,9 +847,13 @@ int identify(Session &s, int lang)
         const TParamInfo *p = find_param(id);
         versions << QStringLiteral("%1: %2").arg(param_label(*p, lang), state_value(data, *p, true));
     }
-    report(QStringLiteral("imei"), backup_imei(data.param_value(kImeiParam)));
+    report(QStringLiteral("imei"), imei);
     report(QStringLiteral("versions"), versions.join(QStringLiteral("; ")));
-    return EXIT_OK;
+    UnitFacts facts;
+    facts.imei = imei;
+    facts.versions = versions.join(QStringLiteral("; "));
+    facts.device_type = data.device_type();
+    return s.step(UnitStep::Identified, facts);
 }
 
 } // namespace
@@ -826,11 +923,15 @@ int device_tool::run_on_device(const Options &o, const Can_update_action *can_up
     clock.start();
     int status = EXIT_OK;
     report(QStringLiteral("type"), s.data().device_type());
-    if (o.expect_type >= 0 && s.data().device_type() != o.expect_type)
+    s.set_step_hook(o.on_step);
+    UnitFacts reached;
+    reached.device_type = s.data().device_type();
+    status = s.step(UnitStep::Connected, reached);
+    if (status == EXIT_OK && o.expect_type >= 0 && s.data().device_type() != o.expect_type)
         status = fail(PexoTool::tr("device type %1, not %2: left alone").arg(s.data().device_type()).arg(o.expect_type),
                       kSkipped);
     if (status == EXIT_OK && o.identify)
-        status = identify(s, o.lang);
+        status = identify(s, o);
     if (status == EXIT_OK)
         status = can_update ? can_update->run(s) : perform(s, o.action, o.lang, o);
     const qint64 action_ms = clock.elapsed();

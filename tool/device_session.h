@@ -2,6 +2,7 @@
 // thread, the waits on its signals, and the exit statuses the actions share.
 #pragma once
 
+#include "device_action.h"
 #include "device_data.h"
 #include "engine_thread.h"
 #include "messages.h"
@@ -40,6 +41,8 @@ enum Exit {
     EXIT_LOST = 5,          // no answer, or the line went away
     EXIT_REFUSED = 6,       // the device refused an upload or a download
     EXIT_CANCELLED = 7,
+    EXIT_JOB_HELD = 8,      // the job is being run by another process
+    EXIT_JOURNAL = 9,       // the journal is damaged, or cannot be read or written
 };
 
 // What a run did, for --json: one object on standard output once it ends,
@@ -198,6 +201,21 @@ public:
     }
 
     DeviceData &data() { return data_; }
+    // The job's account of the action (fleet jobs); none: every step goes on.
+    void set_step_hook(StepHook hook) { step_hook_ = std::move(hook); }
+    // Tells the job of a step; EXIT_OK to go on, else the status to end with
+    // (said as a failure).
+    int step(UnitStep step, const UnitFacts &facts = UnitFacts())
+    {
+        if (!step_hook_)
+            return EXIT_OK;
+        QString why;
+        const int status = step_hook_(step, facts, &why);
+        return status == EXIT_OK ? EXIT_OK : fail(why, status);
+    }
+    // The identity was read in this session (IMEI and versions are in data()).
+    bool identity_read() const { return identity_read_; }
+    void set_identity_read() { identity_read_ = true; }
     // Quiet: the engine's status texts and progress bar are kept, not shown
     // (the CAN update reads the co-processor once a second).
     void set_quiet(bool quiet) { quiet_ = quiet; }
@@ -382,6 +400,8 @@ private:
 
 
     DeviceData data_;
+    StepHook step_hook_;
+    bool identity_read_ = false;
     QTimer *deadline_ = nullptr;  // of the wait under way
     QTranslator translator_;
     usb_handler *engine_ = nullptr;

@@ -18,9 +18,15 @@ namespace {
 const char kDescription[] =
     "The journal of fleet jobs and of the production line (--journal FILE, by default\n"
     "journal.sqlite in pexo-tool's data folder):\n"
-    "  list             the jobs, newest first, with how many trackers are in each state\n"
-    "  show JOB         the trackers of one job: state, attempts, times, result, backup\n"
-    "  export --csv     every tracker of every job as CSV (to -o FILE or standard output)\n";
+    "  list             the jobs, newest first, with how many trackers are in each state and\n"
+    "                   the process that runs a job now\n"
+    "  show JOB         the trackers of one job: identifier, IMEI, state, step reached,\n"
+    "                   attempts, result, backup\n"
+    "  export --csv     every tracker of every job as CSV (to -o FILE or standard output)\n"
+    "--tracker TEXT: show keeps the trackers whose identifier or IMEI holds TEXT.\n"
+    "The journal is only read: a read-only folder will do.\n"
+    "exit status: 0 done, 1 no such journal or job, 2 usage, 9 the journal is damaged or\n"
+    "             cannot be read\n";
 
 int fail(const QString &message, int status = 1)
 {
@@ -31,8 +37,11 @@ int fail(const QString &message, int status = 1)
 QJsonObject unit_json(const JournalUnit &u)
 {
     QJsonObject o;
+    o.insert(QStringLiteral("device"), u.device);
     o.insert(QStringLiteral("imei"), u.imei);
+    o.insert(QStringLiteral("device_type"), u.device_type);
     o.insert(QStringLiteral("state"), unit_state_name(u.state));
+    o.insert(QStringLiteral("step"), unit_step_name(u.step));
     o.insert(QStringLiteral("attempts"), u.attempts);
     o.insert(QStringLiteral("started"), u.started.toUTC().toString(Qt::ISODate));
     o.insert(QStringLiteral("finished"), u.finished.toUTC().toString(Qt::ISODate));
@@ -51,6 +60,8 @@ int run_journal_command(const QStringList &args)
     QCommandLineParser p;
     p.addOption({QStringLiteral("journal"), QStringLiteral("The journal's file."), QStringLiteral("FILE")});
     p.addOption({QStringLiteral("csv"), QStringLiteral("export: as CSV (the one form there is).")});
+    p.addOption({QStringLiteral("tracker"), QStringLiteral("Only trackers whose identifier or IMEI holds TEXT."),
+                 QStringLiteral("TEXT")});
     p.addOption(cli::json_option());
     p.addOption(cli::output_option());
     int status = 0;
@@ -70,13 +81,17 @@ int run_journal_command(const QStringList &args)
         return cli::usage_error(QStringLiteral("journal"), QStringLiteral("export takes --csv"));
 
     const QString path = p.isSet(QStringLiteral("journal")) ? p.value(QStringLiteral("journal")) : Journal::default_path();
-    // Reading makes no journal where there is none.
+    // Reading makes no journal where there is none, and writes nothing.
     if (!QFileInfo::exists(path))
         return fail(QStringLiteral("no journal at %1").arg(path));
     Journal journal;
     QString error;
-    if (!journal.open(path, &error))
-        return fail(QStringLiteral("cannot open %1: %2").arg(path, error));
+    if (!journal.open(path, &error, Journal::Mode::ReadOnly))
+        return fail(QStringLiteral("cannot read the journal: %1").arg(error), 9);
+    const QString tracker = p.value(QStringLiteral("tracker"));
+    const auto wanted = [&](const JournalUnit &u) {
+        return tracker.isEmpty() || u.device.contains(tracker, Qt::CaseInsensitive) || u.imei.contains(tracker);
+    };
 
     const bool json = p.isSet(QStringLiteral("json"));
     QTextStream out(stdout);
@@ -109,11 +124,19 @@ int run_journal_command(const QStringList &args)
                 o.insert(QStringLiteral("details"), j.details);
                 o.insert(QStringLiteral("created"), j.created.toUTC().toString(Qt::ISODate));
                 o.insert(QStringLiteral("states"), states);
+                o.insert(QStringLiteral("running"), Journal::owner_alive(j.owner));
+                if (Journal::owner_alive(j.owner)) {
+                    o.insert(QStringLiteral("owner_host"), j.owner.host);
+                    o.insert(QStringLiteral("owner_pid"), j.owner.pid);
+                }
                 jobs.append(o);
             } else {
                 out << j.id << "  " << j.created.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "  "
                     << journal_job_text(j) << ": "
-                    << words.join(QStringLiteral(", ")) << '\n';
+                    << words.join(QStringLiteral(", "));
+                if (Journal::owner_alive(j.owner))
+                    out << QStringLiteral(" (running: process %1 on %2)").arg(j.owner.pid).arg(j.owner.host);
+                out << '\n';
             }
         }
         if (json) {
@@ -128,11 +151,18 @@ int run_journal_command(const QStringList &args)
         return fail(QStringLiteral("the journal has no job %1").arg(job));
     QJsonArray list;
     for (const JournalUnit &u : units) {
+        if (!wanted(u))
+            continue;
         if (json) {
             list.append(unit_json(u));
             continue;
         }
-        out << u.imei << "  " << unit_state_name(u.state) << "  attempts " << u.attempts;
+        out << u.device;
+        if (!u.imei.isEmpty() && u.imei != u.device)
+            out << " (IMEI " << u.imei << ')';
+        out << "  " << unit_state_name(u.state) << "  attempts " << u.attempts;
+        if (u.step != UnitStep::None && u.state != UnitState::Done)
+            out << "  reached: " << unit_step_name(u.step);
         if (!u.result.isEmpty())
             out << "  " << u.result;
         if (!u.backup.isEmpty())

@@ -112,11 +112,15 @@ bool wait_until(const QString &port, bool present, int limit_ms)
 }
 
 // One device action on the tracker, as "pexo-tool device" runs it.
-CapturedRun run_step(const Options &base, const QStringList &action, bool identify, const QStringList &also_set = {})
+// Every step after the first names the IMEI the unit answered with: a unit
+// swapped in meanwhile is refused before anything is written to it.
+CapturedRun run_step(const Options &base, const QStringList &action, bool identify, const QStringList &also_set = {},
+                     const QString &imei = QString())
 {
     Options o = base;
     o.action = action;
-    o.identify = identify;
+    o.identify = identify || !imei.isEmpty();
+    o.expect_imei = imei;
     o.also_set = also_set;
     o.quiet = true;
     return run_captured(o, nullptr);
@@ -267,7 +271,7 @@ private:
     {
         if (!s_.firmware.isEmpty()) {
             say(PexoTool::tr("%1: firmware...").arg(imei));
-            const CapturedRun fw = run_step(s_.base, {QStringLiteral("firmware"), s_.firmware}, false);
+            const CapturedRun fw = run_step(s_.base, {QStringLiteral("firmware"), s_.firmware}, true, {}, imei);
             if (fw.status != EXIT_OK)
                 return PexoTool::tr("firmware: %1").arg(fw.errors);
             done->append(PexoTool::tr("firmware sent"));
@@ -275,7 +279,9 @@ private:
             say(PexoTool::tr("%1: waiting for the tracker to restart...").arg(imei));
             wait_until(s_.base.port, false, 15000);
             if (!wait_until(s_.base.port, true, s_.wait_s * 1000))
-                return PexoTool::tr("the tracker did not come back within %1 s of its firmware").arg(s_.wait_s);
+                return g_stop ? PexoTool::tr("interrupted while the tracker restarted after its firmware (the "
+                                             "firmware was sent; the settings were not)")
+                              : PexoTool::tr("the tracker did not come back within %1 s of its firmware").arg(s_.wait_s);
         }
         // After the firmware, the tracker's own account of itself; it must be the same unit.
         CapturedRun now;
@@ -291,12 +297,12 @@ private:
         }
         if (!action.isEmpty() && action.first() != QLatin1String("info"))
             say(PexoTool::tr("%1: settings...").arg(imei));
-        for (int tries = 0; tries < 5 && !g_stop; ++tries) {
-            now = run_step(s_.base, action, true, also_set);
+        for (int tries = 0; tries < 5; ++tries) {
+            now = run_step(s_.base, action, true, also_set, imei);
             // A tracker still starting is tried again; a refusal is final.
             if (now.status != EXIT_NO_CONNECTION && now.status != EXIT_LOST)
                 break;
-            if (!sleep_for(2000))
+            if (g_stop || !sleep_for(2000))
                 break;
         }
         o->backup = now.report.value(QStringLiteral("backup")).toString();
@@ -411,7 +417,9 @@ int run_provision_command(const QStringList &args)
         return usage_error(error);
     if (!p.positionalArguments().isEmpty())
         return usage_error(PexoTool::tr("provision takes options only, not '%1'").arg(p.positionalArguments().first()));
-    s.base.port = p.value(QStringLiteral("port"));
+    // A relative path names the same port after the tool's own changes of folder.
+    s.base.port = p.isSet(QStringLiteral("port")) ? QFileInfo(p.value(QStringLiteral("port"))).absoluteFilePath()
+                                                 : QString();
     if (p.isSet(QStringLiteral("pin"))) {
         s.base.pin = p.value(QStringLiteral("pin"));
         if (s.base.pin.size() != 4)

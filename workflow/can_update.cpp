@@ -140,8 +140,10 @@ void CanUpdate::exchange_ended(quint64 run, int result, const QByteArray &image)
         finish(r);
         return;
     }
-    if (device_gone_) {
+    if (device_gone_ || !host_.may_send() || run != run_) {
         // Never hand the image to whatever tracker is connected later.
+        if (run != run_)
+            return;
         r.outcome = Result::NotSent;
         finish(r);
         return;

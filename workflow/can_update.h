@@ -63,6 +63,8 @@ public:
         }
         // The service answered (CAN_UPD_*); the image goes to the tracker next when it brought one.
         virtual void exchange_done(int result) { Q_UNUSED(result); }
+        // The image is about to go to the tracker; false leaves it unsent (NotSent).
+        virtual bool may_send() { return true; }
         virtual void sending() {}
         // The tracker took the image; its co-processor is followed from now on.
         virtual void following() {}

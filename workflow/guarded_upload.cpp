@@ -57,6 +57,22 @@ void GuardedUpload::send()
 {
     step_ = Step::Upload;
     session_.send_image();
+    if (options_.skip_when_held && options_.backup && session_.upload_differences(options_.english).isEmpty()) {
+        Result r;
+        r.outcome = Outcome::Held;
+        finish(r);
+        return;
+    }
+    const quint64 run = run_;
+    const bool go = host_.may_send();
+    if (run != run_)
+        return;
+    if (!go) {
+        Result r;
+        r.outcome = Outcome::NotSent;
+        finish(r);
+        return;
+    }
     host_.step_begun(step_);
     engine_->on_upload_settings();
     if (options_.interrupt_polling)

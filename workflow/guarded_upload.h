@@ -42,7 +42,8 @@ public:
         Differs,          // read back: the device holds some fields otherwise
         VerifyCancelled,  // sent; the read-back was cancelled
         VerifyFailed,     // sent; the read-back failed
-        NotSent,          // no backup, and the owner chose not to send without one
+        NotSent,          // no backup, and the owner chose not to send without one; or may_send() said no
+        Held,             // skip_when_held: the device's backup copy holds what was to be sent; nothing went
         Failed,           // a step ended otherwise (`operation`, `result`): cancelled, refused, lost
     };
     struct Result {
@@ -65,6 +66,9 @@ public:
         // No backup: true to send anyway. The device may go while this is asked;
         // then nothing follows the answer.
         virtual bool send_without_backup(const BackupFailure &why) = 0;
+        // The image is about to go; false leaves it unsent (NotSent, no backup
+        // failure), said by the owner.
+        virtual bool may_send() { return true; }
         // The device has taken the image (the read-back may follow).
         virtual void sent() {}
         virtual void finished(const Result &result) = 0;
@@ -77,6 +81,8 @@ public:
         bool interrupt_polling = false;
         bool english = false;  // the differences' texts
         int identity_tries = 3;
+        // Nothing is sent when the backup shows that the device holds it already.
+        bool skip_when_held = false;
     };
 
     GuardedUpload(usb_handler *engine, SettingsSession &session, Host &host)

@@ -4,6 +4,22 @@
 <context>
     <name>JournalView</name>
     <message>
+        <source>под вопросом</source>
+        <translation>uncertain</translation>
+    </message>
+    <message>
+        <source>Устройство или IMEI</source>
+        <translation>Device or IMEI</translation>
+    </message>
+    <message>
+        <source>Устройство</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Журнал %1 не читается: %2</source>
+        <translation>The journal %1 cannot be read: %2</translation>
+    </message>
+    <message>
         <source>ожидает</source>
         <translation>waiting</translation>
     </message>
@@ -94,10 +110,6 @@
     <message>
         <source>Журнала нет: %1. Его ведут задания pexo-tool fleet и provision.</source>
         <translation>No journal: %1. The pexo-tool fleet and provision jobs keep it.</translation>
-    </message>
-    <message>
-        <source>Журнал %1 не открывается: %2</source>
-        <translation>The journal %1 does not open: %2</translation>
     </message>
     <message>
         <source>Журнал: %1</source>

@@ -17,6 +17,98 @@
 <context>
     <name>PexoTool</name>
     <message>
+        <source>the device holds these settings already: nothing was sent</source>
+        <translation>устройство уже хранит эти настройки: ничего не передано</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>the tracker behind %1 now answers with IMEI %2, not %3 as before: left alone</source>
+        <translation>трекер за %1 теперь отвечает с IMEI %2, а не %3, как прежде: не тронут</translation>
+    </message>
+    <message>
+        <source>the relay connected IMEI %1 for %2: left alone</source>
+        <translation>сервер-ретранслятор подключил IMEI %1 вместо %2: не тронут</translation>
+    </message>
+    <message>
+        <source>uncertain</source>
+        <translation>под вопросом</translation>
+    </message>
+    <message>
+        <source>taken by the tracker in an earlier attempt, whose run ended before its row</source>
+        <translation>принято трекером в прежней попытке, запуск которой прервался до записи строки</translation>
+    </message>
+    <message>
+        <source>an earlier attempt began the %1 and did not see its end; the tracker cannot tell whether it took it: 'pexo-tool fleet --resume --job %2 --again' sends it again</source>
+        <translation>прежняя попытка начала %1 и не дождалась конца; по трекеру не понять, принял ли он: 'pexo-tool fleet --resume --job %2 --again' отправит снова</translation>
+    </message>
+    <message>
+        <source>IMEI %1 answered for %2 already in this job: left alone</source>
+        <translation>IMEI %1 уже ответил за %2 в этом задании: не тронут</translation>
+    </message>
+    <message>
+        <source>stopped: %1</source>
+        <translation>остановлено: %1</translation>
+    </message>
+    <message>
+        <source>the firmware was taken in an earlier attempt: the versions were %1, are %2</source>
+        <translation>прошивка принята в прежней попытке: версии были %1, стали %2</translation>
+    </message>
+    <message>
+        <source>the tracker held these settings already: nothing was sent</source>
+        <translation>трекер уже хранил эти настройки: ничего не передано</translation>
+    </message>
+    <message>
+        <source>not recorded: the journal cannot be written</source>
+        <translation>не записано: журнал не удаётся записать</translation>
+    </message>
+    <message>
+        <source>no transfer begins from now on; those under way end, and the job is resumed with --resume once the journal can be written</source>
+        <translation>новые передачи не начинаются; начатые завершаются, а задание продолжается с --resume, когда журнал снова можно записать</translation>
+    </message>
+    <message>
+        <source>job %1: %2 done, %3 failed, %4 skipped, %5 uncertain, %6 not done of %7 in %8 s</source>
+        <translation>задание %1: готово %2, с ошибкой %3, пропущено %4, под вопросом %5, не сделано %6 из %7 за %8 с</translation>
+    </message>
+    <message>
+        <source>device type %1 is not known</source>
+        <translation>тип устройства %1 неизвестен</translation>
+    </message>
+    <message>
+        <source>--again is for --resume</source>
+        <translation>--again — параметр для --resume</translation>
+    </message>
+    <message>
+        <source>--type takes a known device type: 36..42 or 45</source>
+        <translation>--type принимает известный тип устройства: 36..42 или 45</translation>
+    </message>
+    <message>
+        <source>cannot open the journal: %1</source>
+        <translation>не удаётся открыть журнал: %1</translation>
+    </message>
+    <message>
+        <source>the newest fleet job, %1, has ended; 'pexo-tool fleet --resume --job %1' tries its failed trackers again</source>
+        <translation>последнее задание, %1, завершено; 'pexo-tool fleet --resume --job %1' повторит его неудавшиеся трекеры</translation>
+    </message>
+    <message>
+        <source>the journal has no fleet job</source>
+        <translation>в журнале нет заданий fleet</translation>
+    </message>
+    <message>
+        <source>job %1 is being run by process %2 on %3 (heard of at %4): it is resumed once that run has ended</source>
+        <translation>задание %1 выполняет процесс %2 на %3 (последний отклик в %4): его можно продолжить, когда тот запуск завершится</translation>
+    </message>
+    <message>
+        <source>the relay server lists '%1' %2 times: it is left alone</source>
+        <translation>сервер-ретранслятор перечисляет '%1' %2 раз(а): не тронут</translation>
+    </message>
+    <message>
+        <source>interrupted while the tracker restarted after its firmware (the firmware was sent; the settings were not)</source>
+        <translation>прервано, пока трекер перезапускался после прошивки (прошивка передана, настройки нет)</translation>
+    </message>
+    <message>
         <source>--%1 is for can-update</source>
         <translation>--%1 — параметр для can-update</translation>
     </message>

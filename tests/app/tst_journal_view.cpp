@@ -78,9 +78,9 @@ private slots:
         auto *table = view->findChild<QTableWidget *>(QStringLiteral("journal_rows"));
         QCOMPARE(table->rowCount(), 3);
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("869312000000001"));
-        QCOMPARE(table->item(0, 2)->text(), done);
-        QCOMPARE(table->item(0, 7)->text(), QStringLiteral("backup /srv/backups"));
-        QVERIFY(table->item(0, 8)->text().endsWith(QStringLiteral("20270103-010203.psf")));
+        QCOMPARE(table->item(0, 3)->text(), done);
+        QCOMPARE(table->item(0, 8)->text(), QStringLiteral("backup /srv/backups"));
+        QVERIFY(table->item(0, 9)->text().endsWith(QStringLiteral("20270103-010203.psf")));
 
         view->findChild<QLineEdit *>(QStringLiteral("journal_imei"))->setText(QStringLiteral("0002"));
         QCOMPARE(shown_rows(table), 1);
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
-        QVERIFY(lines.at(0).startsWith(language ? QStringLiteral("Job,IMEI,State") : QStringLiteral("Задание,IMEI,Состояние")));
+        QVERIFY(lines.at(0).startsWith(language ? QStringLiteral("Job,Device,IMEI,State") : QStringLiteral("Задание,Устройство,IMEI,Состояние")));
         QVERIFY2(lines.at(1).contains(QStringLiteral("869312000000002")) && lines.at(1).contains(QStringLiteral("does not answer")),
                  qPrintable(lines.at(1)));
         view->close();

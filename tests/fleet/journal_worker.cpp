@@ -22,7 +22,15 @@ int main(int argc, char **argv)
         return 1;
     }
     const qint64 job = args.at(2).toLongLong();
-    journal.resume(job);
+    JournalOwner holder;
+    if (journal.take_job(job, &holder, &error) != Journal::Take::Taken) {
+        std::fprintf(stderr, "job held or journal failed: %s\n", qPrintable(error));
+        return 8;
+    }
+    if (journal.resume(job, false, false, &error) < 0) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
     QFile finished(args.at(3));
     if (!finished.open(QIODevice::Append))
         return 1;
@@ -31,12 +39,12 @@ int main(int argc, char **argv)
         QThread::usleep(500);
         UnitOutcome o;
         // Every third tracker fails its first attempt and waits for another.
-        o.state = unit.imei.endsWith(QLatin1Char('3')) && unit.attempts == 1 ? UnitState::Waiting : UnitState::Done;
+        o.state = unit.device.endsWith(QLatin1Char('3')) && unit.attempts == 1 ? UnitState::Waiting : UnitState::Done;
         o.result = o.state == UnitState::Done ? QStringLiteral("done") : QStringLiteral("busy, later");
-        o.hash_before = QStringLiteral("before-") + unit.imei;
-        o.hash_after = QStringLiteral("after-") + unit.imei;
+        o.hash_before = QStringLiteral("before-") + unit.device;
+        o.hash_after = QStringLiteral("after-") + unit.device;
         if (journal.finish(unit.id, o, &error) && o.state == UnitState::Done) {
-            finished.write(unit.imei.toLatin1() + '\n');
+            finished.write(unit.device.toLatin1() + '\n');
             finished.flush();
         }
     }

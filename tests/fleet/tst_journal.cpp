@@ -63,7 +63,7 @@ private slots:
         QVERIFY(journal.claim(job, &a, &error));
         QVERIFY(journal.claim(job, &b, &error));
         QVERIFY(journal.claim(job, &c, &error));
-        QCOMPARE(QStringList({a.imei, b.imei, c.imei}), QStringList({"111", "222", "333"}));
+        QCOMPARE(QStringList({a.device, b.device, c.device}), QStringList({"111", "222", "333"}));
         QCOMPARE(a.state, UnitState::Running);
         QCOMPARE(a.attempts, 1);
         QVERIFY(!journal.claim(job, &d, &error));  // all taken
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(journal.finish(c.id, later, &error));
         // Only the one waiting again is taken again, with its second attempt.
         QVERIFY(journal.claim(job, &d, &error));
-        QCOMPARE(d.imei, QStringLiteral("333"));
+        QCOMPARE(d.device, QStringLiteral("333"));
         QCOMPARE(d.attempts, 2);
         QVERIFY(!journal.claim(job, &d, &error));
 
@@ -95,13 +95,13 @@ private slots:
         QCOMPARE(units.at(1).state, UnitState::Failed);
         QCOMPARE(units.at(2).state, UnitState::Running);
         // A crash leaves it running; resumed, it waits again.
-        QCOMPARE(journal.resume(job), 1);
+        QCOMPARE(journal.resume(job, false, false, &error), 1);
         QCOMPARE(journal.units(job).at(2).state, UnitState::Waiting);
 
         const QStringList csv = journal.csv().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(csv.size(), 4);
-        QVERIFY(csv.at(0).startsWith(QStringLiteral("job,action,imei,state,attempts")));
-        QVERIFY2(csv.at(1).contains(QStringLiteral(",111,done,1,")), qPrintable(csv.at(1)));
+        QVERIFY(csv.at(0).startsWith(QStringLiteral("job,action,device,imei,device_type,state,step,attempts")));
+        QVERIFY2(csv.at(1).contains(QStringLiteral(",111,,,done,,1,")), qPrintable(csv.at(1)));
         QVERIFY2(csv.at(1).contains(QStringLiteral("\"saved, \"\"quoted\"\"\"")), qPrintable(csv.at(1)));
 
         // Opened again, it holds the same.
@@ -161,6 +161,7 @@ private slots:
             QVERIFY2(journal.open(path, &error), qPrintable(error));
             job = journal.add_job(QStringLiteral("set"), QStringLiteral("track.every_s=30"), imeis, &error);
             QVERIFY(job > 0);
+            journal.release_job(job);  // for the workers to take
         }
         QRandomGenerator chance(7);
         int killed = 0;
@@ -188,8 +189,8 @@ private slots:
         QCOMPARE(units.size(), imeis.size());
         for (const JournalUnit &u : units) {
             QCOMPARE(u.state, UnitState::Done);
-            QVERIFY(u.attempts >= (u.imei.endsWith(QLatin1Char('3')) ? 2 : 1));
-            QCOMPARE(u.hash_after, QStringLiteral("after-") + u.imei);
+            QVERIFY(u.attempts >= (u.device.endsWith(QLatin1Char('3')) ? 2 : 1));
+            QCOMPARE(u.hash_after, QStringLiteral("after-") + u.device);
         }
         QFile f(told);
         QVERIFY(f.open(QIODevice::ReadOnly));

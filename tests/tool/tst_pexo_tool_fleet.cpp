@@ -191,7 +191,7 @@ void TestPexoToolFleet::every_tracker_ends_done_or_failed()
     QVERIFY2(rows[held].attempts >= 2, qPrintable(r.err));
 
     // Resumed: the failed ones are tried again, the done ones left as they are.
-    const Run again = tool({"fleet", "--lang", "en", "--resume", "--journal", journal, "--attempts", "1"}, 240000);
+    const Run again = tool({"fleet", "--lang", "en", "--resume", "--job", QString::number(job), "--journal", journal, "--attempts", "1"}, 240000);
     QCOMPARE(again.status, 1);
     const QMap<QString, Row> after = rows_of(journal, job);
     for (const QString &id : b.trackers) {
