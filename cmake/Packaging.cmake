@@ -14,7 +14,8 @@ set(_pexo_pkg_src ${CMAKE_SOURCE_DIR}/packaging)
 set(_pexo_pkg_bin ${CMAKE_BINARY_DIR}/packaging)
 set(_pexo_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/pexo-configurator)
 
-install(TARGETS pexo-configurator pexo-tool pexo-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(_pexo_packaged_programs pexo-configurator pexo-tool pexo-sim)
+install(TARGETS ${_pexo_packaged_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${_pexo_pkg_src}/pexo-configurator.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 24 32 48 64 128 256)
@@ -50,12 +51,19 @@ foreach(file ${_pexo_gz_files})
     VERBATIM)
   list(APPEND _pexo_gz_outputs ${out})
 endforeach()
+# The settings reference is written by the tool as it is built (tool/).
 add_custom_target(pexo_package_docs ALL DEPENDS ${_pexo_gz_outputs})
+add_dependencies(pexo_package_docs pexo_settings_reference)
 install(FILES ${_pexo_pkg_bin}/pexo-configurator.1.gz ${_pexo_pkg_bin}/pexo-tool.1.gz ${_pexo_pkg_bin}/pexo-sim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_pexo_pkg_src}/copyright ${_pexo_pkg_bin}/changelog.Debian.gz DESTINATION ${_pexo_doc_dir})
 # Every setting by name, made from the settings schema as the tool is built (tool/).
 install(FILES ${_pexo_pkg_bin}/settings-reference.md.gz DESTINATION ${_pexo_doc_dir})
+
+# Everything the rules above install, and nothing else: scripts/package builds
+# this alone, so a file added to the package is added here too.
+add_custom_target(pexo_package_files)
+add_dependencies(pexo_package_files ${_pexo_packaged_programs} pexo_package_docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pexo-configurator)
