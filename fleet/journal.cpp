@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
@@ -274,6 +275,20 @@ bool Journal::open(const QString &path, QString *error, Mode mode)
         *error = QStringLiteral("%1: %2").arg(shown, db_->lastError().text());
         return false;
     }
+    if (read_only && !QFileInfo(QFileInfo(path).absolutePath()).isWritable()
+        && !QFileInfo::exists(path + QStringLiteral("-shm"))) {
+        // A journal in a folder we cannot write, that no run has open: SQLite
+        // cannot make the files its shared reading needs, and reads it as a
+        // file nobody changes meanwhile.
+        db_->close();
+        db_->setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        db_->setDatabaseName(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                             + QStringLiteral("?immutable=1"));
+        if (!db_->open()) {
+            *error = QStringLiteral("%1: %2").arg(shown, db_->lastError().text());
+            return false;
+        }
+    }
     const auto damaged = [&](const QString &why) {
         *error = QStringLiteral("%1 is damaged: %2").arg(shown, why);
         db_->close();
@@ -377,7 +392,7 @@ qint64 Journal::add_job(const QString &action, const QString &details, const QSt
     q.prepare(QStringLiteral("INSERT INTO jobs (action, details, created, owner, owner_host, owner_pid, heartbeat) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?)"));
     const QString now = iso(QDateTime::currentDateTimeUtc());
-    for (const QVariant &v : QVariantList{action, details, now, self().id, self().host, self().pid, now})
+    for (const QVariant &v : QVariantList{action, text(details), now, self().id, self().host, self().pid, now})
         q.addBindValue(v);
     if (!q.exec())
         return failed(q);

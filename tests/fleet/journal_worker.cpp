@@ -13,6 +13,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    // "take PATH JOB": only tries to take the job; 0 taken, 8 held by another run.
+    if (args.size() == 4 && args.at(1) == QLatin1String("take")) {
+        Journal journal;
+        QString error;
+        if (!journal.open(args.at(2), &error))
+            return 1;
+        JournalOwner holder;
+        const Journal::Take t = journal.take_job(args.at(3).toLongLong(), &holder, &error);
+        return t == Journal::Take::Taken ? 0 : t == Journal::Take::Held ? 8 : 1;
+    }
     if (args.size() != 4)
         return 2;
     Journal journal;

@@ -10,8 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -143,6 +147,131 @@ private slots:
         QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("none.sqlite"))));
         QCOMPARE(tool({"journal", "--journal", path, "show", "99"}).status, 1);
         QCOMPARE(tool({"journal", "--journal", path, "export"}).status, 2);
+    }
+
+    // A job is run by one process at a time: one that lives keeps it, on this
+    // host or (by its heartbeat) on another; one that has gone leaves it.
+    void one_run_a_job_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("pid_alive");
+        QTest::addColumn<int>("heard_s_ago");
+        QTest::addColumn<int>("status");
+        QTest::newRow("this host, alive") << "" << true << 1 << 8;
+        QTest::newRow("this host, ended") << "" << false << 1 << 0;
+        QTest::newRow("this host, alive but silent") << "" << true << 600 << 0;
+        QTest::newRow("another host, heard of") << "elsewhere" << false << 1 << 8;
+        QTest::newRow("another host, silent") << "elsewhere" << false << 600 << 0;
+    }
+    void one_run_a_job()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, pid_alive);
+        QFETCH(int, heard_s_ago);
+        QFETCH(int, status);
+        const QString path = dir_.filePath(QStringLiteral("owners.sqlite"));
+        qint64 job = 0;
+        {
+            Journal journal;
+            QString error;
+            QVERIFY2(journal.open(path, &error), qPrintable(error));
+            job = journal.add_job(QStringLiteral("info"), QString(), {QStringLiteral("111")}, &error);
+            QVERIFY(job > 0);
+        }
+        // A process that has ended, or this one (which lives), stands for the owner.
+        qint64 pid = QCoreApplication::applicationPid();
+        if (!pid_alive) {
+            QProcess ended;
+            ended.start(QStringLiteral("true"), QStringList());
+            QVERIFY(ended.waitForFinished());
+            pid = ended.processId();
+        }
+        {
+            const QString name = QStringLiteral("owner-%1").arg(QTest::currentDataTag());
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE jobs SET owner = 'someone', owner_host = ?, owner_pid = ?, heartbeat = ? "
+                                     "WHERE id = ?"));
+            q.addBindValue(host.isEmpty() ? Journal::self().host : host);
+            q.addBindValue(pid);
+            q.addBindValue(QDateTime::currentDateTimeUtc().addSecs(-heard_s_ago).toString(Qt::ISODateWithMs));
+            q.addBindValue(job);
+            QVERIFY(q.exec());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("owner-%1").arg(QTest::currentDataTag()));
+        QProcess taker;
+        taker.start(journal_worker_program(), {QStringLiteral("take"), path, QString::number(job)});
+        QVERIFY(taker.waitForFinished(30000));
+        QCOMPARE(taker.exitCode(), status);
+        // A job held elsewhere gives this process nothing either.
+        Journal journal;
+        QString error;
+        QVERIFY(journal.open(path, &error));
+        JournalUnit unit;
+        QCOMPARE(journal.claim(job, &unit, &error), false);
+        QVERIFY(!error.isEmpty());
+    }
+
+    // A damaged file is an error that names it, never an empty journal; a
+    // journal is read without writing anything.
+    void damaged_journal_is_said()
+    {
+        const QString path = dir_.filePath(QStringLiteral("damaged.sqlite"));
+        {
+            Journal journal;
+            QString error;
+            QVERIFY(journal.open(path, &error));
+            QStringList many;
+            for (int i = 0; i < 400; ++i)
+                many << QStringLiteral("8693120000%1").arg(i, 5, 10, QLatin1Char('0'));
+            QVERIFY(journal.add_job(QStringLiteral("backup"), QStringLiteral("DIR"), many, &error) > 0);
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 3 * 4096);
+        f.seek(2 * 4096);
+        f.write(QByteArray(4096, '\x5a'));
+        f.close();
+        Journal journal;
+        QString error;
+        QVERIFY(!journal.open(path, &error, Journal::Mode::ReadOnly));
+        QVERIFY2(error.contains(QStringLiteral("damaged")) && error.contains(QStringLiteral("damaged.sqlite")),
+                 qPrintable(error));
+        for (const QStringList &args : {QStringList{"list"}, QStringList{"show", "1"}, QStringList{"export", "--csv"}}) {
+            const Run r = tool(QStringList{"journal", "--journal", path} + args);
+            QCOMPARE(r.status, 9);
+            QVERIFY2(r.err.contains(QStringLiteral("damaged.sqlite")), qPrintable(r.err));
+            QVERIFY(r.out.isEmpty());
+        }
+    }
+
+    // Reading needs no write access: a journal on a read-only mount is listed.
+    void read_from_a_read_only_folder()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+            QSKIP("no unshare: no read-only mount of our own");
+        const QString folder = dir_.filePath(QStringLiteral("ro"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("journal.sqlite"));
+        {
+            Journal journal;
+            QString error;
+            QVERIFY(journal.open(path, &error));
+            QVERIFY(journal.add_job(QStringLiteral("backup"), QStringLiteral("DIR"), {QStringLiteral("111")}, &error));
+        }
+        const QString script = QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 99\n"
+                                              "shift; exec \"$@\"");
+        QProcess p;
+        p.start(QStringLiteral("unshare"), {"-rm", "sh", "-c", script, "sh", folder, pexo_tool_program(), "journal",
+                                            "--journal", path, "list"});
+        QVERIFY(p.waitForFinished(30000));
+        if (p.exitCode() == 99)
+            QSKIP("a read-only mount cannot be made here");
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("backup DIR: 1 waiting")));
     }
 
     // Killed (SIGKILL) at chance moments fifty times and resumed each time:
