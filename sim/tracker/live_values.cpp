@@ -79,7 +79,7 @@ QByteArray live_value(const TParamInfo &p, const LiveContext &c)
     const quint16 id = p.id;
     switch (id) {
     case 1: return uint_le(c.device_type, 1);
-    case 2: return text("PEXO-FW 3.21.7 (Jun 12 2026)", p.size);
+    case 2: return text(c.firmware, p.size);
     case 3: return text("SIM7600E-H 2.0.1", p.size);
     case 4: return text("GNSS L76K 1.3.2", p.size);
     case 5: return text(c.imei, p.size);

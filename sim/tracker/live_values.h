@@ -13,6 +13,7 @@ struct LiveContext {
     double black_box_since = 0;
     double can_update_percent = 0;
     quint8 can_soft = 0x23;  // installed CAN co-processor version, BCD
+    QByteArray firmware = "PEXO-FW 3.21.7 (Jun 12 2026)";  // the main firmware's version
 };
 
 QByteArray live_value(const TParamInfo &param, const LiveContext &ctx);

@@ -10,6 +10,7 @@
 #include "settings_signature.h"
 #include "text_codec.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -142,9 +143,11 @@ struct SimTracker::Private {
     DeviceData data;
     QByteArray log;
 
-    mutable std::mutex mutex;  // faults and stats: set and read from other threads
+    mutable std::mutex mutex;  // faults, stats and firmware: set and read from other threads
     SimFaults faults;
     SimTrackerStats stats;
+    QByteArray firmware = LiveContext().firmware;
+    std::function<void(const SimTrackerStats &)> observer;
 
     std::function<qint64()> clock;
     QElapsedTimer started;
@@ -183,6 +186,17 @@ struct SimTracker::Private {
     }
 
     SimReply handle(const QByteArray &packet);
+    SimReply handle_one(const QByteArray &packet);
+    void observe()
+    {
+        if (observer)
+            observer(copy_stats());
+    }
+    SimTrackerStats copy_stats() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stats;
+    }
     SimReply reply_pin(const QByteArray &packet);
     SimReply reply_request(const QByteArray &packet, const SimFaults &f);
     SimReply reply_chunk(const QByteArray &packet, const SimFaults &f);
@@ -234,8 +248,18 @@ SimFaults SimTracker::faults() const
 
 SimTrackerStats SimTracker::stats() const
 {
+    return d->copy_stats();
+}
+
+void SimTracker::set_stats_observer(std::function<void(const SimTrackerStats &)> observer)
+{
+    d->observer = std::move(observer);
+}
+
+QByteArray SimTracker::firmware_version() const
+{
     std::lock_guard<std::mutex> lock(d->mutex);
-    return d->stats;
+    return d->firmware;
 }
 
 void SimTracker::set_clock(std::function<qint64()> clock)
@@ -265,6 +289,13 @@ void SimTracker::reset_line()
 {
     d->framer.clear();
     d->lose_line();
+}
+
+void SimTracker::line_opened()
+{
+    reset_line();
+    d->count([](SimTrackerStats &s) { ++s.connections; });
+    d->observe();
 }
 
 QList<SimReply> SimTracker::feed(const QByteArray &bytes)
@@ -299,6 +330,13 @@ void SimTracker::Private::lose_line()
 }
 
 SimReply SimTracker::Private::handle(const QByteArray &packet)
+{
+    SimReply reply = handle_one(packet);
+    observe();
+    return reply;
+}
+
+SimReply SimTracker::Private::handle_one(const QByteArray &packet)
 {
     count([](SimTrackerStats &s) { ++s.packets; });
     learn();
@@ -377,6 +415,8 @@ LiveContext SimTracker::Private::live_context()
             finish_can_update(100.0);
     }
     c.can_soft = can_soft;
+    std::lock_guard<std::mutex> lock(mutex);
+    c.firmware = firmware;
     return c;
 }
 
@@ -634,9 +674,14 @@ quint8 SimTracker::Private::finish_upload()
     } else if (upload.name == "FIRMWARE") {
         // Our firmware images carry the same signature as settings in front.
         if (blob.size() > 8 && settings_signature(blob.mid(8)) == blob.left(8)) {
+            // The new firmware reports a version of its own, so that a reader
+            // of the versions can tell that it was taken.
+            const QByteArray version
+                = "sim-" + QCryptographicHash::hash(blob, QCryptographicHash::Sha1).toHex().left(8);
             count([&](SimTrackerStats &s) {
                 ++s.firmware_accepted;
                 s.last_firmware = blob;
+                firmware = version;
             });
             result = kAckOk;
         }

@@ -40,6 +40,7 @@ struct SimTrackerStats {
     int firmware_accepted = 0;
     int canpro_accepted = 0;
     int uploads_refused = 0;
+    int connections = 0;            // relay connects that reached this tracker
     QByteArray last_firmware;
     QByteArray last_canpro;         // the last accepted "CANPRO" file, signature and header included
 };
@@ -56,10 +57,16 @@ public:
     SimReply handle_packet(const QByteArray &packet);
     // Forgets a half-received packet and the login (the line went away).
     void reset_line();
+    // A relay connected a client to this tracker: counted, and the line starts afresh.
+    void line_opened();
 
     void set_faults(const SimFaults &faults);
     SimFaults faults() const;
     SimTrackerStats stats() const;
+    // Called with the stats after each packet handled and each line opened, in
+    // the thread that feeds the tracker, before the reply is handed back: what
+    // it records is current before the peer hears the answer. Set before use.
+    void set_stats_observer(std::function<void(const SimTrackerStats &)> observer);
 
     // Milliseconds since start; tests may drive it by hand.
     void set_clock(std::function<qint64()> clock);
@@ -67,6 +74,10 @@ public:
     quint8 device_type() const;
     QByteArray imei() const;
     QByteArray pin() const;
+    // The main firmware's version as the tracker reports it (parameter 2);
+    // an accepted "FIRMWARE" upload changes it to "sim-" and the first eight
+    // hex digits of the image's SHA-1.
+    QByteArray firmware_version() const;
     // The tracker's own settings store and state values.
     DeviceData &data();
     QByteArray log_file() const;

@@ -9,6 +9,7 @@
 #include "settings_signature.h"
 #include "text_codec.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <cstring>
@@ -352,8 +353,19 @@ void TestSimTracker::firmware_and_canpro()
     Fixture f;
     QVERIFY(f.login());
     const QByteArray soft_before = value_of(f.ask(read(1, kParamCanBootInfo))).mid(13, 1);
+    const QByteArray version_before = value_of(f.ask(read(2, 2)));
     const QList<int> acks = f.upload(name, image);
     QCOMPARE(acks.last(), last_ack);
+    // The main firmware's version tells whether a new one was taken.
+    const QByteArray version = value_of(f.ask(read(3, 2)));
+    QCOMPARE(version.size(), version_before.size());
+    if (name == "FIRMWARE" && last_ack == 0) {
+        const QByteArray taken = "sim-" + QCryptographicHash::hash(image, QCryptographicHash::Sha1).toHex().left(8);
+        QCOMPARE(version, taken + QByteArray(version.size() - taken.size(), '\0'));
+        QCOMPARE(f.tracker.firmware_version(), taken);
+    } else {
+        QCOMPARE(version, version_before);
+    }
     if (name == "CANPRO" && last_ack == 0) {
         f.now_ms += 2000;
         const float half = as_float(value_of(f.ask(read(1, kParamCanUpdatePercent))));
