@@ -76,7 +76,44 @@ SimRelayServer::~SimRelayServer()
 void SimRelayServer::add_tracker(SimTracker *tracker, const QByteArray &identifier,
                                  const QByteArray &description, quint8 tag)
 {
-    devices_.append(Device{tracker, record_bytes(identifier, description, tag), nullptr});
+    listing_.append(devices_.size());
+    devices_.append(Device{tracker, record_bytes(identifier, description, tag), nullptr, -1});
+}
+
+int SimRelayServer::find(const QByteArray &identifier) const
+{
+    for (int i = 0; i < devices_.size(); ++i)
+        if (identifier_of(devices_[i].record) == identifier.left(16))
+            return i;
+    return -1;
+}
+
+bool SimRelayServer::misroute(const QByteArray &from, const QByteArray &to)
+{
+    const int f = find(from), t = find(to);
+    if (f < 0 || t < 0)
+        return false;
+    devices_[f].route = t == f ? -1 : t;
+    return true;
+}
+
+bool SimRelayServer::duplicate(const QByteArray &identifier)
+{
+    const int i = find(identifier);
+    if (i < 0 || listing_.size() >= max_listed())
+        return false;
+    listing_.append(i);
+    return true;
+}
+
+int SimRelayServer::listed() const
+{
+    return listing_.size();
+}
+
+int SimRelayServer::max_listed()
+{
+    return (0xFFFF - 2) / kRecordSize;
 }
 
 void SimRelayServer::set_faults(const SimRelayFaults &faults)
@@ -109,12 +146,32 @@ SimRelayStats SimRelayServer::stats() const
 
 bool SimRelayServer::listen(const QHostAddress &address, quint16 port)
 {
-    return server_->listen(address, port);
+    if (!server_->listen(address, port))
+        return false;
+    address_ = address;
+    port_ = server_->serverPort();
+    return true;
+}
+
+void SimRelayServer::go_down()
+{
+    server_->close();
+    drop_all();
+}
+
+bool SimRelayServer::go_up()
+{
+    return server_->isListening() || (port_ != 0 && server_->listen(address_, port_));
+}
+
+bool SimRelayServer::is_up() const
+{
+    return server_->isListening();
 }
 
 quint16 SimRelayServer::port() const
 {
-    return server_->serverPort();
+    return port_;
 }
 
 void SimRelayServer::on_new_connection()
@@ -279,10 +336,11 @@ void SimRelayServer::handle_control(Client *client, const QByteArray &packet)
             ++stats_.list_requests;
         }
         QByteArray list;
+        const int n = qMin(listing_.size(), max_listed());
         // wrong-size: the count announces one record more than the list holds.
-        sim_put16(list, quint16(devices_.size() + (f.has(SimRelayFault::WrongCount) ? 1 : 0)));
-        for (const Device &d : qAsConst(devices_))
-            list.append(d.record);
+        sim_put16(list, quint16(n + (f.has(SimRelayFault::WrongCount) ? 1 : 0)));
+        for (int k = 0; k < n; ++k)
+            list.append(devices_[listing_[k]].record);
         send_control(client, sim_packet(kList, list));
         break;
     }
@@ -295,10 +353,9 @@ void SimRelayServer::handle_control(Client *client, const QByteArray &packet)
         if (payload.size() < kRecordSize) {
             result = kNotConnected;
         } else {
-            const QByteArray wanted = identifier_of(payload.left(kRecordSize));
-            for (int i = 0; i < devices_.size(); ++i) {
-                if (identifier_of(devices_[i].record) != wanted)
-                    continue;
+            const int listed = find(identifier_of(payload.left(kRecordSize)));
+            if (listed >= 0) {
+                const int i = devices_[listed].route >= 0 ? devices_[listed].route : listed;
                 if (f.has(SimRelayFault::Busy) || (devices_[i].user && devices_[i].user != client)) {
                     result = kBusy;
                 } else if (f.has(SimRelayFault::Refuse)) {
@@ -306,11 +363,10 @@ void SimRelayServer::handle_control(Client *client, const QByteArray &packet)
                 } else {
                     release(client);
                     devices_[i].user = client;
-                    devices_[i].tracker->reset_line();
+                    devices_[i].tracker->line_opened();
                     client->device = i;
                     result = kConnected;
                 }
-                break;
             }
         }
         send_control(client, sim_packet(kConnectResult, QByteArray(1, char(result))));

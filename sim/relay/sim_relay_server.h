@@ -41,6 +41,17 @@ public:
     // their field are cut; they are then sent without a terminating zero.
     void add_tracker(SimTracker *tracker, const QByteArray &identifier, const QByteArray &description,
                      quint8 tag = 0);
+    // A client that asks for `from` is connected to the tracker listed as `to`,
+    // while the list still shows `from` as itself: a relay that keeps a tracker
+    // under another's identifier. False when either is not listed.
+    bool misroute(const QByteArray &from, const QByteArray &to);
+    // The device list carries this entry once more, at its end. False when it
+    // is not listed or the list would no longer fit one packet.
+    bool duplicate(const QByteArray &identifier);
+    // Entries in the device list, duplicates included.
+    int listed() const;
+    // The most entries one device list packet holds.
+    static int max_listed();
 
     // Faults of the server's own messages and connections; forwarded device
     // packets follow their tracker's faults. Ping storms start with the next
@@ -58,6 +69,12 @@ public:
 public slots:
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const;
+    // The server crashes: it stops listening (new connections are refused) and
+    // every client's connection goes without MSG_CLOSE.
+    void go_down();
+    // Listens again on the address and port it had; false when it cannot.
+    bool go_up();
+    bool is_up() const;
     // MSG_CLOSE to every client, then their sockets are closed.
     void close_all();
     // Every client's connection goes away without MSG_CLOSE, as when the server
@@ -71,7 +88,9 @@ private:
         SimTracker *tracker;
         QByteArray record;  // 57 bytes as listed
         Client *user = nullptr;
+        int route = -1;     // a connect to this entry reaches that device instead
     };
+    int find(const QByteArray &identifier) const;
 
     void on_new_connection();
     void on_client_data(Client *client);
@@ -93,6 +112,9 @@ private:
 
     QTcpServer *server_;
     QList<Device> devices_;
+    QList<int> listing_;  // the device list, by index into devices_
+    QHostAddress address_;
+    quint16 port_ = 0;
     QList<Client *> clients_;
     std::atomic<int> ping_interval_{0};
     std::atomic<bool> ping_with_replies_{false};
