@@ -14,12 +14,14 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,9 +30,11 @@ namespace {
 
 int g_signal_pipe[2] = {-1, -1};
 
-void on_signal(int)
+// Which signal came, as one byte for the event loop: 'q' stop, 'd' the relay
+// goes down, 'u' it comes back.
+void on_signal(int sig)
 {
-    const char c = 1;
+    const char c = sig == SIGUSR1 ? 'd' : sig == SIGUSR2 ? 'u' : 'q';
     const ssize_t ignored = ::write(g_signal_pipe[1], &c, 1);
     (void)ignored;
 }
@@ -40,6 +44,77 @@ QTextStream &out()
     static QTextStream s(stdout);
     return s;
 }
+
+// What reached each tracker, as a JSON object keyed by IMEI, replaced whole
+// (a file beside it, then a rename) whenever a count changes, so that whoever
+// reads it at any moment finds a whole file, even while we are being killed.
+class CountsFile
+{
+public:
+    CountsFile(const QString &path, const std::vector<SimTracker *> &trackers) : path_(path)
+    {
+        for (SimTracker *t : trackers) {
+            imeis_.push_back(t->imei());
+            seen_.push_back(t->stats());
+            entries_.push_back(entry(t->imei(), seen_.back()));
+        }
+    }
+
+    // The tracker at `index` has these stats now: written out when what the
+    // file shows of them changed.
+    void update(size_t index, const SimTrackerStats &now)
+    {
+        const SimTrackerStats &was = seen_[index];
+        if (now.settings_applied == was.settings_applied && now.firmware_accepted == was.firmware_accepted
+            && now.canpro_accepted == was.canpro_accepted && now.commands == was.commands
+            && now.last_command == was.last_command && now.connections == was.connections)
+            return;
+        seen_[index] = now;
+        entries_[index] = entry(imeis_[index], now);
+        if (!write() && !failing_) {
+            QTextStream(stderr) << "pexo-sim: cannot write the counts to " << path_ << "\n";
+            failing_ = true;
+        }
+    }
+
+    bool write()
+    {
+        QByteArray text = "{\n";
+        for (size_t i = 0; i < entries_.size(); ++i)
+            text += entries_[i] + (i + 1 < entries_.size() ? ",\n" : "\n");
+        text += "}\n";
+        const QString temporary = path_ + QStringLiteral(".new");
+        QFile f(temporary);
+        const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size()
+                             && f.flush();
+        f.close();
+        if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path_).constData())
+                            != 0) {
+            QFile::remove(temporary);
+            return false;
+        }
+        failing_ = false;
+        return true;
+    }
+
+private:
+    // IMEIs are digits (checked where they are made): no escaping needed.
+    static QByteArray entry(const QByteArray &imei, const SimTrackerStats &s)
+    {
+        return "  \"" + imei + "\": {\"settings_applied\": " + QByteArray::number(s.settings_applied)
+               + ", \"firmware_accepted\": " + QByteArray::number(s.firmware_accepted)
+               + ", \"canpro_accepted\": " + QByteArray::number(s.canpro_accepted)
+               + ", \"commands\": " + QByteArray::number(s.commands)
+               + ", \"last_command\": " + QByteArray::number(s.last_command)
+               + ", \"connections\": " + QByteArray::number(s.connections) + "}";
+    }
+
+    QString path_;
+    std::vector<QByteArray> imeis_;
+    std::vector<SimTrackerStats> seen_;
+    std::vector<QByteArray> entries_;
+    bool failing_ = false;
+};
 
 } // namespace
 
@@ -98,8 +173,27 @@ int main(int argc, char *argv[])
                                        QStringLiteral("The --fault faults hit only this share of the trackers, "
                                                       "0..1, the same ones every run (default 1: all)."),
                                        QStringLiteral("P"), QStringLiteral("1"));
+    const QCommandLineOption named_opt(QStringLiteral("named-ids"),
+                                       QStringLiteral("The relay lists the --trackers fleet as \"unit-0001\", "
+                                                      "\"unit-0002\", ... rather than by their IMEIs."));
+    const QCommandLineOption misroute_opt(QStringLiteral("misroute"),
+                                          QStringLiteral("The relay lists FROM as itself but connects a client "
+                                                         "that asks for it to the tracker listed as TO "
+                                                         "(repeatable)."),
+                                          QStringLiteral("FROM=TO"));
+    const QCommandLineOption duplicate_opt(QStringLiteral("duplicate"),
+                                           QStringLiteral("The relay's device list carries ID's entry once more "
+                                                          "(repeatable)."),
+                                           QStringLiteral("ID"));
+    const QCommandLineOption counts_opt(QStringLiteral("counts"),
+                                        QStringLiteral("Keep in FILE, a JSON object by IMEI, what reached each "
+                                                       "tracker: settings applied, firmware and CAN images "
+                                                       "accepted, commands, the last command, relay connections. "
+                                                       "Replaced whole whenever a count changes."),
+                                        QStringLiteral("FILE"));
     parser.addOptions({relay_opt, pty_opt, pty_link_opt, pty_imei_opt, type_opt, trackers_opt, pin_opt, fault_opt,
-                       share_opt, relay_fault_opt, ping_opt, latency_opt, service_opt});
+                       share_opt, relay_fault_opt, ping_opt, latency_opt, service_opt, named_opt, misroute_opt,
+                       duplicate_opt, counts_opt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -116,6 +210,8 @@ int main(int argc, char *argv[])
     QList<int> types;
     QList<QByteArray> descriptions;  // empty: "Pexo type N (simulated)"
     QList<QByteArray> imeis;         // empty: from the tracker's place in the list
+    QList<QByteArray> ids;           // as listed by the relay; empty: the IMEI
+    const bool named = parser.isSet(named_opt);
     QStringList wanted = parser.values(type_opt);
     // A fleet: its trackers after those of --type, numbered apart from them.
     int fleet_size = 0;
@@ -135,6 +231,8 @@ int main(int argc, char *argv[])
             descriptions << QByteArray("Fleet unit ") + QByteArray::number(fleet_size + 1) + ", type "
                                 + QByteArray::number(code);
             imeis << QByteArray("869312") + QByteArray::number(fleet_size + 1).rightJustified(9, '0');
+            ids << (named ? QByteArray("unit-") + QByteArray::number(fleet_size + 1).rightJustified(4, '0')
+                          : QByteArray());
         }
     }
     bool latency_ok = false, share_ok = false;
@@ -163,6 +261,11 @@ int main(int argc, char *argv[])
         types.insert(types.size() - fleet_size, code);
         descriptions.insert(descriptions.size() - fleet_size, colon < 0 ? QByteArray() : t.mid(colon + 1).toUtf8());
         imeis.insert(imeis.size() - fleet_size, QByteArray());
+        ids.insert(ids.size() - fleet_size, QByteArray());
+    }
+    if (named && fleet_size == 0) {
+        err << "pexo-sim: --named-ids is for a --trackers fleet\n";
+        return 2;
     }
 
     SimFaults faults;
@@ -187,6 +290,16 @@ int main(int argc, char *argv[])
     }
     const QByteArray pin = parser.value(pin_opt).toUtf8();
 
+    // Signals become bytes on a socket pair, read by the event loop; set up
+    // before the banner, so that a signal sent once it is read is never lost.
+    const bool signals_ok = ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) == 0;
+    if (signals_ok) {
+        std::signal(SIGINT, on_signal);
+        std::signal(SIGTERM, on_signal);
+        std::signal(SIGUSR1, on_signal);
+        std::signal(SIGUSR2, on_signal);
+    }
+
     std::vector<std::unique_ptr<SimTracker>> trackers;
     SimRelayServer server;
     server.set_faults(relay_faults);
@@ -207,16 +320,47 @@ int main(int argc, char *argv[])
         faulty += hit && faults.bits ? 1 : 0;
         if (descriptions[i].isEmpty())
             descriptions[i] = QByteArray("Pexo type ") + QByteArray::number(types[i]) + " (simulated)";
-        server.add_tracker(trackers.back().get(), o.imei, descriptions[i], quint8(i));
+        if (ids[i].isEmpty())
+            ids[i] = o.imei;
+        server.add_tracker(trackers.back().get(), ids[i], descriptions[i], quint8(i));
+    }
+    QStringList relay_notes;
+    QSet<QString> routed;
+    for (const QString &m : parser.values(misroute_opt)) {
+        const QString from = m.section(QLatin1Char('='), 0, 0), to = m.section(QLatin1Char('='), 1);
+        if (from.isEmpty() || from == to || routed.contains(from) || !server.misroute(from.toUtf8(), to.toUtf8())) {
+            err << "pexo-sim: --misroute wants FROM=TO, two listed identifiers, each FROM once, not \"" << m
+                << "\"\n";
+            return 2;
+        }
+        routed << from;
+        relay_notes << QStringLiteral("misroute: a connect to %1 reaches the tracker listed as %2").arg(from, to);
+    }
+    for (const QString &id : parser.values(duplicate_opt)) {
+        if (!server.duplicate(id.toUtf8())) {
+            err << "pexo-sim: --duplicate wants a listed identifier, and a list that fits one packet ("
+                << SimRelayServer::max_listed() << " entries), not \"" << id << "\"\n";
+            return 2;
+        }
+        relay_notes << QStringLiteral("listed once more: %1").arg(id);
+    }
+    if (server.listed() > SimRelayServer::max_listed()) {
+        err << "pexo-sim: the device list holds at most " << SimRelayServer::max_listed() << " entries\n";
+        return 2;
     }
     if (!server.listen(host, quint16(port))) {
         err << "pexo-sim: cannot listen on " << relay << "\n";
         return 1;
     }
     out() << "relay server on " << host.toString() << ":" << server.port() << "\n";
+    // The IMEI too where the relay lists a tracker under another identifier.
     for (size_t i = 0; i < trackers.size(); ++i)
-        out() << "  tracker " << trackers[i]->imei() << " type " << trackers[i]->device_type() << ": "
-              << QString::fromUtf8(descriptions[int(i)]) << (trackers[i]->faults().bits ? " [faults]" : "") << "\n";
+        out() << "  tracker " << QString::fromUtf8(ids[int(i)]) << " type " << trackers[i]->device_type() << ": "
+              << QString::fromUtf8(descriptions[int(i)])
+              << (ids[int(i)] != trackers[i]->imei() ? " (IMEI " + trackers[i]->imei() + ")" : QByteArray())
+              << (trackers[i]->faults().bits ? " [faults]" : "") << "\n";
+    for (const QString &line : qAsConst(relay_notes))
+        out() << line << "\n";
 
     std::unique_ptr<SimTracker> pty_tracker;
     std::unique_ptr<SimPtyPort> pty;
@@ -281,15 +425,36 @@ int main(int argc, char *argv[])
     if (relay_faults.bits)
         out() << "relay faults: " << parser.values(relay_fault_opt).join(QStringLiteral(", ")) << "\n";
     out() << "PIN: " << (pin.isEmpty() ? "the build's default" : "as given with --pin") << "\n";
-    out() << "running; interrupt to stop" << Qt::endl;
 
-    // What the trackers accepted, as it happens, so that a person (or a script)
-    // sees an upload arrive and can compare what was delivered.
     std::vector<SimTracker *> all;
     for (const auto &t : trackers)
         all.push_back(t.get());
     if (pty_tracker)
         all.push_back(pty_tracker.get());
+    std::unique_ptr<CountsFile> counts;
+    if (parser.isSet(counts_opt)) {
+        QSet<QByteArray> distinct;
+        for (SimTracker *t : all)
+            distinct << t->imei();
+        if (distinct.size() != int(all.size())) {
+            err << "pexo-sim: --counts wants every tracker's IMEI to be its own\n";
+            return 2;
+        }
+        counts.reset(new CountsFile(parser.value(counts_opt), all));
+        if (!counts->write()) {
+            err << "pexo-sim: cannot write the counts to " << parser.value(counts_opt) << "\n";
+            return 1;
+        }
+        // Before each answer leaves the tracker, so that a peer that heard it
+        // finds it counted.
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i]->set_stats_observer([&counts, i](const SimTrackerStats &s) { counts->update(i, s); });
+        out() << "counts in " << parser.value(counts_opt) << "\n";
+    }
+    out() << "running; interrupt to stop" << Qt::endl;
+
+    // What the trackers accepted, as it happens, so that a person (or a script)
+    // sees an upload arrive and can compare what was delivered.
     std::vector<SimTrackerStats> seen(all.size());
     auto report_uploads = [&] {
         for (size_t i = 0; i < all.size(); ++i) {
@@ -329,18 +494,27 @@ int main(int argc, char *argv[])
     QObject::connect(&upload_watch, &QTimer::timeout, report_uploads);
     upload_watch.start(50);
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) == 0) {
+    if (signals_ok) {
         auto *notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
-            char c;
-            const ssize_t ignored = ::read(g_signal_pipe[0], &c, 1);
-            (void)ignored;
-            report_uploads();
-            server.close_all();
-            app.quit();
+            char c = 'q';
+            if (::read(g_signal_pipe[0], &c, 1) != 1)
+                c = 'q';
+            if (c == 'd') {
+                // A crash: clients are cut off without MSG_CLOSE, new ones refused.
+                server.go_down();
+                out() << "relay down" << Qt::endl;
+            } else if (c == 'u') {
+                if (server.go_up())
+                    out() << "relay up" << Qt::endl;
+                else
+                    err << "pexo-sim: cannot listen again on port " << server.port() << Qt::endl;
+            } else {
+                report_uploads();
+                server.close_all();
+                app.quit();
+            }
         });
-        std::signal(SIGINT, on_signal);
-        std::signal(SIGTERM, on_signal);
     }
     const int rc = app.exec();
     if (!pty_link.isEmpty())

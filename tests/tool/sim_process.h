@@ -12,7 +12,8 @@
 struct SimBanner {
     quint16 port = 0;
     QStringList trackers;  // identifiers, in the order listed
-    QStringList faulty;    // those the faults hit
+    QStringList imeis;     // the IMEI each of them reports, in the same order
+    QStringList faulty;    // identifiers of those the faults hit
     QString pty;           // the pty tracker's path, with --pty
     QString text;
 };
@@ -30,11 +31,16 @@ inline bool start_sim(QProcess &sim, const QStringList &args, SimBanner *banner)
         return false;
     banner->port = quint16(
         QRegularExpression(QStringLiteral("relay server on [0-9.]+:(\\d+)")).match(banner->text).captured(1).toUInt());
+    // "  tracker ID type T: DESCRIPTION", then " (IMEI N)" where the relay lists
+    // it under another identifier, then " [faults]" where the faults hit it.
+    const QRegularExpression tracker(
+        QStringLiteral("^  tracker (\\S+) type \\d+:.*?(?: \\(IMEI (\\d+)\\))?( \\[faults\\])?$"));
     for (const QString &line : banner->text.split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^  tracker (\\d+) type \\d+:")).match(line);
+        const QRegularExpressionMatch m = tracker.match(line);
         if (m.hasMatch()) {
             banner->trackers << m.captured(1);
-            if (line.endsWith(QLatin1String("[faults]")))
+            banner->imeis << (m.captured(2).isEmpty() ? m.captured(1) : m.captured(2));
+            if (!m.captured(3).isEmpty())
                 banner->faulty << m.captured(1);
         }
         const QRegularExpressionMatch t = QRegularExpression(QStringLiteral("pty tracker type \\d+ on (\\S+)")).match(line);
