@@ -1,14 +1,12 @@
 // The simulated relay server seen from a client socket: each of its own faults
 // reaches the client, and a tracker's fault stays with the tracker.
+#include "relay_peer.h"
 #include "sim_client.h"
 
 #include "../link/sim_host.h"
 
 #include "pexo_config.h"
-#include "relay_messages.h"
 
-#include <QDeadlineTimer>
-#include <QTcpSocket>
 #include <QtTest>
 
 using namespace sim_client;
@@ -16,75 +14,6 @@ using namespace sim_client;
 namespace {
 
 const QByteArray kImei = "869311000000001";
-
-// A relay client on a plain socket, reading packets by their length.
-struct Client {
-    QTcpSocket socket;
-    QByteArray buffer;
-    int reads = 0;
-    bool closed = false;  // the server's side went away
-
-    bool open(quint16 port)
-    {
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        return socket.waitForConnected(5000);
-    }
-    void send(const QByteArray &packet)
-    {
-        socket.write(packet);
-        socket.waitForBytesWritten(5000);
-    }
-    // The next packet other than a ping within `ms`, pings counted; empty when
-    // none came (or the connection went).
-    QByteArray next(int ms, int *pings = nullptr)
-    {
-        QDeadlineTimer deadline(ms);
-        for (;;) {
-            const int total = announced_packet_size(buffer);
-            if (total > 0 && buffer.size() >= total) {
-                const QByteArray p = buffer.left(total);
-                buffer.remove(0, total);
-                if (packet_type(p) == MSG_PING && check_frame(p).status == FrameStatus::Complete) {
-                    if (pings)
-                        ++*pings;
-                    continue;
-                }
-                return p;
-            }
-            if (closed || deadline.hasExpired())
-                return QByteArray();
-            if (socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-                buffer += socket.readAll();
-                ++reads;
-            } else if (socket.state() != QAbstractSocket::ConnectedState) {
-                buffer += socket.readAll();
-                closed = true;
-            }
-        }
-    }
-    QByteArray ask(const QByteArray &packet, int ms = 5000, int *pings = nullptr)
-    {
-        send(packet);
-        return next(ms, pings);
-    }
-    QByteArray list(int ms = 5000) { return ask(build_packet(MSG_DEV_LIST_REQUEST, QByteArray()), ms); }
-    int connect_result()
-    {
-        const QByteArray r = ask(build_packet(MSG_CONNECT_TO_DEV, make_device_record()));
-        return packet_type(r) == MSG_CONNECT_TO_DEV_RES ? quint8(r.at(3)) : -1;
-    }
-    static QByteArray make_device_record()
-    {
-        QByteArray r = kImei;
-        r.append(QByteArray(57 - r.size(), '\0'));
-        return r;
-    }
-};
-
-int list_count(const QByteArray &list)
-{
-    return packet_type(list) == MSG_DEV_LIST ? get16(list, 3) : -1;
-}
 
 } // namespace
 
@@ -121,7 +50,7 @@ void TestSimRelay::relay_faults()
         r.set_faults(f);
         r.set_ping_interval(which == SimRelayFault::Silence ? 20 : 0);
     });
-    Client c;
+    RelayPeer c;
     QVERIFY(c.open(port));
 
     switch (which) {
@@ -134,7 +63,7 @@ void TestSimRelay::relay_faults()
         int pings = 0;
         QVERIFY(c.ask(build_packet(MSG_DEV_LIST_REQUEST, QByteArray()), 1000, &pings).isEmpty());
         QVERIFY(pings > 0);  // the server is there, it just does not answer
-        QCOMPARE(c.connect_result(), -1);
+        QCOMPARE(c.connect_result(kImei), -1);
         break;
     }
     case SimRelayFault::WrongCrc: {
@@ -158,13 +87,13 @@ void TestSimRelay::relay_faults()
         break;
     }
     case SimRelayFault::Refuse:
-        QCOMPARE(c.connect_result(), int(CONNECT_ERROR));
+        QCOMPARE(c.connect_result(kImei), int(CONNECT_ERROR));
         break;
     case SimRelayFault::Busy:
-        QCOMPARE(c.connect_result(), int(CONNECT_BUSY));
+        QCOMPARE(c.connect_result(kImei), int(CONNECT_BUSY));
         break;
     case SimRelayFault::DropMidFile: {
-        QCOMPARE(c.connect_result(), int(CONNECT_OK));
+        QCOMPARE(c.connect_result(kImei), int(CONNECT_OK));
         QCOMPARE(pin_answer(c.ask(pin(pexo_config::default_pin))), 1);
         // Everything but files passes; the second piece of a file never comes.
         QCOMPARE(txid_of(c.ask(read(3, 1))), quint32(3));
@@ -178,7 +107,7 @@ void TestSimRelay::relay_faults()
         break;
     }
     case SimRelayFault::DropAfterType: {
-        QCOMPARE(c.connect_result(), int(CONNECT_OK));
+        QCOMPARE(c.connect_result(kImei), int(CONNECT_OK));
         QCOMPARE(pin_answer(c.ask(pin(pexo_config::default_pin))), 1);
         // The first read is answered, then the connection is gone without a word.
         QCOMPARE(txid_of(c.ask(read(1, 1))), quint32(1));
@@ -189,7 +118,7 @@ void TestSimRelay::relay_faults()
         break;
     }
     case SimRelayFault::PingStorm: {
-        QCOMPARE(c.connect_result(), int(CONNECT_OK));
+        QCOMPARE(c.connect_result(kImei), int(CONNECT_OK));
         QCOMPARE(pin_answer(c.ask(pin(pexo_config::default_pin))), 1);
         for (quint32 i = 1; i <= 20; ++i) {
             int pings = 0;
@@ -226,13 +155,13 @@ void TestSimRelay::tracker_faults_stay_with_the_tracker()
     f.delay_ms = 400;
     tracker->set_faults(f);
     const quint16 port = sim.start_relay();
-    Client c;
+    RelayPeer c;
     QVERIFY(c.open(port));
     const QByteArray list = c.list(1000);
     QCOMPARE(check_frame(list).status, FrameStatus::Complete);
     QCOMPARE(list_count(list), 1);
     QCOMPARE(packet_payload(list).size(), 2 + 57);
-    QCOMPARE(c.connect_result(), int(CONNECT_OK));
+    QCOMPARE(c.connect_result(kImei), int(CONNECT_OK));
 
     // The fault shows where the tracker answers.
     const QByteArray answer = c.ask(pin(pexo_config::default_pin), 2000);
