@@ -83,7 +83,7 @@ qint8 usb_handler::no_reply(Exchange e)
     return RESULT_NO_ANSWER;
 }
 
-usb_handler::TGroupRead usb_handler::read_state_group(int group)
+usb_handler::TGroupRead usb_handler::read_state_group(int group, const QList<quint16> &only)
 {
     TGroupRead read;
     int first = 0, last = 0;
@@ -102,7 +102,7 @@ usb_handler::TGroupRead usb_handler::read_state_group(int group)
             read.cancelled = true;
             break;
         }
-        if (p.id == kParamProtoVer)
+        if (p.id == kParamProtoVer || (!only.isEmpty() && !only.contains(quint16(p.id))))
             continue;
         ++read.asked;
         status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Чтение параметра ")) + param_name(p.id), STATUS_ROUTINE);

@@ -94,7 +94,12 @@ void usb_handler::poll_state()
 void usb_handler::read_identity()
 {
     get_imei_req = false;
-    emit operation_done(OP_IDENTITY, group_result(read_state_group(kGroupIdentity)));
+    QList<quint16> only;
+    {
+        std::lock_guard<std::mutex> lock(request_mutex_);
+        only = identity_ids_;
+    }
+    emit operation_done(OP_IDENTITY, group_result(read_state_group(kGroupIdentity, only)));
 }
 
 int usb_handler::download_setting_records(QByteArray &records)

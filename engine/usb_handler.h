@@ -147,6 +147,9 @@ public slots:
     void on_regular_timer();
     void on_current_state_tab_changed(int index);
     void on_get_imei_command();
+    // The identity read asks only for these values (none: the whole group),
+    // for a caller that records only some of them (a fleet job's row).
+    void set_identity_ids(const QList<quint16> &ids);
     void on_download_settings();
     void on_upload_settings();
     // Ours: reads the device's settings without writing them into the image, for
@@ -232,7 +235,7 @@ private:
         bool cancelled = false;    // stopped by irq
         bool lost = false;         // no answer: the device is lost
     };
-    TGroupRead read_state_group(int group);
+    TGroupRead read_state_group(int group, const QList<quint16> &only = QList<quint16>());
     // A group read as an operation result: every value in, a check failed, lost, cancelled.
     int group_result(const TGroupRead &read) const;
     qint8 read_setting(quint16 id, quint16 sub, quint16 transaction);
@@ -330,6 +333,7 @@ private:
 
     // Written by queued or direct slots, read by the worker: guarded.
     mutable std::mutex request_mutex_;
+    QList<quint16> identity_ids_;  // under request_mutex_
     QString fw_file_name;
     QString pin;
     QByteArray can_fw_data;

@@ -825,7 +825,13 @@ int identify(Session &s, const Options &o)
 {
     usb_handler *e = s.engine();
     const int lang = o.lang;
+    // Only what is recorded (and what info prints): each value once.
+    QList<quint16> ids{kImeiParam, 2, 3, 4};
+    if (o.action.value(0) == QLatin1String("info"))
+        ids << 6 << 8;
+    e->set_identity_ids(ids);
     const int r = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
+    e->set_identity_ids({});
     if (r != usb_handler::RESULT_DONE && r != usb_handler::RESULT_FAILED)
         return result_status(r, PexoTool::tr("identity read"));
     s.set_identity_read();

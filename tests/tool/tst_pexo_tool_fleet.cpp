@@ -75,6 +75,30 @@ QMap<QString, Row> rows_of(const QString &journal, qint64 job)
     return rows;
 }
 
+// What reached each simulated tracker, by its IMEI, as pexo-sim counts it.
+QJsonObject counts_of(const QString &file)
+{
+    return QJsonDocument::fromJson(read_all(file)).object();
+}
+
+int count_at(const QJsonObject &counts, const QString &imei, const char *what)
+{
+    return counts.value(imei).toObject().value(QLatin1String(what)).toInt();
+}
+
+// A firmware file the simulated tracker takes.
+QString write_firmware(const QString &dir, const QString &name, int variant = 0)
+{
+    QByteArray body;
+    for (int i = 0; i < 20000; ++i)
+        body.append(char((i * 13 + i / 5 + variant) & 0xFF));
+    const QString pbf = QDir(dir).filePath(name);
+    QFile fw(pbf);
+    if (fw.open(QIODevice::WriteOnly))
+        fw.write(settings_signature(body) + body);
+    return pbf;
+}
+
 QJsonObject json_of(const Run &r)
 {
     return QJsonDocument::fromJson(r.out.toUtf8()).object();
@@ -112,6 +136,10 @@ private slots:
     void killed_runs_resume_without_doing_a_tracker_twice();
     void production_line_one_unit_after_another();
     void production_line_says_what_failed();
+    void resume_beside_a_live_run_is_refused();
+    void killed_and_resumed_each_tracker_written_once_data();
+    void killed_and_resumed_each_tracker_written_once();
+    void nothing_to_do_ends_at_once();
     void refusals_before_anything_is_connected_data();
     void refusals_before_anything_is_connected();
 
@@ -473,6 +501,173 @@ void TestPexoToolFleet::production_line_says_what_failed()
     QVERIFY2(row.result.contains(QLatin1String("nothing was sent")), qPrintable(row.result));
 }
 
+
+// A second run of a job that a live run holds is refused, and no tracker is
+// written twice: counted where the settings land.
+void TestPexoToolFleet::resume_beside_a_live_run_is_refused()
+{
+    const QString counts = QDir(dir_.path()).filePath(QStringLiteral("beside-counts.json"));
+    QProcess sim;
+    SimBanner b;
+    QVERIFY(start_sim(sim, {"--trackers", "16", "--latency", "15", "--counts", counts}, &b));
+    const QString journal = QDir(dir_.path()).filePath(QStringLiteral("beside.sqlite"));
+    QProcess first;
+    first.start(pexo_tool_program(), {"fleet", "--lang", "en", "--relay", relay_of(b), "--all", "--parallel", "2",
+                                      "--journal", journal, "set", "track.every_s=4321"});
+    QString said;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 said += QString::fromUtf8(first.readAllStandardError());
+                 return said.contains(QStringLiteral(": done")) || first.state() == QProcess::NotRunning;
+             }, 120000),
+             qPrintable(said));
+    QVERIFY2(first.state() == QProcess::Running, qPrintable(said));
+    for (const QStringList &resume : {QStringList{"--resume"}, QStringList{"--resume", "--job", "1"}}) {
+        const Run second = tool(QStringList{"fleet", "--lang", "en", "--journal", journal} + resume);
+        QCOMPARE(second.status, 8);
+        QVERIFY2(second.err.contains(QStringLiteral("is being run by process")), qPrintable(second.err));
+    }
+    QVERIFY(first.waitForFinished(240000));
+    said += QString::fromUtf8(first.readAllStandardError());
+    QVERIFY2(first.exitCode() == 0, qPrintable(said));
+    const QJsonObject at = counts_of(counts);
+    for (const QString &id : b.trackers)
+        QVERIFY2(count_at(at, id, "settings_applied") == 1, qPrintable(id + QStringLiteral(" ") + QString::number(
+                                                                 count_at(at, id, "settings_applied"))));
+    stop_sim(sim);
+}
+
+void TestPexoToolFleet::killed_and_resumed_each_tracker_written_once_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("counted");
+    QTest::newRow("set") << "set" << "settings_applied";
+    QTest::newRow("firmware") << "firmware" << "firmware_accepted";
+}
+
+// Killed (SIGKILL) at chance moments thirty times and resumed each time: every
+// tracker takes what the job sends once, counted by the tracker itself, or is
+// named uncertain; none is written twice, none is left out unsaid.
+void TestPexoToolFleet::killed_and_resumed_each_tracker_written_once()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, counted);
+    const QString tag = QStringLiteral("killed-%1").arg(action);
+    const QString counts = QDir(dir_.path()).filePath(tag + QStringLiteral(".json"));
+    QProcess sim;
+    SimBanner b;
+    // Slow enough that thirty kills fall within one job, at every step of it.
+    QVERIFY(start_sim(sim, {"--trackers", "6", "--latency", "20", "--counts", counts}, &b));
+    const QString journal = QDir(dir_.path()).filePath(tag + QStringLiteral(".sqlite"));
+    // Each job sends something new: the next value, another firmware.
+    const auto what = [&](int n) {
+        return action == QLatin1String("set")
+                   ? QStringList{"set", QStringLiteral("track.every_s=%1").arg(4321 + n)}
+                   : QStringList{"firmware", write_firmware(dir_.path(), QStringLiteral("%1-%2.pbf").arg(tag).arg(n), n)};
+    };
+    const auto newest_job = [&] {
+        qint64 newest = 0;
+        const QString name = QStringLiteral("newest-%1").arg(QRandomGenerator::global()->generate());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(journal);
+            if (QFileInfo::exists(journal) && db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT MAX(id) FROM jobs")) && q.next())
+                    newest = q.value(0).toLongLong();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return newest;
+    };
+    QRandomGenerator chance(action == QLatin1String("set") ? 38 : 83);
+    int kills = 0;
+    qint64 job = 0, last_ended = 0;
+    QList<qint64> jobs;
+    while (kills < 30 || job) {
+        QStringList args{"fleet", "--lang", "en", "--journal", journal, "--parallel", "2", "--retry-delay", "0",
+                         "--attempts", "20"};
+        if (job)
+            args << "--resume" << "--job" << QString::number(job);
+        else
+            args << "--relay" << relay_of(b) << "--all" << what(jobs.size());
+        QProcess p;
+        p.start(pexo_tool_program(), args);
+        QVERIFY(p.waitForStarted());
+        const bool killed = kills < 30 && !p.waitForFinished(int(chance.bounded(30, 3000)));
+        if (killed) {
+            p.kill();  // SIGKILL
+            p.waitForFinished();
+            ++kills;
+        } else {
+            QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(240000));
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            show_sanitizer_report(err);
+            QVERIFY2(p.exitCode() == 0 || p.exitCode() == 1, qPrintable(err));
+        }
+        if (!job && newest_job() > last_ended) {
+            job = newest_job();
+            jobs << job;
+        }
+        if (!killed && job) {
+            last_ended = job;  // a job ended: the next one begins afresh
+            job = 0;
+        }
+    }
+    QVERIFY(!jobs.isEmpty());
+    qInfo("%d kills over %d jobs", kills, int(jobs.size()));
+    const QJsonObject at = counts_of(counts);
+    int uncertain = 0;
+    for (const QString &id : b.trackers) {
+        int done = 0, unsure = 0;
+        for (qint64 j : jobs) {
+            const Row row = rows_of(journal, j).value(id);
+            QVERIFY2(row.state == QLatin1String("done") || row.state == QLatin1String("uncertain"),
+                     qPrintable(QStringLiteral("%1 in job %2: %3 (%4)").arg(id).arg(j).arg(row.state, row.result)));
+            done += row.state == QLatin1String("done") ? 1 : 0;
+            unsure += row.state == QLatin1String("uncertain") ? 1 : 0;
+        }
+        const int n = count_at(at, id, qPrintable(counted));
+        QVERIFY2(n >= done && n <= done + unsure,
+                 qPrintable(QStringLiteral("%1: taken %2 times, done in %3 jobs, uncertain in %4").arg(id).arg(n).arg(done).arg(unsure)));
+        uncertain += unsure;
+    }
+    // Settings can always be told at the tracker.
+    if (action == QLatin1String("set"))
+        QCOMPARE(uncertain, 0);
+    stop_sim(sim);
+}
+
+// A run with nothing it can do ends at once rather than waiting for ever.
+void TestPexoToolFleet::nothing_to_do_ends_at_once()
+{
+    QProcess sim;
+    SimBanner b;
+    QVERIFY(start_sim(sim, {"--trackers", "2"}, &b));
+    const QString journal = QDir(dir_.path()).filePath(QStringLiteral("nothing.sqlite"));
+    const QString list = QDir(dir_.path()).filePath(QStringLiteral("unlisted.txt"));
+    {
+        QFile f(list);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("869399999999999: not behind this relay\n");
+    }
+    const Run unlisted = tool({"fleet", "--lang", "en", "--json", "--relay", relay_of(b), "--devices", list,
+                               "--journal", journal, "info"});
+    QCOMPARE(unlisted.status, 1);
+    QVERIFY2(unlisted.err.contains(QStringLiteral("lists no device '869399999999999'")), qPrintable(unlisted.err));
+    QCOMPARE(json_of(unlisted).value("counts").toObject().value("failed").toInt(), 1);
+    const Run all = tool({"fleet", "--lang", "en", "--relay", relay_of(b), "--all", "--journal", journal, "info"});
+    QCOMPARE(all.status, 0);
+    // The job ended: resumed by its number, it has nothing left and ends.
+    const Run again = tool({"fleet", "--lang", "en", "--resume", "--job", "2", "--journal", journal});
+    QCOMPARE(again.status, 0);
+    const Run newest = tool({"fleet", "--lang", "en", "--json", "--resume", "--journal", journal});
+    QCOMPARE(newest.status, 3);
+    QVERIFY2(newest.err.contains(QStringLiteral("has ended")), qPrintable(newest.err));
+    QCOMPARE(json_of(newest).value("status").toInt(), 3);
+    stop_sim(sim);
+}
+
 void TestPexoToolFleet::refusals_before_anything_is_connected_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -491,6 +686,12 @@ void TestPexoToolFleet::refusals_before_anything_is_connected_data()
     QTest::newRow("resume with a choice") << QStringList{"--resume", "--all"} << "--resume goes on";
     QTest::newRow("resume of no job") << QStringList{"--resume", "--job", "x"} << "--job takes a job's number";
     QTest::newRow("no relay") << QStringList{"--all", "info"} << "--relay HOST:PORT is needed";
+    QTest::newRow("value no type holds") << (relay + QStringList{"--all", "set", "track.every_s=banana"})
+                                         << "'banana' is not allowed";
+    QTest::newRow("value the type cannot hold") << (relay + QStringList{"--type", "36", "set", "track.every_s=70000"})
+                                                << "'70000' is not allowed";
+    QTest::newRow("unknown type") << (relay + QStringList{"--type", "99", "info"}) << "--type takes a known device type";
+    QTest::newRow("again without resume") << (relay + QStringList{"--all", "--again", "info"}) << "--again is for --resume";
 }
 
 void TestPexoToolFleet::refusals_before_anything_is_connected()
