@@ -158,6 +158,7 @@ bool CConfiguratorHandlerPort::readTcpData()
                     log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] INFO Received data len < data len in header"));
                 break;
             }
+            ++rx_packets_taken;
             log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] Packet length = %1").arg(packet.size()));
             if (r == PacketSplitter::Result::Dropped) {
                 log_line(QStringLiteral("[CConfiguratorHandlerPort::parseHeader] WARNING Invalid CRC!"));
@@ -282,17 +283,42 @@ bool CConfiguratorHandlerPort::waitForSocketData(const QDeadlineTimer &deadline)
     return tcp_socket->isOpen() && tcp_socket->bytesAvailable() > 0;
 }
 
-bool CConfiguratorHandlerPort::waitForRelayAnswer(const QDeadlineTimer &deadline)
+CConfiguratorHandlerPort::RelayWait CConfiguratorHandlerPort::waitForRelayAnswer(quint8 answer_type,
+                                                                                   quint32 answers_before)
 {
-    // One deadline from the start: a ping is answered but does not extend it.
-    const quint32 answers_before = relay_answers;
+    // A long answer may come slowly: each arrival that adds to it gives the
+    // relay another wait, as the relay itself waits for each arrival. A ping,
+    // or data that adds nothing to the answer, gives none: a relay that only
+    // pings never holds us. The limit ends an answer that grows for ever.
+    const qint64 wait_ms = relay_wait_ms;
+    QDeadlineTimer deadline(wait_ms);
+    const QDeadlineTimer limit(wait_ms * kRelayAnswerWaits);
     for (;;) {
         if (relay_answers != answers_before)
-            return true;
-        if (!waitForSocketData(deadline))
-            return relay_answers != answers_before;
+            return RelayWait::Answer;
+        if (!tcp_socket->isOpen())
+            return RelayWait::Gone;
+        // Looked at here as well: while a peer floods us, data is always there
+        // and the socket wait never gets to look at the time.
+        if (deadline.hasExpired() || limit.hasExpired())
+            return RelayWait::TimedOut;
+        const quint32 taken_before = rx_packets_taken;
+        const int held_before = rx_splitter.pending().size();
+        if (!waitForSocketData(limit < deadline ? limit : deadline)) {
+            if (relay_answers != answers_before)
+                return RelayWait::Answer;
+            return tcp_socket->isOpen() ? RelayWait::TimedOut : RelayWait::Gone;
+        }
         readTcpData();
-        if (relay_answers == answers_before && !deadline.hasExpired())
+        if (relay_answers != answers_before)
+            return RelayWait::Answer;
+        // The packet at the front is the answer, and this arrival added to it
+        // (or began it, the packet before it having been taken off).
+        const QByteArray &held = rx_splitter.pending();
+        if (held.size() >= kPacketHeaderSize && packet_type(held) == answer_type
+            && (rx_packets_taken != taken_before || held.size() > held_before))
+            deadline.setRemainingTime(wait_ms);
+        if (!deadline.hasExpired())
             log_line(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Receive partial packet. Wait for additional data!"));
     }
 }
@@ -304,11 +330,13 @@ bool CConfiguratorHandlerPort::updateServerParameters(TServerAddress addr)
     if (tcp_socket->isOpen())
         relayClose(link_kind == 2);
     startSocketConnect();
+    relay_unreachable = false;
     if (tcp_socket->waitForConnected(kServerConnectMs)) {
         log_line(tr("Сокет для сервера IP [%1] порт [%2] успешно открыт!")
                      .arg(server_address).arg(server_port));
         return true;
     }
+    relay_unreachable = true;
     log_line(tr("ERROR: Сокет для сервера IP [%1] порт [%2] не открыт!")
                  .arg(server_address).arg(server_port)
              + tcp_socket->errorString());
@@ -321,36 +349,55 @@ QList<TDeviceToConfigInfo> CConfiguratorHandlerPort::getServerDeviceList()
 {
     server_devices.clear();
     device_list_received = false;
+    relay_unreachable = false;
     if (tcp_socket->isOpen())
         relayClose(link_kind == 2);
     startSocketConnect();
 
+    // Counted from before the request: an answer that comes while the request
+    // is still being written is this request's answer.
+    const quint32 answers_before = relay_answers;
     const QByteArray request = encode_dev_list_request();
     if (writeTcpData(request.constData(), request.size()) == 0) {
+        relay_unreachable = true;
         setError(QStringLiteral("ERROR[tcpSocket-getServerDeviceList] Не удалось отправить запрос на получение списка устройств"));
+        // Not left half-open: the next request starts from a closed socket.
+        dropSocket();
         return server_devices;
     }
-    if (!waitForRelayAnswer(QDeadlineTimer(relay_wait_ms)))
+    const RelayWait wait = waitForRelayAnswer(MSG_DEV_LIST, answers_before);
+    if (wait != RelayWait::Answer) {
+        relay_unreachable = wait == RelayWait::Gone;
         setError(QStringLiteral("[CConfiguratorHandlerPort::findDevice] The device list is not received"));
+    }
     return server_devices;
 }
 
 EPexo_connect_to_dev_res CConfiguratorHandlerPort::findRelayDevice(const TDeviceToConfigInfo &dev)
 {
     link_kind = 2;
+    relay_unreachable = false;
     if (!tcp_socket->isOpen())
         startSocketConnect();
     if (!tcp_socket->isOpen()) {
+        relay_unreachable = true;
         error_text = QStringLiteral("ERROR[tcpSocket-connectToDevice] Сокет не удалось открыть");
         return CONNECT_ERROR;
     }
     error_text.clear();
+    connect_result = CONNECT_NO_ANSWER;
+    const quint32 answers_before = relay_answers;
     if (!connectToDevice(dev)) {
+        // Refused, timed out, or gone before the request was out.
+        relay_unreachable = true;
         setError(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Не удалось подключиться к устройству"));
+        // Not left half-open: the next attempt connects afresh.
+        dropSocket();
         return CONNECT_ERROR;
     }
-    connect_result = CONNECT_NO_ANSWER;
-    if (!waitForRelayAnswer(QDeadlineTimer(relay_wait_ms))) {
+    const RelayWait wait = waitForRelayAnswer(MSG_CONNECT_TO_DEV_RES, answers_before);
+    if (wait != RelayWait::Answer) {
+        relay_unreachable = wait == RelayWait::Gone;
         setError(QStringLiteral("[CConfiguratorHandlerPort::findDevice] Не удалось получить подтверждение сервера о подключении к устройству"));
         return CONNECT_ERROR;
     }

@@ -38,16 +38,25 @@ public:
     void setServerAddress(const TServerAddress &addr);
     // The last getServerDeviceList() received a device list (an empty one included).
     bool deviceListReceived() const override { return device_list_received; }
+    // The last relay request (server address, device list or connect) found no
+    // relay server: its connection could not be made, or went before it answered.
+    bool relayUnreachable() const override { return relay_unreachable; }
 
     static constexpr quint16 kUsbVendorId = 1155;    // 0x0483
     static constexpr quint16 kUsbProductId = 22336;  // 0x5740
     static constexpr qint32 kSerialBaudRate = 921600;
     static constexpr quint16 kDefaultServerPort = 25501;
     // How long the relay is given for the device list and for the connect
-    // result: one deadline from the request, however many pings arrive.
+    // result, from the request and again from each arrival that adds to the
+    // answer; pings and other packets do not extend it.
     static constexpr int kRelayWaitMs = 10000;
+    // An answer that keeps growing but never ends is given this many relay
+    // waits in all from the request: two minutes at 10 s, in which even the
+    // largest list a packet holds (1,149 devices, 65,502 bytes) comes whole at
+    // 600 bytes a second.
+    static constexpr int kRelayAnswerWaits = 12;
     // Tests that wait for a silent relay shorten it; from the link's thread.
-    void setRelayWaitMs(int msec) { relay_wait_ms = msec; }
+    void setRelayWaitMs(int msec) { relay_wait_ms = qMax(1, msec); }
 
 public slots:
     bool readTcpData();
@@ -79,8 +88,11 @@ private:
     // Waits for socket data until the deadline; false at once when the socket
     // is closed or its connection is gone.
     bool waitForSocketData(const QDeadlineTimer &deadline);
-    // Waits for the first relay answer (anything but a PING) until the deadline.
-    bool waitForRelayAnswer(const QDeadlineTimer &deadline);
+    enum class RelayWait { Answer, TimedOut, Gone };
+    // Waits for the relay's answer to a request (any packet but a PING) that
+    // arrived after `answers_before`; the deadline restarts with each arrival
+    // that adds to a partial packet of `answer_type`.
+    RelayWait waitForRelayAnswer(quint8 answer_type, quint32 answers_before);
     // The server went away without MSG_CLOSE: the socket is dropped for real
     // and the device counts as lost.
     void socketGone();
@@ -113,6 +125,9 @@ private:
     // Relay packets handled that answer a request (everything but MSG_PING); the
     // waits compare it before and after, so a ping never ends them.
     quint32 relay_answers = 0;
+    // Every packet taken off the receive buffer, whole or dropped: tells a new
+    // partial packet at its front from the one that was there.
+    quint32 rx_packets_taken = 0;
     // Packets dropped for a wrong CRC that were not the relay's own messages:
     // each is a device reply that failed, and ends the wait for it.
     quint32 bad_device_packets = 0;
@@ -122,4 +137,5 @@ private:
     quint32 socket_generation = 0;
     bool closing_socket = false;
     bool device_list_received = false;
+    bool relay_unreachable = false;
 };

@@ -37,6 +37,9 @@ public:
     virtual QList<TDeviceToConfigInfo> getServerDeviceList() = 0;
     // The last getServerDeviceList() received a device list (an empty one included).
     virtual bool deviceListReceived() const = 0;
+    // The last relay request found no relay server: its connection could not
+    // be made, or went before the server answered.
+    virtual bool relayUnreachable() const { return false; }
 
 signals:
     // The peer ended the connection (the relay's close message).

@@ -3,6 +3,7 @@
 #include "configurator_handler_port.h"
 #include "link_exchange.h"
 #include "packet.h"
+#include "scripted_relay.h"
 #include "sim_host.h"
 
 #include "../sim/sim_client.h"
@@ -70,7 +71,40 @@ SimRelayFaults relay_with(SimRelayFault fault, int delay_ms = 300)
     return f;
 }
 
+// A MSG_DEV_LIST of `count` devices, coded by the simulator (20 devices are
+// 1,149 bytes; 1,149 devices, the most a packet holds, 65,502).
+QByteArray list_packet(int count)
+{
+    QByteArray payload;
+    sim_put16(payload, quint16(count));
+    for (int i = 0; i < count; ++i) {
+        QByteArray record = "8693110000" + QByteArray::number(i).rightJustified(5, '0');
+        record.append(QByteArray(16 - record.size(), '\0'));
+        record.append("slow").append(QByteArray(40 - 4, '\0'));
+        record.append(char(0x42));
+        payload.append(record);
+    }
+    return sim_packet(13, payload);
+}
+
+// The script with its last step moved off to 2 s: what comes before it stalls
+// for longer than a wait, but comes whole within the twelve waits an answer
+// is given at most.
+ScriptedRelay::Script stalled(ScriptedRelay::Script script)
+{
+    script.last().at_ms = 2000;
+    return script;
+}
+
+// Part of `packet`, then the connection ends (closed, or reset).
+ScriptedRelay::Script cut(const QByteArray &packet, int bytes, ScriptedRelay::Step::End end)
+{
+    return {{0, packet.left(bytes)}, {100, QByteArray(), end}};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ScriptedRelay::Script)
 
 class TestLinkRelay : public QObject
 {
@@ -92,6 +126,10 @@ private slots:
     void server_drops_the_connection();
     void pings_never_extend_a_wait_data();
     void pings_never_extend_a_wait();
+    void slow_answers_data();
+    void slow_answers();
+    void nothing_listening_is_no_relay_data();
+    void nothing_listening_is_no_relay();
     void ping_storm_loses_no_reply();
     void close_from_server_data();
     void close_from_server();
@@ -186,6 +224,7 @@ void TestLinkRelay::connect_results()
     CConfiguratorHandlerPort link;
     QVERIFY(link.updateServerParameters(loopback(port)));
     QCOMPARE(int(link.findDevice(via_relay(identifier))), result);
+    QVERIFY(!link.relayUnreachable());  // it answered, whatever it said
     static const QHash<int, QString> errors = {
         {CONNECT_ERROR, QStringLiteral("ERROR[tcpSocket-connectToDevice] Неуспешное подключение к устройству")},
         {CONNECT_NOT_FOUND, QStringLiteral("ERROR[tcpSocket-connectToDevice] Устройство не найдено")},
@@ -378,6 +417,117 @@ void TestLinkRelay::pings_never_extend_a_wait()
         QVERIFY(link.getServerDeviceList().isEmpty());
     }
     QVERIFY(sim.relay_stats().ping_replies > 0);
+}
+
+void TestLinkRelay::slow_answers_data()
+{
+    QTest::addColumn<bool>("connect");          // the connect request, else the list request
+    QTest::addColumn<ScriptedRelay::Script>("script");  // what the relay answers
+    QTest::addColumn<int>("wait_ms");           // the relay wait
+    QTest::addColumn<bool>("answered");         // the list came whole / the connect succeeded
+    QTest::addColumn<bool>("unreachable");      // told as no relay server
+    QTest::addColumn<bool>("cut_short");        // the wait ended while the relay had more to send
+    using R = ScriptedRelay;
+    const QByteArray list = list_packet(20);
+    const QByteArray result = sim_packet(15, QByteArray(1, '\0'));
+    const QByteArray long_ping = sim_packet(10, QByteArray(60000, 'p'));
+    // A wait that missed the end of the connection would outlast the test.
+    const int beyond_the_test = 600000;
+
+    QTest::newRow("list in pieces, each within the wait, three waits in all")
+        << false << R::pieces(list, 12, 100) << 400 << true << false << false;
+    QTest::newRow("list after pings, in pieces") << false << R::pings(0, 200, 50) + R::pieces(list, 6, 100, 250)
+                                                 << 400 << true << false << false;
+    QTest::newRow("list stalls after its first pieces") << false << stalled(R::pieces(list, 4, 100)) << 400 << false
+                                                        << false << true;
+    // Pings that extended the wait would hold it until the list comes, within
+    // the twelve waits the longest answer is given.
+    QTest::newRow("only pings until the list comes late")
+        << false << R::pings(0, 2000, 20) + R::pieces(list, 2, 100, 2000) << 400 << false << false << true;
+    QTest::newRow("a long ping in pieces until the list comes late")
+        << false << R::pieces(long_ping, 100, 20) + R::pieces(list, 2, 100, 2000) << 400 << false << false << true;
+    // 80 s for the whole; twelve waits of 150 ms are the most it is given.
+    QTest::newRow("list that grows at a crawl for ever")
+        << false << R::pieces(list_packet(1149), 8000, 10) << 150 << false << false << true;
+    QTest::newRow("list never sent") << false << R::Script() << 300 << false << false << false;
+    QTest::newRow("closed in the middle of the list")
+        << false << cut(list, 500, R::Step::Close) << beyond_the_test << false << true << false;
+    QTest::newRow("reset in the middle of the list")
+        << false << cut(list, 500, R::Step::Reset) << beyond_the_test << false << true << false;
+    QTest::newRow("closed before the list") << false << R::Script{{0, QByteArray(), R::Step::Close}} << beyond_the_test
+                                            << false << true << false;
+
+    QTest::newRow("connect result in pieces, each within the wait, longer than one in all")
+        << true << R::pieces(result, 5, 100) << 300 << true << false << false;
+    QTest::newRow("connect result stalls") << true << stalled(R::pieces(result, 3, 100)) << 300 << false << false
+                                           << true;
+    QTest::newRow("only pings until the connect result comes late")
+        << true << R::pings(0, 1500, 20) + R::pieces(result, 2, 100, 1500) << 300 << false << false << true;
+    QTest::newRow("connect result never sent") << true << R::Script() << 300 << false << false << false;
+    QTest::newRow("closed in the middle of the connect result")
+        << true << cut(result, 4, R::Step::Close) << beyond_the_test << false << true << false;
+    QTest::newRow("closed before the connect result") << true << R::Script{{0, QByteArray(), R::Step::Close}}
+                                                      << beyond_the_test << false << true << false;
+}
+
+// The relay waits for each arrival of a long answer in turn, and so does the
+// link; what adds nothing to the answer does not hold it, nor does a closed
+// connection.
+void TestLinkRelay::slow_answers()
+{
+    QFETCH(bool, connect);
+    QFETCH(ScriptedRelay::Script, script);
+    QFETCH(int, wait_ms);
+    QFETCH(bool, answered);
+    QFETCH(bool, unreachable);
+    QFETCH(bool, cut_short);
+    ScriptedRelay relay;
+    QVERIFY(relay.port() != 0);
+    relay.set_script(connect ? MSG_CONNECT_TO_DEV : MSG_DEV_LIST_REQUEST, script);
+    CConfiguratorHandlerPort link;
+    link.setRelayWaitMs(wait_ms);
+    if (connect) {
+        link.setServerAddress(loopback(relay.port()));
+        QCOMPARE(link.findDevice(via_relay("869311000000001")), answered ? CONNECT_OK : CONNECT_ERROR);
+    } else {
+        QVERIFY(link.updateServerParameters(loopback(relay.port())));
+        const QList<TDeviceToConfigInfo> devices = link.getServerDeviceList();
+        QCOMPARE(link.deviceListReceived(), answered);
+        QCOMPARE(devices.size(), answered ? 20 : 0);
+        if (answered) {
+            QCOMPARE(device_identifier(devices.last()), QStringLiteral("869311000000019"));
+            QCOMPARE(device_description(devices.last()), QStringLiteral("slow"));
+        }
+    }
+    QCOMPARE(link.relayUnreachable(), unreachable);
+    if (cut_short)
+        QVERIFY(!relay.played_out());
+}
+
+void TestLinkRelay::nothing_listening_is_no_relay_data()
+{
+    QTest::addColumn<bool>("connect");
+    QTest::newRow("device list") << false;
+    QTest::newRow("connect") << true;
+}
+
+void TestLinkRelay::nothing_listening_is_no_relay()
+{
+    QFETCH(bool, connect);
+    QTcpServer probe;  // a port that nobody listens on once the probe is gone
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    CConfiguratorHandlerPort link;
+    if (connect) {
+        link.setServerAddress(loopback(port));
+        QCOMPARE(link.findDevice(via_relay("869311000000001")), CONNECT_ERROR);
+    } else {
+        QVERIFY(!link.updateServerParameters(loopback(port)));
+        QVERIFY(link.relayUnreachable());
+        QVERIFY(link.getServerDeviceList().isEmpty());
+    }
+    QVERIFY(link.relayUnreachable());
 }
 
 // A relay pings on its own clock, also in the middle of an exchange: a ping in
