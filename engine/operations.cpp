@@ -21,6 +21,7 @@ void usb_handler::connect_sequence()
         target = device_to_connect;
     }
     const EPexo_connect_to_dev_res found = port->findDevice(target);
+    relay_unreachable_ = target.via_relay && found != CONNECT_OK && port->relayUnreachable();
     switch (found) {
     case CONNECT_OK:
         break;

@@ -189,11 +189,14 @@ void usb_handler::stop_connection()
 void usb_handler::update_server_param(TServerAddress addr)
 {
     if (!port->updateServerParameters(addr)) {
+        relay_unreachable_ = port->relayUnreachable();
         status(QT_TRANSLATE_NOOP("usb_handler", "Невозможно соединиться с сервером"));
         emit operation_done(OP_DEVICE_LIST, RESULT_NO_ANSWER);
         return;
     }
-    emit device_list(port->getServerDeviceList());
+    const QList<TDeviceToConfigInfo> list = port->getServerDeviceList();
+    relay_unreachable_ = !port->deviceListReceived() && port->relayUnreachable();
+    emit device_list(list);
     // An empty list and no list at all look the same in device_list.
     emit operation_done(OP_DEVICE_LIST, port->deviceListReceived() ? RESULT_DONE : RESULT_NO_ANSWER);
 }

@@ -99,6 +99,11 @@ public:
     std::atomic<qint32> current_state_group{0};
 
     bool is_connected() const { return connected; }
+    // The latest connect through the relay, or the latest relay address and
+    // device list, found no relay server: its connection could not be made,
+    // or went before the server answered. Set before that operation's
+    // operation_done; any thread.
+    bool relay_unreachable() const { return relay_unreachable_; }
     // Ours, read-only: the command, counter-reset and output requests waiting for
     // the dispatcher, by name ("reset_odo", "set_output 2", ...), and "irq" when set.
     QStringList pending_requests() const;
@@ -355,6 +360,7 @@ private:
     std::atomic<int> reply_ms_{kReplyMs};
     std::atomic<int> upload_ack_ms_{kUploadAckMs};
     std::atomic<int> download_piece_ms_{kDownloadPieceMs};
+    std::atomic<bool> relay_unreachable_{false};
     // A dispatcher pass this often even without a request.
     static constexpr int kSafetyPassMs = 250;
 };

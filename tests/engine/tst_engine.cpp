@@ -10,11 +10,13 @@
 #include "text_codec.h"
 #include "usb_handler.h"
 
+#include "../link/scripted_relay.h"
 #include "../link/sim_host.h"
 #include "recording_peer.h"
 
 #include "pexo_config.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 #include <chrono>
@@ -291,6 +293,8 @@ private slots:
     void requests_wait_for_connection();
     void relay_close_loses_device_data();
     void relay_close_loses_device();
+    void relay_outage_told_apart_data();
+    void relay_outage_told_apart();
     void spoilt_reply_keeps_connection_data();
     void spoilt_reply_keeps_connection();
     void learning_modes();
@@ -836,6 +840,85 @@ void TestEngine::relay_close_loses_device()
     // The relay is reachable again from the same engine.
     QVERIFY(rig.connect_device());
     QCOMPARE(rig.run(H::OP_IDENTITY, [&] { rig.engine->on_get_imei_command(); }), int(H::RESULT_DONE));
+}
+
+void TestEngine::relay_outage_told_apart_data()
+{
+    QTest::addColumn<QString>("relay");
+    QTest::addColumn<bool>("connect");  // the connect, else the address and list
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("status");  // the window's text, the same as before
+    QTest::addColumn<bool>("unreachable");
+    const QString error = QStringLiteral("Ошибка подключения");
+    const QString no_server = QStringLiteral("Невозможно соединиться с сервером");
+    for (bool connect : {false, true}) {
+        const char *what = connect ? "connect" : "list";
+        const int failed = connect ? int(H::RESULT_FAILED) : int(H::RESULT_NO_ANSWER);
+        QTest::addRow("%s, nothing listening", what)
+            << "none" << connect << failed << (connect ? error : no_server) << true;
+        QTest::addRow("%s, closed before the answer", what)
+            << "closes" << connect << failed << (connect ? error : QString()) << true;
+        QTest::addRow("%s, relay silent", what) << "silent" << connect << failed << (connect ? error : QString())
+                                                << false;
+    }
+    QTest::newRow("connect, device busy") << "busy" << true << int(H::RESULT_FAILED)
+                                          << QStringLiteral("Устройство занято другим конфигуратором") << false;
+    QTest::newRow("list, answered") << "sim" << false << int(H::RESULT_DONE) << QString() << false;
+}
+
+// A relay server that is not there is told apart from one that answers
+// "no": the window's texts stay, the engine says which it was.
+void TestEngine::relay_outage_told_apart()
+{
+    QFETCH(QString, relay);
+    QFETCH(bool, connect);
+    QFETCH(int, result);
+    QFETCH(QString, status);
+    QFETCH(bool, unreachable);
+    SimHost host;
+    ScriptedRelay scripted;
+    quint16 port = 0;
+    if (relay == QLatin1String("none")) {
+        QTcpServer probe;  // a port that nobody listens on once the probe is gone
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    } else if (relay == QLatin1String("closes")) {
+        scripted.set_script(connect ? MSG_CONNECT_TO_DEV : MSG_DEV_LIST_REQUEST,
+                            {{0, QByteArray(), ScriptedRelay::Step::Close}});
+        port = scripted.port();
+    } else {
+        host.add_tracker(36, "869311000000001");
+        port = host.start_relay([&](SimRelayServer &r) {
+            SimRelayFaults f;
+            f.set(SimRelayFault::Silence, relay == QLatin1String("silent"));
+            f.set(SimRelayFault::Busy, relay == QLatin1String("busy"));
+            r.set_faults(f);
+        });
+    }
+    QVERIFY(port != 0);
+    TServerAddress server;
+    server.address = QStringLiteral("127.0.0.1");
+    server.port = port;
+    EngineRig rig;
+    rig.engine->link()->setRelayWaitMs(300);
+    rig.engine->link()->setServerAddress(server);
+    rig.start();
+    int r = -100;
+    if (connect) {
+        TDeviceToConnect t;
+        t.device = make_device_info("869311000000001", "simulated");
+        t.via_relay = 1;
+        r = rig.connect_to(t);
+    } else {
+        r = rig.run(H::OP_DEVICE_LIST, [&] {
+            QMetaObject::invokeMethod(rig.engine, "update_server_param", Qt::QueuedConnection,
+                                      Q_ARG(TServerAddress, server));
+        });
+    }
+    QCOMPARE(r, result);
+    if (!status.isEmpty())
+        QCOMPARE(rig.rec->statuses.last(), status);
+    QCOMPARE(rig.engine->relay_unreachable(), unreachable);
 }
 
 void TestEngine::garbled_pin_reply_is_no_rejection_data()
