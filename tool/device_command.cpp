@@ -75,7 +75,8 @@ const char kUsageEnd[] =
     "With --json the result is one JSON object on standard output: \"action\", \"status\" (the exit\n"
     "status), \"ok\", \"errors\" (what was said on standard error) and what the action found:\n"
     "\"values\" (info, state), \"settings\" (get, set), \"backup\", \"verified\" and \"differences\"\n"
-    "(set, settings-upload), \"devices\" (devices).\n"
+    "(set, settings-upload), \"devices\" (devices); \"relay_unreachable\": true when the relay server\n"
+    "could not be reached (refused, timed out, or the connection went before it answered).\n"
     "exit status: 0 done, 1 failed, 2 usage, 3 no connection, 4 PIN rejected, 5 device lost,\n"
     "             6 refused by the device, 7 cancelled\n"
     "time-outs:   an action ends as soon as the device is lost, and is given up (exit 5) after 90 s\n"
@@ -790,6 +791,16 @@ bool parse_command(const QString &command, const QStringList &args, Options *o, 
     return true;
 }
 
+// No relay server there: said apart from a tracker that does not answer, and
+// reported as "relay_unreachable", so that a job waits for the relay rather
+// than spend its trackers' attempts.
+int relay_unreachable(const TServerAddress &server)
+{
+    report(QStringLiteral("relay_unreachable"), true);
+    const QString where = QStringLiteral("%1:%2").arg(server.address).arg(server.port);
+    return fail(PexoTool::tr("cannot reach the relay server %1").arg(where), EXIT_NO_CONNECTION);
+}
+
 int devices(const Options &o)
 {
     if (!o.relay || !o.action.isEmpty())
@@ -797,8 +808,8 @@ int devices(const Options &o)
     Session s(o.lang);
     const QString server = QStringLiteral("%1:%2").arg(o.server.address).arg(o.server.port);
     report(QStringLiteral("server"), server);
-    if (!s.fetch_devices(o.server))
-        return fail(PexoTool::tr("cannot reach the relay server %1").arg(server), EXIT_NO_CONNECTION);
+    if (!s.fetch_devices(o.server) || (!s.list_received() && s.relay_unreachable()))
+        return relay_unreachable(o.server);
     if (!s.list_received())
         return fail(PexoTool::tr("the relay server %1 did not send its device list").arg(server), EXIT_NO_CONNECTION);
     if (s.devices().isEmpty()) {
@@ -890,8 +901,8 @@ int device_tool::run_on_device(const Options &o, const Can_update_action *can_up
         target.via_relay = 1;
     } else if (o.relay) {
         const QString server = QStringLiteral("%1:%2").arg(o.server.address).arg(o.server.port);
-        if (!s.fetch_devices(o.server))
-            return fail(PexoTool::tr("cannot reach the relay server %1").arg(server), EXIT_NO_CONNECTION);
+        if (!s.fetch_devices(o.server) || (!s.list_received() && s.relay_unreachable()))
+            return relay_unreachable(o.server);
         // No list at all is not a list without the device.
         if (!s.list_received())
             return fail(PexoTool::tr("the relay server %1 did not send its device list").arg(server),
@@ -911,8 +922,11 @@ int device_tool::run_on_device(const Options &o, const Can_update_action *can_up
     usb_handler *e = s.engine();
     if (!o.pin.isEmpty())
         e->on_device_pin(o.pin);
-    const int connected = s.run_unconnected(usb_handler::OP_CONNECT, [e, target] { e->start_connection(target); });
+    const int connected = s.run_unconnected(usb_handler::OP_CONNECT, [e, target] { e->start_connection(target); },
+                                            Session::kRelayAnswerTimeoutMs);
     if (connected != usb_handler::RESULT_DONE) {
+        if (target.via_relay && s.relay_unreachable())
+            return relay_unreachable(o.server);
         if (s.pin_rejected())
             return fail(PexoTool::tr("the device rejected the PIN"), EXIT_PIN_REJECTED);
         if (connected == usb_handler::RESULT_NO_ANSWER)

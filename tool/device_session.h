@@ -272,6 +272,9 @@ public:
     bool pin_rejected() const { return pin_rejected_; }
     // The relay said another configurator holds the device.
     bool busy() const { return busy_; }
+    // The latest connect or device list found no relay server (refused, timed
+    // out, or gone before it answered): the relay is out, not the tracker.
+    bool relay_unreachable() const { return engine_->relay_unreachable(); }
     // Why the device refused the latest upload it refused (usb_handler::REFUSED_*).
     int refusal() const { return refusal_; }
     // The PIN was accepted (whatever came after).
@@ -291,7 +294,7 @@ public:
         list_result_ = run_unconnected(usb_handler::OP_DEVICE_LIST, [&] {
             QMetaObject::invokeMethod(engine_, "update_server_param", Qt::QueuedConnection,
                                       Q_ARG(TServerAddress, server));
-        }, 60000);
+        }, kRelayAnswerTimeoutMs);
         return got_list_;
     }
     bool list_received() const { return list_result_ == usb_handler::RESULT_DONE; }
@@ -347,6 +350,11 @@ public:
     // given up: above its longest single wait (30 s for a relay reply, 15 s a
     // file piece), far below a transfer's length, which is not limited.
     static constexpr int kIdleTimeoutMs = 90000;
+    // The relay's list or connect result may come slowly for as long as the
+    // link gives the longest answer, after the socket's connection and the
+    // request's write (5 s each): the wait for them outlasts the link's.
+    static constexpr int kRelayAnswerTimeoutMs =
+        CConfiguratorHandlerPort::kRelayWaitMs * CConfiguratorHandlerPort::kRelayAnswerWaits + 30000;
 
 private:
     // An operation that ends the connection says so before its own end: once

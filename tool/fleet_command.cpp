@@ -871,7 +871,7 @@ int fleet(const QStringList &args, Settings &settings, bool *json)
                 journal.release_job(job);
             return fail(message, EXIT_NO_CONNECTION);
         };
-        if (!s.fetch_devices(o.server))
+        if (!s.fetch_devices(o.server) || (!s.list_received() && s.relay_unreachable()))
             return unreachable(PexoTool::tr("cannot reach the relay server %1").arg(relay));
         if (!s.list_received())
             return unreachable(PexoTool::tr("the relay server %1 did not send its device list").arg(relay));

@@ -4,6 +4,7 @@
 #include "settings_files.h"
 #include "test_programs.h"
 
+#include "../link/scripted_relay.h"
 #include "../link/sim_host.h"
 
 #include <QJsonArray>
@@ -22,6 +23,8 @@ private slots:
     void devices();
     void device_list_answers_data();
     void device_list_answers();
+    void relay_outage_told_apart_data();
+    void relay_outage_told_apart();
     void settings_round_trip();
     void info_and_state();
     void stats_of_the_action_alone();
@@ -169,6 +172,63 @@ void TestPexoToolDevice::device_list_answers()
     QVERIFY2(r.status == status, qPrintable(r.err));
     QCOMPARE(r.out, out);
     QVERIFY2(r.err.contains(err), qPrintable(r.err));
+}
+
+void TestPexoToolDevice::relay_outage_told_apart_data()
+{
+    QTest::addColumn<QString>("relay");
+    QTest::addColumn<QStringList>("args");  // after the relay's address
+    QTest::addColumn<QString>("says");      // followed by the relay's address
+    const QString en = QStringLiteral("cannot reach the relay server ");
+    QTest::newRow("device info, nothing listening")
+        << "none" << QStringList{"--device", "869311000000001", "info"} << en;
+    QTest::newRow("device info, closed before the list")
+        << "closes" << QStringList{"--device", "869311000000001", "info"} << en;
+    QTest::newRow("device info, closed before the connect result")
+        << "closes on connect" << QStringList{"--device", "869311000000001", "info"} << en;
+    QTest::newRow("device info in Russian, nothing listening")
+        << "none" << QStringList{"--device", "869311000000001", "--lang", "ru", "info"}
+        << QStringLiteral("нет связи с сервером-ретранслятором ");
+    QTest::newRow("devices, nothing listening") << "none" << QStringList() << en;
+}
+
+// No relay server there is said as such, with exit status 3, and told to
+// scripts and jobs by "relay_unreachable".
+void TestPexoToolDevice::relay_outage_told_apart()
+{
+    QFETCH(QString, relay);
+    QFETCH(QStringList, args);
+    QFETCH(QString, says);
+    ScriptedRelay scripted;
+    quint16 port = 0;
+    if (relay == QLatin1String("none")) {
+        QTcpServer gone;
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        port = gone.serverPort();
+    } else if (relay == QLatin1String("closes")) {
+        scripted.set_script(12, {{0, QByteArray(), ScriptedRelay::Step::Close}});
+        port = scripted.port();
+    } else {
+        // The device is listed; the connection goes when it is asked for.
+        QByteArray list;
+        sim_put16(list, 1);
+        list.append("869311000000001").append(QByteArray(57 - 15, '\0'));
+        scripted.set_script(12, {{0, sim_packet(13, list)}});
+        scripted.set_script(14, {{0, QByteArray(), ScriptedRelay::Step::Close}});
+        port = scripted.port();
+    }
+    QVERIFY(port != 0);
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port);
+    const QString command = args.isEmpty() ? QStringLiteral("devices") : QStringLiteral("device");
+    const Run plain = tool(QStringList{command, "--relay", server} + args);
+    QCOMPARE(plain.status, 3);
+    QVERIFY2(plain.err.contains(says + server), qPrintable(plain.err));
+    const Run json = tool(QStringList{command, "--json", "--relay", server} + args);
+    QCOMPARE(json.status, 3);
+    const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(o.value("relay_unreachable").toBool(), true);
+    QCOMPARE(o.value("status").toInt(), 3);
+    QVERIFY(o.value("errors").toArray().at(0).toString().contains(says + server));
 }
 
 void TestPexoToolDevice::settings_round_trip()
