@@ -231,8 +231,9 @@ QString state_text(UnitState state)
 class Fleet_run : public QObject
 {
 public:
-    Fleet_run(const Settings &settings, Journal &journal, qint64 job, const QMap<QString, TDeviceToConfigInfo> &listed)
-        : settings_(settings), journal_(journal), job_(job), listed_(listed)
+    Fleet_run(const Settings &settings, Journal &journal, qint64 job, const QMap<QString, TDeviceToConfigInfo> &listed,
+              const QMap<QString, int> &times)
+        : settings_(settings), journal_(journal), job_(job), listed_(listed), times_(times)
     {
         tty_ = isatty(fileno(stderr));
         tick_.setInterval(250);
@@ -302,7 +303,11 @@ private:
             UnitOutcome o;
             if (!listed_.contains(unit.device)) {
                 o.state = UnitState::Failed;
-                o.result = PexoTool::tr("the relay server lists no device '%1'").arg(unit.device);
+                o.result = times_.value(unit.device) > 1
+                               ? PexoTool::tr("the relay server lists '%1' %2 times: it is left alone")
+                                     .arg(unit.device)
+                                     .arg(times_.value(unit.device))
+                               : PexoTool::tr("the relay server lists no device '%1'").arg(unit.device);
                 record(unit, o, QJsonObject());
                 continue;
             }
@@ -418,6 +423,37 @@ private:
             err().flush();
             return;
         }
+        if (a.report.value(QStringLiteral("relay_unreachable")).toBool() && !stopping_) {
+            // The relay is down, not the tracker: wait for it, longer each time,
+            // without using up the tracker's attempts.
+            tries_[unit.id] -= 1;
+            if (!relay_down_.isValid()) {
+                relay_down_.start();
+                relay_delay_s_ = 1;
+                end_progress_line();
+                err() << "pexo-tool: " << PexoTool::tr("the relay server cannot be reached: waiting for it") << '\n';
+                err().flush();
+            } else {
+                relay_delay_s_ = qMin(relay_delay_s_ * 2, 60);
+            }
+            if (relay_down_.elapsed() < kRelayOutageLimitMs) {
+                o.state = UnitState::Waiting;
+                o.retry_at = QDateTime::currentDateTimeUtc().addSecs(relay_delay_s_);
+                o.result = a.errors;
+                record(unit, o, a.report, false);
+                return;
+            }
+            o.state = UnitState::Failed;
+            o.result = PexoTool::tr("%1 (for %2 minutes)").arg(a.errors).arg(kRelayOutageLimitMs / 60000);
+            record(unit, o, a.report);
+            return;
+        }
+        if (a.status != EXIT_NO_CONNECTION && relay_down_.isValid()) {
+            relay_down_.invalidate();
+            end_progress_line();
+            err() << "pexo-tool: " << PexoTool::tr("the relay server answers again") << '\n';
+            err().flush();
+        }
         if (attempt.check && a.status == EXIT_OK) {
             const bool told = !unit.versions_before.isEmpty() && !o.versions.isEmpty() && o.versions != unit.versions_before;
             o.state = told ? UnitState::Done : UnitState::Uncertain;
@@ -463,7 +499,7 @@ private:
             .arg(r.value(QStringLiteral("versions")).toString());
     }
 
-    void record(const JournalUnit &unit, const UnitOutcome &o, const QJsonObject &report)
+    void record(const JournalUnit &unit, const UnitOutcome &o, const QJsonObject &report, bool say = true)
     {
         QString error;
         const bool recorded = journal_error_.isEmpty() && journal_.finish(unit.id, o, &error);
@@ -475,6 +511,8 @@ private:
             ++unrecorded_;
         else if (o.state != UnitState::Waiting)
             ++ended_;
+        if (!say && recorded)
+            return;
         end_progress_line();
         const QString state = state_text(o.state);
         err() << escaped(unit.device) << ": " << state
@@ -613,6 +651,7 @@ private:
     Journal &journal_;
     qint64 job_;
     QMap<QString, TDeviceToConfigInfo> listed_;
+    QMap<QString, int> times_;  // how often the relay lists each identifier
     QMap<qint64, int> tries_;  // attempts of each tracker in this run
     QMap<QString, QJsonObject> reports_;
     QEventLoop loop_;
@@ -620,6 +659,9 @@ private:
     QElapsedTimer clock_;
     QElapsedTimer progress_clock_;
     QElapsedTimer heartbeat_clock_;
+    QElapsedTimer relay_down_;  // since the relay server stopped answering
+    int relay_delay_s_ = 1;
+    static constexpr qint64 kRelayOutageLimitMs = 10 * 60 * 1000;
     int running_ = 0;
     int ended_ = 0;
     int unrecorded_ = 0;
@@ -864,6 +906,7 @@ int fleet(const QStringList &args, Settings &settings, bool *json)
 
     // The relay's list: whom the job is over, and each one's entry to connect with.
     QMap<QString, TDeviceToConfigInfo> listed;
+    QMap<QString, int> times;
     {
         Session s(o.lang);
         const auto unreachable = [&](const QString &message) {
@@ -876,7 +919,6 @@ int fleet(const QStringList &args, Settings &settings, bool *json)
         if (!s.list_received())
             return unreachable(PexoTool::tr("the relay server %1 did not send its device list").arg(relay));
         QStringList chosen;
-        QMap<QString, int> times;
         const QString match = p.value(QStringLiteral("match"));
         for (const TDeviceToConfigInfo &d : s.devices()) {
             const QString id = device_identifier(d);
@@ -926,7 +968,7 @@ int fleet(const QStringList &args, Settings &settings, bool *json)
           << '\n';
     err().flush();
 
-    Fleet_run run(settings, journal, job, listed);
+    Fleet_run run(settings, journal, job, listed, times);
 #ifndef Q_OS_WIN
     std::unique_ptr<QSocketNotifier> notifier;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) == 0) {

@@ -17,6 +17,18 @@
 <context>
     <name>PexoTool</name>
     <message>
+        <source>the relay server cannot be reached: waiting for it</source>
+        <translation>сервер-ретранслятор недоступен: ожидание</translation>
+    </message>
+    <message>
+        <source>%1 (for %2 minutes)</source>
+        <translation>%1 (в течение %2 мин)</translation>
+    </message>
+    <message>
+        <source>the relay server answers again</source>
+        <translation>сервер-ретранслятор снова отвечает</translation>
+    </message>
+    <message>
         <source>the device holds these settings already: nothing was sent</source>
         <translation>устройство уже хранит эти настройки: ничего не передано</translation>
     </message>

@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <utility>
+
 namespace {
 
 QString relay_of(const SimBanner &b)
@@ -140,6 +143,8 @@ private slots:
     void killed_and_resumed_each_tracker_written_once_data();
     void killed_and_resumed_each_tracker_written_once();
     void nothing_to_do_ends_at_once();
+    void wrong_tracker_behind_an_identifier_is_refused();
+    void relay_outage_waited_for();
     void refusals_before_anything_is_connected_data();
     void refusals_before_anything_is_connected();
 
@@ -665,6 +670,107 @@ void TestPexoToolFleet::nothing_to_do_ends_at_once()
     QCOMPARE(newest.status, 3);
     QVERIFY2(newest.err.contains(QStringLiteral("has ended")), qPrintable(newest.err));
     QCOMPARE(json_of(newest).value("status").toInt(), 3);
+    stop_sim(sim);
+}
+
+// A relay that lists a tracker under another's identifier, or one identifier
+// twice: nothing is written to a tracker that is not the one meant.
+void TestPexoToolFleet::wrong_tracker_behind_an_identifier_is_refused()
+{
+    {
+        const QString counts = QDir(dir_.path()).filePath(QStringLiteral("wrong-counts.json"));
+        QProcess sim;
+        SimBanner b;
+        QVERIFY(start_sim(sim, {"--trackers", "4", "--counts", counts, "--misroute", "869312000000001=869312000000002",
+                                "--duplicate", "869312000000003"},
+                          &b));
+        const QString journal = QDir(dir_.path()).filePath(QStringLiteral("wrong.sqlite"));
+        const Run r = tool({"fleet", "--lang", "en", "--json", "--relay", relay_of(b), "--all", "--parallel", "1",
+                            "--journal", journal, "set", "track.every_s=4444"},
+                           240000);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("lists '869312000000003' 2 times")), qPrintable(r.err));
+        const QMap<QString, Row> rows = rows_of(journal, json_of(r).value("job").toInt());
+        QCOMPARE(rows.value("869312000000001").state, QStringLiteral("failed"));
+        QVERIFY2(rows.value("869312000000001").result.contains(
+                     QStringLiteral("the relay connected IMEI 869312000000002 for 869312000000001")),
+                 qPrintable(rows.value("869312000000001").result));
+        QCOMPARE(rows.value("869312000000002").state, QStringLiteral("done"));
+        QCOMPARE(rows.value("869312000000003").state, QStringLiteral("failed"));
+        QVERIFY(rows.value("869312000000003").result.contains(QStringLiteral("2 times: it is left alone")));
+        QCOMPARE(rows.value("869312000000004").state, QStringLiteral("done"));
+        const QJsonObject at = counts_of(counts);
+        for (const auto &[imei, n] : {std::pair<const char *, int>{"869312000000001", 0}, {"869312000000002", 1},
+                                      {"869312000000003", 0}, {"869312000000004", 1}})
+            QVERIFY2(count_at(at, QLatin1String(imei), "settings_applied") == n, imei);
+        stop_sim(sim);
+    }
+    {
+        // Identifiers that are not IMEIs: two that reach one tracker write it once.
+        const QString counts = QDir(dir_.path()).filePath(QStringLiteral("named-counts.json"));
+        QProcess sim;
+        SimBanner b;
+        QVERIFY(start_sim(sim, {"--trackers", "3", "--named-ids", "--counts", counts, "--misroute", "unit-0001=unit-0002"},
+                          &b));
+        QCOMPARE(b.imeis.size(), 3);
+        const QString journal = QDir(dir_.path()).filePath(QStringLiteral("named.sqlite"));
+        const Run r = tool({"fleet", "--lang", "en", "--json", "--relay", relay_of(b), "--all", "--parallel", "1",
+                            "--journal", journal, "set", "track.every_s=4444"},
+                           240000);
+        QCOMPARE(r.status, 1);
+        int done = 0;
+        for (const QJsonValue &v : json_of(r).value("units").toArray()) {
+            const QJsonObject u = v.toObject();
+            if (u.value("state").toString() == QLatin1String("done")) {
+                ++done;
+                // unit-0001 reaches the second tracker; the others their own.
+                const int listed = b.trackers.indexOf(u.value("id").toString());
+                QCOMPARE(u.value("imei").toString(), b.imeis[listed == 0 ? 1 : listed]);
+            } else {
+                QVERIFY2(u.value("result").toString().contains(QStringLiteral("already in this job")),
+                         qPrintable(u.value("result").toString()));
+            }
+        }
+        QCOMPARE(done, 2);
+        const QJsonObject at = counts_of(counts);
+        QCOMPARE(count_at(at, b.imeis[0], "settings_applied"), 0);
+        QCOMPARE(count_at(at, b.imeis[1], "settings_applied"), 1);
+        QCOMPARE(count_at(at, b.imeis[2], "settings_applied"), 1);
+        stop_sim(sim);
+    }
+}
+
+// A relay that goes down for a while is waited for: the trackers' attempts are
+// not used up, and the job ends done once it is back.
+void TestPexoToolFleet::relay_outage_waited_for()
+{
+    QProcess sim;
+    SimBanner b;
+    QVERIFY(start_sim(sim, {"--trackers", "6", "--latency", "20"}, &b));
+    const QString journal = QDir(dir_.path()).filePath(QStringLiteral("outage.sqlite"));
+    const QString backups = QDir(dir_.path()).filePath(QStringLiteral("outage-backups"));
+    QProcess fleet;
+    fleet.start(pexo_tool_program(), {"fleet", "--lang", "en", "--relay", relay_of(b), "--all", "--parallel", "1",
+                                      "--attempts", "1", "--retry-delay", "0", "--journal", journal, "backup", backups});
+    QString said;
+    const auto wait_for = [&](const QString &text) {
+        return QTest::qWaitFor([&] {
+            said += QString::fromUtf8(fleet.readAllStandardError());
+            return said.contains(text) || fleet.state() == QProcess::NotRunning;
+        }, 120000);
+    };
+    QVERIFY2(wait_for(QStringLiteral(": done")), qPrintable(said));
+    ::kill(pid_t(sim.processId()), SIGUSR1);
+    QVERIFY2(wait_for(QStringLiteral("cannot be reached: waiting for it")), qPrintable(said));
+    ::kill(pid_t(sim.processId()), SIGUSR2);
+    QVERIFY(fleet.waitForFinished(240000));
+    said += QString::fromUtf8(fleet.readAllStandardError());
+    // The attempt the outage cut short (lost, with one attempt) may fail; none refused by the outage does.
+    const QMap<QString, Row> rows = rows_of(journal, 1);
+    QCOMPARE(rows.size(), 6);
+    for (const Row &row : rows)
+        QVERIFY2(row.state == QLatin1String("done") || row.result.contains(QLatin1String("lost")),
+                 qPrintable(row.state + ": " + row.result + "\n" + said));
     stop_sim(sim);
 }
 
