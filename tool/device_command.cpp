@@ -6,6 +6,7 @@
 #include "device_action.h"
 #include "device_requests.h"
 #include "cli.h"
+#include "control_escape.h"
 #include "device_session.h"
 #include "messages.h"
 #include "named_settings.h"
@@ -823,7 +824,7 @@ int devices(const Options &o)
         one.insert(QStringLiteral("description"), device_description(d));
         list.append(one);
         if (!json_output())
-            out() << device_identifier(d) << ": " << device_description(d) << '\n';
+            out() << escape_controls(device_identifier(d)) << ": " << escape_controls(device_description(d)) << '\n';
     }
     report(QStringLiteral("devices"), list);
     out().flush();

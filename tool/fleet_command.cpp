@@ -12,6 +12,7 @@
 #include "named_settings.h"
 #include "settings_document.h"
 #include "settings_file.h"
+#include "control_escape.h"
 #include "device_caps.h"
 
 #include <QDateTime>
@@ -97,24 +98,7 @@ const char kDescription[] =
 // Outside text on a terminal or in a line: control characters shown, not obeyed.
 QString escaped(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u == '\\')
-            out += QStringLiteral("\\\\");
-        else if (u == '\t')
-            out += QStringLiteral("\\t");
-        else if (u == '\n')
-            out += QStringLiteral("\\n");
-        else if (u == '\r')
-            out += QStringLiteral("\\r");
-        else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
-            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
+    return escape_controls(text);
 }
 
 // The device action a fleet action runs on each tracker.

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "cli.h"
+#include "control_escape.h"
 #include "journal.h"
 #include "whole_file.h"
 
@@ -157,14 +158,14 @@ int run_journal_command(const QStringList &args)
             list.append(unit_json(u));
             continue;
         }
-        out << u.device;
+        out << escape_controls(u.device);
         if (!u.imei.isEmpty() && u.imei != u.device)
-            out << " (IMEI " << u.imei << ')';
+            out << " (IMEI " << escape_controls(u.imei) << ')';
         out << "  " << unit_state_name(u.state) << "  attempts " << u.attempts;
         if (u.step != UnitStep::None && u.state != UnitState::Done)
             out << "  reached: " << unit_step_name(u.step);
         if (!u.result.isEmpty())
-            out << "  " << u.result;
+            out << "  " << escape_controls(u.result);
         if (!u.backup.isEmpty())
             out << "  backup " << u.backup;
         out << '\n';
