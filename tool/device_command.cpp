@@ -772,7 +772,8 @@ bool parse_command(const QString &command, const QStringList &args, Options *o, 
     Can_update_action::add_options(p);
     const bool device = command == QLatin1String("device");
     QString description = device ? QString::fromUtf8(kActions) + QString::fromUtf8(kCanUpdateUsage)
-                                 : QStringLiteral("The relay server's devices: \"ID: description\" lines.\n");
+                                 : QStringLiteral("The relay server's devices: \"ID: description\" lines, their control\n"
+                                                  "characters shown as escapes (\\t, \\n, \\xHH; a backslash as \\\\).\n");
     description += QString::fromUtf8(kUsageEnd);
     if (!cli::parse(p, command, device ? QStringLiteral("ACTION [ARGS...]") : QString(), description, args, status))
         return false;

@@ -5,6 +5,7 @@
 
 #include "can_update_action.h"
 #include "cli.h"
+#include "control_escape.h"
 #include "device_action.h"
 #include "device_session.h"
 #include "journal.h"
@@ -12,7 +13,6 @@
 #include "named_settings.h"
 #include "settings_document.h"
 #include "settings_file.h"
-#include "control_escape.h"
 #include "device_caps.h"
 
 #include <QDateTime>
@@ -143,7 +143,8 @@ bool read_device_file(const QString &path, QStringList *ids, QString *error)
         if (hash >= 0)
             line.truncate(hash);
         const int colon = line.indexOf(QLatin1Char(':'));
-        const QString id = (colon >= 0 ? line.left(colon) : line).trimmed();
+        // As 'pexo-tool devices' prints it: its control characters escaped.
+        const QString id = unescape_controls((colon >= 0 ? line.left(colon) : line).trimmed());
         if (!id.isEmpty() && !ids->contains(id))
             ids->append(id);
     }
@@ -502,7 +503,7 @@ private:
         err() << escaped(unit.device) << ": " << state
               << (o.result.isEmpty() ? QString() : QStringLiteral(": ") + escaped(o.result));
         if (!o.backup.isEmpty())
-            err() << " (" << PexoTool::tr("backup %1").arg(o.backup) << ')';
+            err() << " (" << PexoTool::tr("backup %1").arg(escaped(o.backup)) << ')';
         if (!recorded)
             err() << " [" << PexoTool::tr("not recorded: the journal cannot be written") << ']';
         err() << '\n';

@@ -25,6 +25,8 @@ const char kDescription[] =
     "                   attempts, result, backup\n"
     "  export --csv     every tracker of every job as CSV (to -o FILE or standard output)\n"
     "--tracker TEXT: show keeps the trackers whose identifier or IMEI holds TEXT.\n"
+    "Control characters of the journal's texts are shown as escapes (\\t, \\n, \\xHH; a\n"
+    "backslash as \\\\); --json gives the texts as they are.\n"
     "The journal is only read: a read-only folder will do.\n"
     "exit status: 0 done, 1 no such journal or job, 2 usage, 9 the journal is damaged or\n"
     "             cannot be read\n";
@@ -133,7 +135,7 @@ int run_journal_command(const QStringList &args)
                 jobs.append(o);
             } else {
                 out << j.id << "  " << j.created.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "  "
-                    << journal_job_text(j) << ": "
+                    << escape_controls(journal_job_text(j)) << ": "
                     << words.join(QStringLiteral(", "));
                 if (Journal::owner_alive(j.owner))
                     out << QStringLiteral(" (running: process %1 on %2)").arg(j.owner.pid).arg(j.owner.host);
@@ -167,7 +169,7 @@ int run_journal_command(const QStringList &args)
         if (!u.result.isEmpty())
             out << "  " << escape_controls(u.result);
         if (!u.backup.isEmpty())
-            out << "  backup " << u.backup;
+            out << "  backup " << escape_controls(u.backup);
         out << '\n';
     }
     if (json) {

@@ -25,6 +25,7 @@ private slots:
     void device_list_answers();
     void relay_outage_told_apart_data();
     void relay_outage_told_apart();
+    void devices_escape_what_the_relay_says();
     void settings_round_trip();
     void info_and_state();
     void stats_of_the_action_alone();
@@ -229,6 +230,29 @@ void TestPexoToolDevice::relay_outage_told_apart()
     QCOMPARE(o.value("relay_unreachable").toBool(), true);
     QCOMPARE(o.value("status").toInt(), 3);
     QVERIFY(o.value("errors").toArray().at(0).toString().contains(says + server));
+}
+
+// A relay's identifiers and descriptions reach the terminal with their control
+// characters escaped, one line a tracker; the JSON holds them as they came.
+void TestPexoToolDevice::devices_escape_what_the_relay_says()
+{
+    const QByteArray id = "\x1b[2J\x1b]0;t\x07\t1\n";
+    const QByteArray description = "\x1b]52;c;eA==\x07 Склад\r\xc2\x9b\\";
+    SimHost host;
+    host.add_tracker(36, id, description);
+    const quint16 port = host.start_relay();
+    QVERIFY(port != 0);
+    const QString relay = QStringLiteral("127.0.0.1:%1").arg(port);
+    const Run r = tool({"devices", "--relay", relay});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("\\x1b[2J\\x1b]0;t\\x07\\t1\\n: \\x1b]52;c;eA==\\x07 Склад\\r\\x9b\\\\\n"));
+    const QJsonArray list = QJsonDocument::fromJson(tool({"devices", "--json", "--relay", relay}).out.toUtf8())
+                                .object()
+                                .value("devices")
+                                .toArray();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.at(0).toObject().value("id").toString(), QString::fromUtf8(id));
+    QCOMPARE(list.at(0).toObject().value("description").toString(), QString::fromUtf8(description));
 }
 
 void TestPexoToolDevice::settings_round_trip()

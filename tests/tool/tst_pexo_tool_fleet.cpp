@@ -5,6 +5,7 @@
 #include "run_tool.h"
 #include "sim_process.h"
 
+#include "../link/sim_host.h"
 #include "relay_messages.h"
 #include "settings_blob.h"
 #include "settings_file.h"
@@ -145,6 +146,7 @@ private slots:
     void nothing_to_do_ends_at_once();
     void wrong_tracker_behind_an_identifier_is_refused();
     void relay_outage_waited_for();
+    void relay_texts_reach_the_terminal_escaped();
     void refusals_before_anything_is_connected_data();
     void refusals_before_anything_is_connected();
 
@@ -772,6 +774,76 @@ void TestPexoToolFleet::relay_outage_waited_for()
         QVERIFY2(row.state == QLatin1String("done") || row.result.contains(QLatin1String("lost")),
                  qPrintable(row.state + ": " + row.result + "\n" + said));
     stop_sim(sim);
+}
+
+// Standard error and output have no control character of a tracker's
+// identifier in them, only its escape, the line formats one line a tracker;
+// the list 'pexo-tool devices' printed names the tracker again; the JSON and
+// the journal hold the identifier as the relay sent it.
+void TestPexoToolFleet::relay_texts_reach_the_terminal_escaped()
+{
+    const QByteArray id = "\x1b[2J\x1b]0;t\x07\t7\n\\";
+    const QString shown = QStringLiteral("\\x1b[2J\\x1b]0;t\\x07\\t7\\n\\\\");
+    SimHost host;
+    host.add_tracker(36, id, "\x1b]52;c;eA==\x07 Склад");
+    const quint16 port = host.start_relay();
+    QVERIFY(port != 0);
+    const QString relay = QStringLiteral("127.0.0.1:%1").arg(port);
+    const QString list = QDir(dir_.path()).filePath(QStringLiteral("escaped.txt"));
+    {
+        const Run devices = tool({"devices", "--relay", relay});
+        QVERIFY2(devices.status == 0, qPrintable(devices.err));
+        QFile f(list);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(devices.out.toUtf8());
+    }
+    // Line ends, and on standard output the tabs between the fields.
+    const auto no_controls = [](const QString &text, const QString &format) {
+        for (const QChar c : text)
+            if (!format.contains(c) && (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)))
+                return false;
+        return true;
+    };
+    const QString out_format = QStringLiteral("\t\n"), err_format = QStringLiteral("\n");
+    const QString journal = QDir(dir_.path()).filePath(QStringLiteral("escaped.sqlite"));
+    const Run r = tool({"fleet", "--lang", "en", "--relay", relay, "--devices", list, "--journal", journal, "info"},
+                       120000);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY2(no_controls(r.out, out_format) && no_controls(r.err, err_format), qPrintable(r.out + r.err));
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    const QStringList fields = lines.first().split(QLatin1Char('\t'));
+    QCOMPARE(fields.size(), 3);
+    QCOMPARE(fields.at(0), shown);
+    QCOMPARE(fields.at(1), QStringLiteral("done"));
+    QVERIFY2(r.err.contains(QLatin1Char('\n') + shown + QStringLiteral(": done: device type 36")), qPrintable(r.err));
+    const QStringList jobs = r.err.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^job \\d+:")));
+    QVERIFY2(!jobs.isEmpty(), qPrintable(r.err));
+    const qint64 job = QRegularExpression(QStringLiteral("^job (\\d+):")).match(jobs.first()).captured(1).toLongLong();
+    QCOMPARE(rows_of(journal, job).keys(), QStringList{QString::fromUtf8(id)});
+
+    // A job of only trackers the relay does not list ends at once, each
+    // failed and said so, escaped.
+    const QString missing = QDir(dir_.path()).filePath(QStringLiteral("missing.txt"));
+    {
+        QFile f(missing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\\x1b]0;gone\\x07: not listed\n");
+    }
+    const Run gone = tool({"fleet", "--lang", "en", "--relay", relay, "--devices", missing, "--journal", journal, "info"},
+                          120000);
+    QCOMPARE(gone.status, 1);
+    QVERIFY2(no_controls(gone.out, out_format) && no_controls(gone.err, err_format), qPrintable(gone.out + gone.err));
+    QCOMPARE(gone.out, QStringLiteral("\\x1b]0;gone\\x07\tfailed\tthe relay server lists no device "
+                                      "'\\x1b]0;gone\\x07'\n"));
+
+    const Run json = tool({"fleet", "--lang", "en", "--json", "--relay", relay, "--all", "--journal", journal, "info"},
+                          120000);
+    QVERIFY2(json.status == 0, qPrintable(json.err));
+    QVERIFY2(no_controls(json.err, err_format), qPrintable(json.err));
+    const QJsonArray units = json_of(json).value("units").toArray();
+    QCOMPARE(units.size(), 1);
+    QCOMPARE(units.at(0).toObject().value("id").toString(), QString::fromUtf8(id));
 }
 
 void TestPexoToolFleet::refusals_before_anything_is_connected_data()
