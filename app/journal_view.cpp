@@ -197,7 +197,7 @@ bool JournalView::export_csv(const QString &file, QString *error) const
             row << journal_csv_field(table_->item(r, c)->text());
         out += row.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
-    return write_whole_file(file, out.toUtf8(), error);
+    return write_whole_file(file, journal_csv_bytes(out), error);
 }
 
 void JournalView::choose_file()

@@ -109,12 +109,19 @@ bool process_alive(qint64 pid)
 
 QString journal_csv_field(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
     QString t = text;
+    if (!t.isEmpty() && QStringLiteral("=+-@\t\r").contains(t.at(0)))
+        t.prepend(QLatin1Char('\''));
+    if (!t.contains(QLatin1Char(',')) && !t.contains(QLatin1Char('"')) && !t.contains(QLatin1Char('\n'))
+        && !t.contains(QLatin1Char('\r')))
+        return t;
     t.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+QByteArray journal_csv_bytes(const QString &csv)
+{
+    return QByteArray("\xef\xbb\xbf") + csv.toUtf8();
 }
 
 QString journal_job_text(const JournalJob &job)

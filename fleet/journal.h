@@ -35,8 +35,15 @@ bool unit_state_from_name(const QString &name, UnitState *state);
 enum class UnitStep { None, Connected, Identified, BackedUp, TransferBegun, TransferDone, Verified };
 QString unit_step_name(UnitStep step);  // "connected", ...; "" for None
 
-// A field of the journal's CSV: quoted when it holds a separator, a quote or a line break.
+// A field of the journal's CSV. One that begins with '=', '+', '-', '@', a tab or
+// a carriage return would be taken by a spreadsheet for a formula: it gets a
+// leading apostrophe, as spreadsheets expect. Every field is so treated (no
+// number the journal holds is negative). Then it is quoted when it holds a
+// separator, a quote or a line break.
 QString journal_csv_field(const QString &text);
+// The journal's CSV as a file holds it: UTF-8 after a byte-order mark, without
+// which spreadsheets on Windows take it for the local code page.
+QByteArray journal_csv_bytes(const QString &csv);
 
 // Who runs a job: a process on a host, with the time it last said it was alive.
 struct JournalOwner {

@@ -7,6 +7,7 @@
 #include "journal.h"
 #include "whole_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,7 +24,9 @@ const char kDescription[] =
     "                   the process that runs a job now\n"
     "  show JOB         the trackers of one job: identifier, IMEI, state, step reached,\n"
     "                   attempts, result, backup\n"
-    "  export --csv     every tracker of every job as CSV (to -o FILE or standard output)\n"
+    "  export --csv     every tracker of every job as CSV (to -o FILE or standard output), in\n"
+    "                   UTF-8 after a byte-order mark; a cell that begins with =, +, -, @, a tab\n"
+    "                   or a carriage return after an apostrophe, kept as text by spreadsheets\n"
     "--tracker TEXT: show keeps the trackers whose identifier or IMEI holds TEXT.\n"
     "Control characters of the journal's texts are shown as escapes (\\t, \\n, \\xHH; a\n"
     "backslash as \\\\); --json gives the texts as they are.\n"
@@ -99,12 +102,16 @@ int run_journal_command(const QStringList &args)
     const bool json = p.isSet(QStringLiteral("json"));
     QTextStream out(stdout);
     if (what == QLatin1String("export")) {
-        const QString csv = journal.csv();
+        // The file's own bytes, whatever the terminal's encoding.
+        const QByteArray csv = journal_csv_bytes(journal.csv());
         if (!p.isSet(QStringLiteral("output"))) {
-            out << csv;
+            QFile standard_output;
+            if (!standard_output.open(stdout, QIODevice::WriteOnly) || standard_output.write(csv) != csv.size()
+                || !standard_output.flush())
+                return fail(QStringLiteral("cannot write the standard output: %1").arg(standard_output.errorString()));
             return 0;
         }
-        if (!write_whole_file(p.value(QStringLiteral("output")), csv.toUtf8(), &error))
+        if (!write_whole_file(p.value(QStringLiteral("output")), csv, &error))
             return fail(QStringLiteral("cannot write %1: %2").arg(p.value(QStringLiteral("output")), error));
         return 0;
     }

@@ -106,7 +106,10 @@ private slots:
         QVERIFY2(view->export_csv(csv, &error), qPrintable(error));
         QFile f(csv);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        // UTF-8 that spreadsheets on Windows read as such: after a byte-order mark.
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("\xef\xbb\xbf"));
+        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.at(0).startsWith(language ? QStringLiteral("Job,Device,IMEI,State") : QStringLiteral("Задание,Устройство,IMEI,Состояние")));
         QVERIFY2(lines.at(1).contains(QStringLiteral("869312000000002")) && lines.at(1).contains(QStringLiteral("does not answer")),

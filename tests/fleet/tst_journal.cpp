@@ -21,6 +21,20 @@
 
 #include <csignal>
 
+namespace {
+
+// What the tool writes on standard output, byte for byte (its CSV's mark included).
+QByteArray tool_bytes(const QStringList &args)
+{
+    QProcess p;
+    p.start(pexo_tool_program(), args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QByteArray();
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
 class TestJournal : public QObject
 {
     Q_OBJECT
@@ -139,7 +153,7 @@ private slots:
         Journal journal;
         QString error;
         QVERIFY(journal.open(path, &error));
-        QCOMPARE(tool({"journal", "--journal", path, "export", "--csv"}).out, journal.csv());
+        QCOMPARE(tool_bytes({"journal", "--journal", path, "export", "--csv"}), journal_csv_bytes(journal.csv()));
 
         const Run none = tool({"journal", "--journal", dir_.filePath(QStringLiteral("none.sqlite")), "list"});
         QCOMPARE(none.status, 1);
@@ -148,6 +162,87 @@ private slots:
         QCOMPARE(tool({"journal", "--journal", path, "show", "99"}).status, 1);
         QCOMPARE(tool({"journal", "--journal", path, "export"}).status, 2);
     }
+
+    void csv_fields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain") << "869312000000001" << "869312000000001";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("formula") << "=1+2" << "'=1+2";
+        QTest::newRow("command") << "=cmd|' /C calc'!A0" << "'=cmd|' /C calc'!A0";
+        QTest::newRow("plus") << "+7 999 000-00-00" << "'+7 999 000-00-00";
+        QTest::newRow("minus, even a number") << "-5" << "'-5";
+        QTest::newRow("at") << "@SUM(A1:A9)" << "'@SUM(A1:A9)";
+        QTest::newRow("tab first") << "\t=1" << "'\t=1";
+        QTest::newRow("carriage return first") << "\r=1" << "\"'\r=1\"";
+        QTest::newRow("formula with a separator and quotes")
+            << "=HYPERLINK(\"http://x\",\"y\")" << "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"";
+        QTest::newRow("sign inside") << "a=b-c+d@e" << "a=b-c+d@e";
+        QTest::newRow("separator") << "saved, kept" << "\"saved, kept\"";
+        QTest::newRow("line break") << "one\ntwo" << "\"one\ntwo\"";
+        QTest::newRow("Cyrillic") << "Камаз №5" << "Камаз №5";
+    }
+    void csv_fields()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QCOMPARE(journal_csv_field(text), field);
+    }
+
+    // A journal that holds what a relay said: the CSV keeps it as text for a
+    // spreadsheet, in UTF-8 that spreadsheets on Windows read as such, to a
+    // file as to standard output; the tool's lines show its control
+    // characters escaped, its JSON the text itself.
+    void outside_text_in_the_tool()
+    {
+        const QString path = dir_.filePath(QStringLiteral("outside.sqlite"));
+        const QString hostile = QStringLiteral("=1+2\x1b[2J\tx\ny");
+        const QString result = QStringLiteral("Склад №5\x1b]0;title\x07; @SUM(A1)");
+        qint64 job = 0;
+        {
+            Journal journal;
+            QString error;
+            QVERIFY2(journal.open(path, &error), qPrintable(error));
+            job = journal.add_job(QStringLiteral("info"), QStringLiteral("{\"action\":[\"info\"],\"relay\":\"r:1\"}"),
+                                  {hostile, QStringLiteral("-5")}, &error);
+            QVERIFY(job > 0);
+            JournalUnit u;
+            UnitOutcome o;
+            o.result = result;
+            QVERIFY(journal.claim(job, &u, &error) && journal.finish(u.id, o, &error));
+        }
+        Journal journal;
+        QString error;
+        QVERIFY(journal.open(path, &error));
+        const QString csv = journal.csv();
+        QVERIFY2(csv.contains(QStringLiteral(",\"'=1+2\x1b[2J\tx\ny\",,,done,,1,")), qPrintable(csv));
+        QVERIFY2(csv.contains(QStringLiteral(",Склад №5\x1b]0;title\x07; @SUM(A1),")), qPrintable(csv));
+        QVERIFY2(csv.contains(QStringLiteral(",'-5,,,waiting,,0,")), qPrintable(csv));
+
+        const QByteArray bytes = journal_csv_bytes(csv);
+        QVERIFY(bytes.startsWith("\xef\xbb\xbfjob,action,device,imei,"));
+        QVERIFY(bytes.contains("\xd0\xa1\xd0\xba\xd0\xbb\xd0\xb0\xd0\xb4"));  // "Склад" in UTF-8
+        QCOMPARE(tool_bytes({"journal", "--journal", path, "export", "--csv"}), bytes);
+        const QString file = dir_.filePath(QStringLiteral("outside.csv"));
+        QCOMPARE(tool({"journal", "--journal", path, "export", "--csv", "-o", file}).status, 0);
+        QCOMPARE(read_all(file), bytes);
+
+        const Run show = tool({"journal", "--journal", path, "show", QString::number(job)});
+        QCOMPARE(show.status, 0);
+        const QStringList lines = show.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0), QStringLiteral("=1+2\\x1b[2J\\tx\\ny  done  attempts 1  Склад №5\\x1b]0;title\\x07; @SUM(A1)"));
+        QCOMPARE(lines.at(1), QStringLiteral("-5  waiting  attempts 0"));
+        const QJsonArray units =
+            QJsonDocument::fromJson(tool({"journal", "--journal", path, "--json", "show", QString::number(job)}).out.toUtf8())
+                .object()
+                .value("trackers")
+                .toArray();
+        QCOMPARE(units.at(0).toObject().value("device").toString(), hostile);
+        QCOMPARE(units.at(0).toObject().value("result").toString(), result);
+    }
+
 
     // A job is run by one process at a time: one that lives keeps it, on this
     // host or (by its heartbeat) on another; one that has gone leaves it.
