@@ -1,5 +1,6 @@
 #include "journal_view.h"
 
+#include "control_escape.h"
 #include "journal.h"
 #include "whole_file.h"
 
@@ -30,9 +31,21 @@ const char *const kStateTexts[] = {
     QT_TRANSLATE_NOOP("JournalView", "пропущено"), QT_TRANSLATE_NOOP("JournalView", "под вопросом"),
 };
 
+// The text of a row as the journal holds it, for the CSV; the cell shows it
+// with its control characters escaped.
+constexpr int kStoredText = Qt::UserRole + 1;
+
 QString shown_time(const QDateTime &t)
 {
     return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+// A tooltip that looks like rich text is shown as such: the relay's texts are
+// shown as they are, markup and all.
+QString plain_tooltip(const QString &text)
+{
+    return text.isEmpty() ? QString()
+                          : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
 }
 
 } // namespace
@@ -144,8 +157,12 @@ void JournalView::load(const QString &path)
                                         shown_time(u.finished), actions.value(u.job),
                                         QDir::toNativeSeparators(u.backup)};
         for (int c = 0; c < Columns; ++c) {
-            auto *item = new QTableWidgetItem(cells[c]);
-            item->setToolTip(cells[c]);
+            // A path keeps its own separators, backslashes undoubled.
+            const QString shown = c == Backup ? QDir::toNativeSeparators(escape_controls(u.backup))
+                                              : escape_controls(cells[c]);
+            auto *item = new QTableWidgetItem(shown);
+            item->setToolTip(plain_tooltip(shown));
+            item->setData(kStoredText, cells[c]);
             table_->setItem(r, c, item);
         }
         // A failure stands out from the rows done.
@@ -194,7 +211,7 @@ bool JournalView::export_csv(const QString &file, QString *error) const
             continue;
         QStringList row;
         for (int c = 0; c < Columns; ++c)
-            row << journal_csv_field(table_->item(r, c)->text());
+            row << journal_csv_field(table_->item(r, c)->data(kStoredText).toString());
         out += row.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return write_whole_file(file, journal_csv_bytes(out), error);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTextDocument>
 
 namespace {
 
@@ -114,6 +115,63 @@ private slots:
         QVERIFY(lines.at(0).startsWith(language ? QStringLiteral("Job,Device,IMEI,State") : QStringLiteral("Задание,Устройство,IMEI,Состояние")));
         QVERIFY2(lines.at(1).contains(QStringLiteral("869312000000002")) && lines.at(1).contains(QStringLiteral("does not answer")),
                  qPrintable(lines.at(1)));
+        view->close();
+    }
+
+    // What a relay said is shown as text: markup in a tooltip stays markup to
+    // read, a control character is shown escaped on the one line of its row,
+    // and the CSV holds the text itself.
+    void outside_text_shown_plainly()
+    {
+        Rig rig({36});
+        QFile::remove(Journal::default_path());
+        const QString imei = QStringLiteral("<b>x</b>\x1b[2J");
+        const QString result = QStringLiteral("<i>one</i>\ntwo\t\x1b]0;title\x07 & Склад");
+        {
+            Journal journal;
+            QString error;
+            QVERIFY2(journal.open(Journal::default_path(), &error), qPrintable(error));
+            const qint64 job = journal.add_job(QStringLiteral("info"), QStringLiteral("--relay r:1"), {imei}, &error);
+            QVERIFY(job > 0);
+            JournalUnit u;
+            UnitOutcome failed;
+            failed.state = UnitState::Failed;
+            failed.result = result;
+            QVERIFY(journal.claim(job, &u, &error) && journal.finish(u.id, failed, &error));
+        }
+        JournalView *view = open_view(rig.window.get());
+        QVERIFY(view);
+        auto *table = view->findChild<QTableWidget *>(QStringLiteral("journal_rows"));
+        QCOMPARE(table->rowCount(), 1);
+        const QString shown_device = QStringLiteral("<b>x</b>\\x1b[2J");
+        const QString shown_result = QStringLiteral("<i>one</i>\\ntwo\\t\\x1b]0;title\\x07 & Склад");
+        QCOMPARE(table->item(0, 1)->text(), shown_device);
+        QCOMPARE(table->item(0, 5)->text(), shown_result);
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QString text = table->item(0, c)->text();
+            for (const QChar ch : text)
+                QVERIFY2(ch.unicode() >= 0x20 && (ch.unicode() < 0x7f || ch.unicode() > 0x9f), qPrintable(text));
+            // What a tooltip shows: rich text when it looks like it, as QToolTip decides.
+            const QString tip = table->item(0, c)->toolTip();
+            QTextDocument seen;
+            if (Qt::mightBeRichText(tip))
+                seen.setHtml(tip);
+            else
+                seen.setPlainText(tip);
+            QCOMPARE(seen.toPlainText(), text);
+        }
+
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("journal.csv"));
+        QString error;
+        QVERIFY2(view->export_csv(csv, &error), qPrintable(error));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("\xef\xbb\xbf"));
+        const QString text = QString::fromUtf8(bytes.mid(3));
+        QVERIFY2(text.contains(QLatin1Char(',') + imei + QLatin1Char(',')), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1Char('"') + result + QLatin1Char('"')), qPrintable(text));
         view->close();
     }
 
