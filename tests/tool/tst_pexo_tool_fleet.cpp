@@ -19,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpSocket>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -146,6 +147,7 @@ private slots:
     void nothing_to_do_ends_at_once();
     void wrong_tracker_behind_an_identifier_is_refused();
     void relay_outage_waited_for();
+    void journal_on_a_full_disk_stops_every_transfer();
     void relay_texts_reach_the_terminal_escaped();
     void refusals_before_anything_is_connected_data();
     void refusals_before_anything_is_connected();
@@ -844,6 +846,84 @@ void TestPexoToolFleet::relay_texts_reach_the_terminal_escaped()
     const QJsonArray units = json_of(json).value("units").toArray();
     QCOMPARE(units.size(), 1);
     QCOMPARE(units.at(0).toObject().value("id").toString(), QString::fromUtf8(id));
+}
+
+// The journal on a small disk that fills during the job: once a step cannot
+// be recorded no transfer begins, the run says so and ends with status 9, and
+// the job resumed elsewhere writes each tracker once in all, counted at the
+// trackers.
+void TestPexoToolFleet::journal_on_a_full_disk_stops_every_transfer()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+        QSKIP("no unshare: a small disk of our own cannot be made");
+    const QString counts = QDir(dir_.path()).filePath(QStringLiteral("full-counts.json"));
+    QProcess sim;
+    SimBanner b;
+    QVERIFY(start_sim(sim, {"--trackers", "12", "--latency", "5", "--counts", counts}, &b));
+    const QString disk = QDir(dir_.path()).filePath(QStringLiteral("full-disk"));
+    const QString kept = QDir(dir_.path()).filePath(QStringLiteral("full-kept"));
+    QVERIFY(QDir().mkpath(disk) && QDir().mkpath(kept));
+    // A private tmpfs in a mount namespace of the tool's own; the journal is
+    // copied out (with its write-ahead log) once the tool has ended.
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=300k none \"$DISK\" || exit 99\n"
+        "\"$@\"\n"
+        "status=$?\n"
+        "cp \"$DISK\"/journal.sqlite* \"$KEPT\"/\n"
+        "exit $status\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISK"), disk);
+    env.insert(QStringLiteral("KEPT"), kept);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("unshare"),
+            QStringList{"-rm", "sh", "-c", script, "sh", pexo_tool_program(), "fleet", "--lang", "en", "--relay",
+                        relay_of(b), "--all", "--parallel", "2", "--journal", disk + QStringLiteral("/journal.sqlite"),
+                        "set", "track.every_s=4321"});
+    QVERIFY(p.waitForFinished(240000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    show_sanitizer_report(err);
+    if (p.exitCode() == 99)
+        QSKIP("a tmpfs cannot be mounted here");
+    QVERIFY2(p.exitCode() == 9, qPrintable(QStringLiteral("%1\n%2").arg(p.exitCode()).arg(err)));
+    QVERIFY2(err.contains(QStringLiteral("the journal cannot be written")), qPrintable(err));
+    const QString journal = QDir(kept).filePath(QStringLiteral("journal.sqlite"));
+    QVERIFY(QFileInfo::exists(journal));
+
+    // What the journal holds of each tracker, and what reached it.
+    QMap<QString, int> steps;
+    {
+        const QString name = QStringLiteral("full-check");
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(journal);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT imei, state, step FROM units WHERE job = 1")));
+        while (q.next())
+            steps.insert(q.value(0).toString(), q.value(1).toString() == QLatin1String("done") ? 99 : q.value(2).toInt());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("full-check"));
+    QCOMPARE(steps.size(), 12);
+    QJsonObject at = counts_of(counts);
+    int written = 0;
+    for (const QString &id : b.trackers) {
+        const int n = count_at(at, id, "settings_applied");
+        // A transfer only ever follows its recorded beginning (step 4).
+        QVERIFY2(n <= 1 && (n == 0 || steps.value(id) >= 4),
+                 qPrintable(QStringLiteral("%1: written %2 times, step %3").arg(id).arg(n).arg(steps.value(id))));
+        written += n;
+    }
+    QVERIFY2(written < 12, "the disk never filled: the test proves nothing");
+    qInfo("%d of 12 written before the journal filled its disk", written);
+
+    // Resumed where the disk has room: every tracker once in all.
+    const Run resumed = tool({"fleet", "--lang", "en", "--resume", "--journal", journal}, 240000);
+    QVERIFY2(resumed.status == 0, qPrintable(resumed.err));
+    at = counts_of(counts);
+    for (const QString &id : b.trackers)
+        QVERIFY2(count_at(at, id, "settings_applied") == 1, qPrintable(id));
+    stop_sim(sim);
 }
 
 void TestPexoToolFleet::refusals_before_anything_is_connected_data()
