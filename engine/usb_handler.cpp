@@ -209,12 +209,14 @@ void usb_handler::on_start_update_state() { update_state = true; wake(); }
 void usb_handler::on_stop_update_state() { update_state = false; }
 void usb_handler::on_regular_timer() { regular_tick = true; wake(); }
 void usb_handler::on_current_state_tab_changed(int index) { current_state_group = index; }
-void usb_handler::on_get_imei_command() { get_imei_req = true; wake(); }
-
-void usb_handler::set_identity_ids(const QList<quint16> &ids)
+void usb_handler::on_get_imei_command(const QList<quint16> &only)
 {
-    std::lock_guard<std::mutex> lock(request_mutex_);
-    identity_ids_ = ids;
+    {
+        std::lock_guard<std::mutex> lock(request_mutex_);
+        identity_ids_ = only;
+    }
+    get_imei_req = true;
+    wake();
 }
 void usb_handler::on_download_settings() { download_settings_req = true; wake(); }
 void usb_handler::on_upload_settings() { upload_settings_req = true; wake(); }

@@ -151,10 +151,9 @@ public slots:
     void on_stop_update_state();
     void on_regular_timer();
     void on_current_state_tab_changed(int index);
-    void on_get_imei_command();
-    // The identity read asks only for these values (none: the whole group),
-    // for a caller that records only some of them (a fleet job's row).
-    void set_identity_ids(const QList<quint16> &ids);
+    // `only`: the identity read asks for these values alone (none: the whole
+    // group), for a caller that records only some of them (a fleet job's row).
+    void on_get_imei_command(const QList<quint16> &only = QList<quint16>());
     void on_download_settings();
     void on_upload_settings();
     // Ours: reads the device's settings without writing them into the image, for

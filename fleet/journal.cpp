@@ -379,10 +379,10 @@ QString Journal::unit_columns() const
 {
     QString all = QStringLiteral("id, job, imei, state, attempts, started, finished, result, backup, hash_before, "
                                  "hash_after, versions");
-    for (const char *name : {"device_imei", "device_type", "step", "versions_before"})
-        for (const Added &a : kAdded)
-            if (QLatin1String(a.name) == QLatin1String(name))
-                all += QStringLiteral(", ") + column(a.name, a.fallback);
+    // In the order unit_of() reads them: the added columns of units after "due".
+    for (const Added &a : kAdded)
+        if (QLatin1String(a.table) == QLatin1String("units") && QLatin1String(a.name) != QLatin1String("due"))
+            all += QStringLiteral(", ") + column(a.name, a.fallback);
     return all;
 }
 

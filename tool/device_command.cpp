@@ -115,7 +115,8 @@ bool read_options(const QCommandLineParser &p, Options *o, QString *error)
     // A path as given, relative or not; a bare name ("ttyACM0", "COM3") as the system lists it.
     if (p.isSet(QStringLiteral("port"))) {
         const QString port = p.value(QStringLiteral("port"));
-        o->port = port.contains(QLatin1Char('/')) ? QFileInfo(port).absoluteFilePath() : port;
+        o->port = QDir::fromNativeSeparators(port).contains(QLatin1Char('/')) ? QFileInfo(port).absoluteFilePath()
+                                                                              : port;
     }
     if (p.isSet(QStringLiteral("relay"))) {
         const QString v = p.value(QStringLiteral("relay"));
@@ -543,6 +544,18 @@ int set_by_name(DeviceData &data, SettingRecords &records, const QStringList &ar
     return EXIT_OK;
 }
 
+// An operation that changes the tracker, its beginning and its end told to the
+// job's account (nothing goes when the beginning cannot be recorded); *result
+// is the operation's, the status the account's.
+int transfer(Session &s, int operation, const std::function<void()> &start, int *result)
+{
+    const int begun = s.step(UnitStep::TransferBegun);
+    if (begun != EXIT_OK)
+        return begun;
+    *result = s.run(operation, start);
+    return *result == usb_handler::RESULT_DONE ? s.step(UnitStep::TransferDone) : EXIT_OK;
+}
+
 int perform(Session &s, const QStringList &a, int lang, const Options &o)
 {
     usb_handler *e = s.engine();
@@ -699,15 +712,10 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
     if (name == QLatin1String("firmware")) {
         const QFileInfo file(a.at(1));
         const QString path = file.absoluteFilePath();
-        const int begun = s.step(UnitStep::TransferBegun);
-        if (begun != EXIT_OK)
-            return begun;
-        const int r = s.run(usb_handler::OP_FIRMWARE, [e, path] { e->update_firmware(path); });
-        if (r == usb_handler::RESULT_DONE) {
-            const int done = s.step(UnitStep::TransferDone);
-            if (done != EXIT_OK)
-                return done;
-        }
+        int r = 0;
+        const int recorded = transfer(s, usb_handler::OP_FIRMWARE, [e, path] { e->update_firmware(path); }, &r);
+        if (recorded != EXIT_OK)
+            return recorded;
         if (r == usb_handler::RESULT_FAILED && !upload_fits(file.size()))
             return fail(PexoTool::tr("%1 is too large to upload: %2 bytes, at most %3")
                             .arg(a.at(1)).arg(file.size()).arg(kMaxUploadSize),
@@ -723,16 +731,9 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
             {"close-doors", &usb_handler::on_close_doors}, {"open-driver-door", &usb_handler::on_open_driverdoor},
         };
         const Slot slot = slots_by_name.value(a.at(1));
-        const int begun = s.step(UnitStep::TransferBegun);
-        if (begun != EXIT_OK)
-            return begun;
-        const int r = s.run(usb_handler::OP_COMMAND, [e, slot] { (e->*slot)(); });
-        if (r == usb_handler::RESULT_DONE) {
-            const int done = s.step(UnitStep::TransferDone);
-            if (done != EXIT_OK)
-                return done;
-        }
-        return result_status(r, PexoTool::tr("command"));
+        int r = 0;
+        const int recorded = transfer(s, usb_handler::OP_COMMAND, [e, slot] { (e->*slot)(); }, &r);
+        return recorded != EXIT_OK ? recorded : result_status(r, PexoTool::tr("command"));
     }
     if (name == QLatin1String("reset")) {
         using Slot = void (usb_handler::*)();
@@ -842,9 +843,7 @@ int identify(Session &s, const Options &o)
     QList<quint16> ids{kImeiParam, 2, 3, 4};
     if (o.action.value(0) == QLatin1String("info"))
         ids << 6 << 8;
-    e->set_identity_ids(ids);
-    const int r = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
-    e->set_identity_ids({});
+    const int r = s.run(usb_handler::OP_IDENTITY, [e, ids] { e->on_get_imei_command(ids); });
     if (r != usb_handler::RESULT_DONE && r != usb_handler::RESULT_FAILED)
         return result_status(r, PexoTool::tr("identity read"));
     s.set_identity_read();

@@ -95,11 +95,6 @@ const char kDescription[] =
     "             8 the job is being run by another process, 9 the journal is damaged or cannot\n"
     "             be written\n";
 
-// Outside text on a terminal or in a line: control characters shown, not obeyed.
-QString escaped(const QString &text)
-{
-    return escape_controls(text);
-}
 
 // The device action a fleet action runs on each tracker.
 QStringList device_action_of(const QStringList &fleet_action)
@@ -404,7 +399,7 @@ private:
             // a resumed run looks at the tracker first.
             ++unrecorded_;
             end_progress_line();
-            err() << escaped(unit.device) << ": " << PexoTool::tr("stopped: %1").arg(a.errors) << '\n';
+            err() << escape_controls(unit.device) << ": " << PexoTool::tr("stopped: %1").arg(a.errors) << '\n';
             err().flush();
             return;
         }
@@ -500,10 +495,10 @@ private:
             return;
         end_progress_line();
         const QString state = state_text(o.state);
-        err() << escaped(unit.device) << ": " << state
-              << (o.result.isEmpty() ? QString() : QStringLiteral(": ") + escaped(o.result));
+        err() << escape_controls(unit.device) << ": " << state
+              << (o.result.isEmpty() ? QString() : QStringLiteral(": ") + escape_controls(o.result));
         if (!o.backup.isEmpty())
-            err() << " (" << PexoTool::tr("backup %1").arg(escaped(o.backup)) << ')';
+            err() << " (" << PexoTool::tr("backup %1").arg(escape_controls(o.backup)) << ')';
         if (!recorded)
             err() << " [" << PexoTool::tr("not recorded: the journal cannot be written") << ']';
         err() << '\n';
@@ -569,7 +564,7 @@ private:
         for (const JournalUnit &u : units) {
             ++n[int(u.state)];
             if (!settings_.json) {
-                out() << escaped(u.device) << '\t' << unit_state_name(u.state) << '\t' << escaped(u.result) << '\n';
+                out() << escape_controls(u.device) << '\t' << unit_state_name(u.state) << '\t' << escape_controls(u.result) << '\n';
                 continue;
             }
             QJsonObject one;
@@ -926,7 +921,7 @@ int fleet(const QStringList &args, Settings &settings, bool *json)
             twice.append(it.key());
             err() << "pexo-tool: "
                   << PexoTool::tr("the relay server lists '%1' %2 times: it is left alone")
-                         .arg(escaped(it.key()))
+                         .arg(escape_controls(it.key()))
                          .arg(it.value())
                   << '\n';
         }
