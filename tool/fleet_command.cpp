@@ -177,8 +177,7 @@ struct Settings {
     int retry_delay_s = 5;
     bool json = false;
     QString journal;
-    const Can_update_action *can_update = nullptr;
-    std::shared_ptr<Can_update_action> can_update_owner;
+    std::unique_ptr<Can_update_action> can_update;  // can-update only
 };
 
 // A relay identifier that is an IMEI: the tracker must answer with it.
@@ -345,7 +344,7 @@ private:
                                       Qt::BlockingQueuedConnection);
             return status;
         };
-        const Can_update_action *can_update = check ? nullptr : settings_.can_update;
+        const Can_update_action *can_update = check ? nullptr : settings_.can_update.get();
         QThread *thread = QThread::create(
             [attempt, can_update] { attempt->run = run_captured(attempt->options, can_update); });
         connect(thread, &QThread::finished, this, [this, thread, attempt] {
@@ -853,15 +852,14 @@ int fleet(const QStringList &args, Settings &settings, bool *json)
     o.action = device_action_of(settings.fleet_action);
     o.quiet = true;
     o.identify = true;
-    settings.can_update_owner = std::make_shared<Can_update_action>();
-    Can_update_action &can_update = *settings.can_update_owner;
+    auto can_update = std::make_unique<Can_update_action>();
     const bool is_can_update = o.action.first() == QLatin1String("can-update");
-    if (!can_update.take_options(p, is_can_update, &error))
+    if (!can_update->take_options(p, is_can_update, &error))
         return usage_error(error);
     if (is_can_update) {
-        if (!can_update.take_password(&error))
+        if (!can_update->take_password(&error))
             return fail(error, EXIT_USAGE);
-        settings.can_update = &can_update;
+        settings.can_update = std::move(can_update);
     }
     if (resume) {
         // One run a job: a live one keeps it; a dead one's is taken over.

@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -55,28 +56,40 @@ struct Row {
     QString finished;
     QString result;
     QString backup;
+    int step = 0;
 };
 
-// The journal's rows of one job by tracker, read past the tool.
-QMap<QString, Row> rows_of(const QString &journal, qint64 job)
+// Each row a query gives of the journal, read past the tool.
+void for_each_row(const QString &journal, const QString &sql, const QVariantList &values,
+                  const std::function<void(const QSqlQuery &)> &row)
 {
-    QMap<QString, Row> rows;
     const QString name = QStringLiteral("check-%1").arg(QRandomGenerator::global()->generate());
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(journal);
-        if (db.open()) {
+        if (QFileInfo::exists(journal) && db.open()) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT imei, state, attempts, finished, result, backup FROM units WHERE job = ?"));
-            q.addBindValue(job);
+            q.prepare(sql);
+            for (const QVariant &v : values)
+                q.addBindValue(v);
             q.exec();
             while (q.next())
-                rows.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toInt(), q.value(3).toString(),
-                                                     q.value(4).toString(), q.value(5).toString()});
+                row(q);
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+// The journal's rows of one job by tracker.
+QMap<QString, Row> rows_of(const QString &journal, qint64 job)
+{
+    QMap<QString, Row> rows;
+    for_each_row(journal, QStringLiteral("SELECT imei, state, attempts, finished, result, backup, step FROM units WHERE job = ?"),
+                 {job}, [&](const QSqlQuery &q) {
+        rows.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toInt(), q.value(3).toString(),
+                                             q.value(4).toString(), q.value(5).toString(), q.value(6).toInt()});
+    });
     return rows;
 }
 
@@ -575,18 +588,8 @@ void TestPexoToolFleet::killed_and_resumed_each_tracker_written_once()
     };
     const auto newest_job = [&] {
         qint64 newest = 0;
-        const QString name = QStringLiteral("newest-%1").arg(QRandomGenerator::global()->generate());
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(journal);
-            if (QFileInfo::exists(journal) && db.open()) {
-                QSqlQuery q(db);
-                if (q.exec(QStringLiteral("SELECT MAX(id) FROM jobs")) && q.next())
-                    newest = q.value(0).toLongLong();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        for_each_row(journal, QStringLiteral("SELECT MAX(id) FROM jobs"), {},
+                     [&](const QSqlQuery &q) { newest = q.value(0).toLongLong(); });
         return newest;
     };
     QRandomGenerator chance(action == QLatin1String("set") ? 38 : 83);
@@ -892,18 +895,8 @@ void TestPexoToolFleet::journal_on_a_full_disk_stops_every_transfer()
 
     // What the journal holds of each tracker, and what reached it.
     QMap<QString, int> steps;
-    {
-        const QString name = QStringLiteral("full-check");
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(journal);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("SELECT imei, state, step FROM units WHERE job = 1")));
-        while (q.next())
-            steps.insert(q.value(0).toString(), q.value(1).toString() == QLatin1String("done") ? 99 : q.value(2).toInt());
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("full-check"));
+    for (auto [id, row] : rows_of(journal, 1).toStdMap())
+        steps.insert(id, row.state == QLatin1String("done") ? 99 : row.step);
     QCOMPARE(steps.size(), 12);
     QJsonObject at = counts_of(counts);
     int written = 0;
