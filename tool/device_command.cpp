@@ -665,7 +665,7 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
         // The IMEI names the folder: read first unless already known.
         QString imei = backup_imei(data.param_value(kImeiParam));
         if (!usable_backup_imei(imei)) {
-            const int r = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command(); });
+            const int r = s.run(usb_handler::OP_IDENTITY, [e] { e->on_get_imei_command({kImeiParam}); });
             if (r != usb_handler::RESULT_DONE && r != usb_handler::RESULT_FAILED)
                 return result_status(r, PexoTool::tr("identity read"));
             imei = backup_imei(data.param_value(kImeiParam));
