@@ -16,7 +16,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,13 +44,32 @@ QString shown_time(const QDateTime &t)
     return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
-// A tooltip that looks like rich text is shown as such: the relay's texts are
-// shown as they are, markup and all.
-QString plain_tooltip(const QString &text)
+// Qt shows a tooltip that looks like rich text as such: a relay's text that
+// does is escaped, so as to read as it is, markup and all. One line while it
+// fits the screen, wrapped past that: a narrowed cell is read whole there.
+QString plain_tooltip(const QString &text, int room)
 {
-    return text.isEmpty() ? QString()
-                          : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+    if (!Qt::mightBeRichText(text))
+        return text;
+    const bool fits = QFontMetrics(QToolTip::font()).horizontalAdvance(text) < room;
+    return QStringLiteral("<p style='white-space:%1'>%2</p>")
+        .arg(fits ? QLatin1String("pre") : QLatin1String("pre-wrap"), text.toHtmlEscaped());
 }
+
+// What tells backups apart is at a path's end (IMEI, time): a narrowed path
+// loses its middle.
+class ElideMiddle : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
 
 } // namespace
 
@@ -102,6 +125,7 @@ JournalView::JournalView(const QString &path, QWidget *parent) : QDialog(parent)
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setWordWrap(false);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setItemDelegateForColumn(Backup, new ElideMiddle(table_));
     // A line a tracker, as many as the window has room for.
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
     layout->addWidget(table_);
@@ -131,6 +155,7 @@ void JournalView::load(const QString &path)
     // Looking makes no journal where there is none.
     if (!QFileInfo::exists(path)) {
         where_->setText(tr("Журнала нет: %1. Его ведут задания pexo-tool fleet и provision.").arg(shown));
+        fit_columns();
         return;
     }
     // Only read: a journal in a read-only folder opens, and a damaged one is
@@ -140,6 +165,7 @@ void JournalView::load(const QString &path)
     if (!journal.open(path, &error, Journal::Mode::ReadOnly)) {
         where_->setText(tr("Журнал %1 не читается: %2").arg(shown, error));
         where_->setStyleSheet(QStringLiteral("color: #B00020"));
+        fit_columns();
         return;
     }
     where_->setStyleSheet(QString());
@@ -150,6 +176,7 @@ void JournalView::load(const QString &path)
     const QVector<JournalUnit> units = journal.all_units();
     table_->setRowCount(units.size());
     QDate first = QDate::currentDate(), last = QDate::currentDate();
+    const int room = screen()->availableGeometry().width() * 3 / 4;
     for (int r = 0; r < units.size(); ++r) {
         const JournalUnit &u = units.at(r);
         const QString cells[Columns] = {QString::number(u.job), u.device, u.imei, tr(kStateTexts[int(u.state)]),
@@ -161,7 +188,7 @@ void JournalView::load(const QString &path)
             const QString shown = c == Backup ? QDir::toNativeSeparators(escape_controls(u.backup))
                                               : escape_controls(cells[c]);
             auto *item = new QTableWidgetItem(shown);
-            item->setToolTip(plain_tooltip(shown));
+            item->setToolTip(plain_tooltip(shown, room));
             item->setData(kStoredText, cells[c]);
             table_->setItem(r, c, item);
         }
@@ -177,13 +204,24 @@ void JournalView::load(const QString &path)
             last = qMax(last, day);
         }
     }
-    table_->resizeColumnsToContents();
+    fit_columns();
     {
         const QSignalBlocker a(from_), b(to_);
         from_->setDate(first);
         to_->setDate(last);
     }
     apply_filter();
+}
+
+void JournalView::fit_columns()
+{
+    table_->resizeColumnsToContents();
+    // A long result or command line would push the columns after it, and its
+    // own centred header, out of sight: it is cut short, whole in its tooltip.
+    const int widest = table_->fontMetrics().averageCharWidth() * 40;
+    for (int c = 0; c < Columns; ++c)
+        if (table_->columnWidth(c) > widest)
+            table_->setColumnWidth(c, widest);
 }
 
 void JournalView::apply_filter()

@@ -24,6 +24,7 @@ public:
     bool export_csv(const QString &file, QString *error) const;
 
 private:
+    void fit_columns();
     void apply_filter();
     void choose_file();
     void ask_export();

@@ -9,9 +9,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QToolTip>
 
 namespace {
 
@@ -172,6 +175,68 @@ private slots:
         const QString text = QString::fromUtf8(bytes.mid(3));
         QVERIFY2(text.contains(QLatin1Char(',') + imei + QLatin1Char(',')), qPrintable(text));
         QVERIFY2(text.contains(QLatin1Char('"') + result + QLatin1Char('"')), qPrintable(text));
+        view->close();
+    }
+
+    // Long results, command lines and paths leave every column in reach: the
+    // columns up to the result and its header are in view on opening, every
+    // header is whole, and a cell cut short reads whole in a tooltip that
+    // fits on the screen, markup or not.
+    void long_texts_leave_columns_in_reach()
+    {
+        Rig rig({36});
+        QFile::remove(Journal::default_path());
+        QString result;
+        for (int i = 0; i < 12; ++i)
+            result += QStringLiteral("прежняя попытка не дождалась конца %1; ").arg(i);
+        QString folders;
+        for (int i = 0; i < 20; ++i)
+            folders += QStringLiteral("/склад-%1-резерв").arg(i);
+        const QString backup = QStringLiteral("/srv%1/869312000000001/20270103-010203.psf").arg(folders);
+        {
+            Journal journal;
+            QString error;
+            QVERIFY2(journal.open(Journal::default_path(), &error), qPrintable(error));
+            const qint64 job = journal.add_job(QStringLiteral("backup"), backup.left(230),
+                                               {"869312000000001", "869312000000002"}, &error);
+            QVERIFY(job > 0);
+            for (const QString &text : {result, QStringLiteral("<b>склад</b> ") + result}) {
+                JournalUnit u;
+                UnitOutcome done;
+                done.result = text;
+                done.backup = backup;
+                QVERIFY(journal.claim(job, &u, &error) && journal.finish(u.id, done, &error));
+            }
+        }
+        JournalView *view = open_view(rig.window.get());
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        auto *table = view->findChild<QTableWidget *>(QStringLiteral("journal_rows"));
+        QCOMPARE(table->rowCount(), 2);
+        QHeaderView *header = table->horizontalHeader();
+        const int result_column = 5;
+        QCOMPARE(table->horizontalHeaderItem(result_column)->text(), QStringLiteral("Результат"));
+        QVERIFY2(header->sectionViewportPosition(result_column) + header->sectionSize(result_column)
+                     <= table->viewport()->width(),
+                 qPrintable(QString::number(header->sectionSize(result_column))));
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const int text = header->fontMetrics().horizontalAdvance(table->horizontalHeaderItem(c)->text());
+            QVERIFY2(text < header->sectionSize(c) && header->sectionSize(c) <= table->viewport()->width(),
+                     qPrintable(table->horizontalHeaderItem(c)->text()));
+        }
+        const QRect screen = view->screen()->availableGeometry();
+        for (int r = 0; r < table->rowCount(); ++r)
+            for (int c : {result_column, 8, 9}) {
+                QToolTip::showText(screen.topLeft(), table->item(r, c)->toolTip(), table);
+                QWidget *tip = nullptr;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->inherits("QTipLabel") && w->isVisible())
+                        tip = w;
+                QVERIFY(tip);
+                QVERIFY2(tip->width() <= screen.width(),
+                         qPrintable(QStringLiteral("%1, %2: %3").arg(r).arg(c).arg(tip->width())));
+                QToolTip::hideText();
+            }
         view->close();
     }
 
