@@ -82,6 +82,8 @@ JournalView::JournalView(const QString &path, QWidget *parent) : QDialog(parent)
     auto *top = new QHBoxLayout;
     where_ = new QLabel(this);
     where_->setObjectName(QStringLiteral("journal_path"));
+    // A path or a reason with markup in it is read as written.
+    where_->setTextFormat(Qt::PlainText);
     where_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     where_->setWordWrap(true);
     top->addWidget(where_, 1);
@@ -151,6 +153,7 @@ void JournalView::load(const QString &path)
 {
     path_ = path;
     table_->setRowCount(0);
+    where_->setStyleSheet(QString());
     const QString shown = QDir::toNativeSeparators(path);
     // Looking makes no journal where there is none.
     if (!QFileInfo::exists(path)) {
@@ -168,7 +171,6 @@ void JournalView::load(const QString &path)
         fit_columns();
         return;
     }
-    where_->setStyleSheet(QString());
     where_->setText(tr("Журнал: %1").arg(shown));
     QHash<qint64, QString> actions;
     for (const JournalJob &j : journal.jobs())

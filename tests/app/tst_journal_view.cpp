@@ -45,6 +45,26 @@ JournalView *open_view(MainWindow *w)
     return w->findChild<JournalView *>(QStringLiteral("journal_view"));
 }
 
+// Whether a label draws its text as markup, as QLabel decides.
+bool shown_as_markup(const QLabel *label)
+{
+    return label->textFormat() == Qt::RichText
+           || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+// Whether the label's text is drawn in the red of a failure.
+bool drawn_red(QLabel *label)
+{
+    const QImage picture = label->grab().toImage();
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 120 && c.green() < 90 && c.blue() < 90)
+                return true;
+        }
+    return false;
+}
+
 int shown_rows(QTableWidget *t)
 {
     int n = 0;
@@ -237,6 +257,44 @@ private slots:
                          qPrintable(QStringLiteral("%1, %2: %3").arg(r).arg(c).arg(tip->width())));
                 QToolTip::hideText();
             }
+        view->close();
+    }
+
+    // A damaged journal is said to be, in red, never shown as empty; the
+    // next journal looked at is said plainly, a path with markup as written.
+    void damaged_journal_said()
+    {
+        Rig rig({36});
+        write_journal();
+        QTemporaryDir dir;
+        const QString damaged = dir.filePath(QStringLiteral("journal.sqlite"));
+        {
+            QFile from(Journal::default_path());
+            QVERIFY(from.open(QIODevice::ReadOnly));
+            QByteArray bytes = from.readAll();
+            QVERIFY(bytes.size() >= 4096);
+            for (int i = bytes.size() / 4; i < bytes.size() * 3 / 4; ++i)
+                bytes[i] = char(0x5a ^ i);
+            QFile to(damaged);
+            QVERIFY(to.open(QIODevice::WriteOnly) && to.write(bytes) == bytes.size());
+        }
+        JournalView *view = open_view(rig.window.get());
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        auto *table = view->findChild<QTableWidget *>(QStringLiteral("journal_rows"));
+        auto *where = view->findChild<QLabel *>(QStringLiteral("journal_path"));
+        QCOMPARE(table->rowCount(), 3);
+        QVERIFY(!drawn_red(where));
+        view->load(damaged);
+        QCOMPARE(table->rowCount(), 0);
+        QVERIFY2(where->text().startsWith(QStringLiteral("Журнал %1 не читается: ").arg(QDir::toNativeSeparators(damaged))),
+                 qPrintable(where->text()));
+        QVERIFY(drawn_red(where));
+        const QString marked = dir.filePath(QStringLiteral("<b>склад</b>/journal.sqlite"));
+        view->load(marked);
+        QVERIFY2(where->text().startsWith(QStringLiteral("Журнала нет")), qPrintable(where->text()));
+        QVERIFY(!drawn_red(where));
+        QVERIFY(!shown_as_markup(where));
         view->close();
     }
 
