@@ -166,7 +166,7 @@ void JournalView::load(const QString &path)
     Journal journal;
     QString error;
     if (!journal.open(path, &error, Journal::Mode::ReadOnly)) {
-        where_->setText(tr("Журнал %1 не читается: %2").arg(shown, error));
+        where_->setText(tr("Журнал не читается: %1").arg(error));  // the reason names the file
         where_->setStyleSheet(QStringLiteral("color: #B00020"));
         fit_columns();
         return;

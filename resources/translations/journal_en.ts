@@ -16,8 +16,8 @@
         <translation>Device</translation>
     </message>
     <message>
-        <source>Журнал %1 не читается: %2</source>
-        <translation>The journal %1 cannot be read: %2</translation>
+        <source>Журнал не читается: %1</source>
+        <translation>The journal cannot be read: %1</translation>
     </message>
     <message>
         <source>ожидает</source>

@@ -287,7 +287,7 @@ private slots:
         QVERIFY(!drawn_red(where));
         view->load(damaged);
         QCOMPARE(table->rowCount(), 0);
-        QVERIFY2(where->text().startsWith(QStringLiteral("Журнал %1 не читается: ").arg(QDir::toNativeSeparators(damaged))),
+        QVERIFY2(where->text().startsWith(QStringLiteral("Журнал не читается: %1 is damaged").arg(QDir::toNativeSeparators(damaged))),
                  qPrintable(where->text()));
         QVERIFY(drawn_red(where));
         const QString marked = dir.filePath(QStringLiteral("<b>склад</b>/journal.sqlite"));
