@@ -64,6 +64,8 @@ const char kActions[] =
     "  log FILE                      download the device log (UTF-8); its pieces carry no position,\n"
     "                                so a relay server that sends one reply twice can put a piece in\n"
     "                                the wrong place unnoticed: where that matters, read it over USB\n"
+    "  backup DIR                    the settings as the tracker holds them, as DIR/IMEI/\n"
+    "                                yyyyMMdd-HHmmss.psf (never over another file)\n"
     "  firmware FILE.pbf             upload a firmware file\n"
     "  command NAME                  restart | clean-black-box | factory-reset | photo | blinker |\n"
     "                                open-doors | close-doors | open-driver-door\n"
