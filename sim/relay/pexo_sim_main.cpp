@@ -67,7 +67,8 @@ public:
         const SimTrackerStats &was = seen_[index];
         if (now.settings_applied == was.settings_applied && now.firmware_accepted == was.firmware_accepted
             && now.canpro_accepted == was.canpro_accepted && now.commands == was.commands
-            && now.last_command == was.last_command && now.connections == was.connections)
+            && now.last_command == was.last_command && now.connections == was.connections
+            && now.base_downloads == was.base_downloads)
             return;
         seen_[index] = now;
         entries_[index] = entry(imeis_[index], now);
@@ -106,7 +107,8 @@ private:
                + ", \"canpro_accepted\": " + QByteArray::number(s.canpro_accepted)
                + ", \"commands\": " + QByteArray::number(s.commands)
                + ", \"last_command\": " + QByteArray::number(s.last_command)
-               + ", \"connections\": " + QByteArray::number(s.connections) + "}";
+               + ", \"connections\": " + QByteArray::number(s.connections)
+               + ", \"base_downloads\": " + QByteArray::number(s.base_downloads) + "}";
     }
 
     QString path_;
@@ -188,7 +190,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption counts_opt(QStringLiteral("counts"),
                                         QStringLiteral("Keep in FILE, a JSON object by IMEI, what reached each "
                                                        "tracker: settings applied, firmware and CAN images "
-                                                       "accepted, commands, the last command, relay connections. "
+                                                       "accepted, commands, the last command, relay connections, "
+                                                       "settings (BASE) downloads begun. "
                                                        "Replaced whole whenever a count changes."),
                                         QStringLiteral("FILE"));
     parser.addOptions({relay_opt, pty_opt, pty_link_opt, pty_imei_opt, type_opt, trackers_opt, pin_opt, fault_opt,

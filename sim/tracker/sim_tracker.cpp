@@ -733,6 +733,8 @@ SimReply SimTracker::Private::reply_get_file(const QByteArray &packet, const Sim
             download_content = name == "BASE" ? data.build_settings_blob().mid(kSettingsHeaderSize) : log;
             download_remaining = quint32(download_content.size());
             download_pieces = 0;
+            if (name == "BASE")
+                count([](SimTrackerStats &s) { ++s.base_downloads; });
         }
         content = download_content;
         if (position > quint32(content.size()))

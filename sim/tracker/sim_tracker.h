@@ -34,6 +34,7 @@ struct SimTrackerStats {
     int pins_accepted = 0;
     int pins_rejected = 0;
     int requests = 0;
+    int base_downloads = 0;         // "BASE" downloads begun (a fresh copy taken), not their pieces
     int commands = 0;
     int last_command = 0;
     int settings_applied = 0;       // SETTINGS uploads accepted

@@ -86,6 +86,29 @@ struct RelayPeer {
         }
         return acks;
     }
+    // A file downloaded as the engine fetches it (its size first, then pieces
+    // from the end): every reply's file result, the information reply's first.
+    QList<int> download(const QByteArray &name, QByteArray *file = nullptr)
+    {
+        QList<int> results;
+        const QByteArray info = ask(sim_client::get_file(name, 0, 488));
+        results << sim_client::file_result(info);
+        if (results.last() != 0)
+            return results;
+        QByteArray got;
+        for (quint32 left = sim_client::file_total(info); left > 0;) {
+            const quint16 size = quint16(qMin<quint32>(488, left));
+            const QByteArray r = ask(sim_client::get_file(name, left - size, size));
+            results << sim_client::file_result(r);
+            if (results.last() != 0)
+                return results;
+            got.prepend(sim_client::piece_bytes(r));
+            left -= size;
+        }
+        if (file)
+            *file = got;
+        return results;
+    }
 };
 
 // Entries a device list announces, -1 when it is not one.

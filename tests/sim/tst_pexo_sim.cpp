@@ -86,11 +86,13 @@ QJsonObject read_counts(const QString &path)
     return read_counts(f);
 }
 
-QJsonObject counted(int settings, int firmware, int canpro, int commands, int last_command, int connections)
+QJsonObject counted(int settings, int firmware, int canpro, int commands, int last_command, int connections,
+                    int base_downloads = 0)
 {
     return QJsonObject{{"settings_applied", settings}, {"firmware_accepted", firmware},
                        {"canpro_accepted", canpro},    {"commands", commands},
-                       {"last_command", last_command}, {"connections", connections}};
+                       {"last_command", last_command}, {"connections", connections},
+                       {"base_downloads", base_downloads}};
 }
 
 QByteArray signed_image(const QByteArray &body)
@@ -220,7 +222,7 @@ void TestPexoSim::duplicates_listed()
 
 void TestPexoSim::counts_show_what_reached_each_tracker_data()
 {
-    QTest::addColumn<QByteArray>("file");  // uploaded, or empty for a command
+    QTest::addColumn<QByteArray>("file");  // uploaded ("BASE": downloaded), or empty for a command
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("last_ack");
     QTest::addColumn<QJsonObject>("expected");
@@ -232,6 +234,7 @@ void TestPexoSim::counts_show_what_reached_each_tracker_data()
                                       << 2 << counted(0, 0, 0, 0, 0, 1);
     QTest::newRow("CAN image") << QByteArray("CANPRO") << signed_image(canpro) << 0 << counted(0, 0, 1, 0, 0, 1);
     QTest::newRow("blinker flash") << QByteArray() << QByteArray() << 1 << counted(0, 0, 0, 1, 9, 1);
+    QTest::newRow("settings download") << QByteArray("BASE") << QByteArray() << 0 << counted(0, 0, 0, 0, 0, 1, 1);
 }
 
 // The file is there from the start, shows each accepted upload and command
@@ -267,6 +270,10 @@ void TestPexoSim::counts_show_what_reached_each_tracker()
     QVERIFY(before.open(QIODevice::ReadOnly));
     if (file.isEmpty()) {
         QCOMPARE(result_of(c.ask(request(7, 9))), last_ack);
+    } else if (file == "BASE") {
+        const QList<int> results = c.download(file);
+        QVERIFY(results.size() > 2);  // its pieces, each one of the same download
+        QCOMPARE(results.last(), last_ack);
     } else {
         const QList<int> acks = c.upload(file, content);
         QVERIFY(!acks.isEmpty());

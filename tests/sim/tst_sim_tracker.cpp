@@ -105,6 +105,7 @@ private slots:
     void settings_read_write_data();
     void settings_read_write();
     void base_file_matches_settings_store();
+    void base_downloads_counted_whole();
     void settings_upload_data();
     void settings_upload();
     void upload_sequence_and_name_errors();
@@ -269,6 +270,24 @@ void TestSimTracker::base_file_matches_settings_store()
     QCOMPARE(report.rejected, 0);
     QVERIFY(!report.truncated);
     QCOMPARE(mine.build_settings_blob(), f.tracker.data().build_settings_blob());
+}
+
+// A test that asks how often a configurator read the settings counts the
+// downloads of "BASE" begun, one each however many pieces; a refused request
+// and the log are none.
+void TestSimTracker::base_downloads_counted_whole()
+{
+    Fixture f;
+    QCOMPARE(file_result(f.ask(get_file("BASE", 0, 488))), 3);  // not logged in
+    QCOMPARE(f.tracker.stats().base_downloads, 0);
+    QVERIFY(f.login());
+    bool ok = false;
+    QVERIFY(!f.download("BASE", &ok).isEmpty() && ok);
+    QCOMPARE(f.tracker.stats().base_downloads, 1);
+    QVERIFY(!f.download("LOG", &ok).isEmpty() && ok);
+    QCOMPARE(f.tracker.stats().base_downloads, 1);
+    QVERIFY(!f.download("BASE", &ok).isEmpty() && ok);
+    QCOMPARE(f.tracker.stats().base_downloads, 2);
 }
 
 void TestSimTracker::settings_upload_data()
