@@ -126,6 +126,7 @@ void usb_handler::download_settings()
     QByteArray records;
     const int r = download_setting_records(records);
     if (r == RESULT_DONE) {
+        emit settings_downloaded(records);
         const TApplyReport report = data_->apply_setting_records(records);
         for (const QString &line : report.log)
             qCDebug(lcEngine).noquote() << line.trimmed();

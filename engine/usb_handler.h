@@ -134,6 +134,10 @@ signals:
     // Ours: the device's settings records as read aside (no tag, no header); the
     // settings image is left as it was.
     void settings_copy(QByteArray records);
+    // Ours: the device's settings records as a download brought them (no tag,
+    // no header; before settings_updated): what the device holds, whatever of
+    // them the image keeps.
+    void settings_downloaded(QByteArray records);
     // Ours: the device refused an upload (before operation_done): `reason` is
     // its acknowledgement's result, one of REFUSED_*.
     void upload_refused(int operation, int reason);

@@ -345,24 +345,24 @@ public:
         QObject::connect(e, &usb_handler::operation_done, s.context(),
                          [this](int operation, int result) { upload_.on_operation_done(operation, result); });
         QObject::connect(e, &usb_handler::settings_copy, s.context(), [this](const QByteArray &records) {
-            // The first copy is the backup, the last the read-back: what the
-            // device held before and after.
-            if (backup_ && !copies_++)
-                report(QStringLiteral("settings_before"), settings_hash(records));
-            else
+            // The read-back: what the device holds after (what it held before
+            // is the backup's copy, read or known).
+            if (upload_.step() == GuardedUpload::Step::ReadBack)
                 after_ = records;
             upload_.on_settings_copy(records);
         });
     }
 
-    int run(bool backup, bool verify, bool skip_when_held = false)
+    // `known_copy`: the device's records as this connection has just read
+    // them, for the backup; empty: a copy is read for it.
+    int run(bool backup, bool verify, bool skip_when_held = false, const QByteArray &known_copy = QByteArray())
     {
-        backup_ = backup;
         GuardedUpload::Options options;
         options.backup = backup;
         options.verify = verify;
         options.english = lang_ == 1;
         options.skip_when_held = skip_when_held;
+        options.known_copy = known_copy;
         upload_.start(options);
         if (!s_.wait_for([this] { return !upload_.running(); })) {
             upload_.abandon();
@@ -372,8 +372,17 @@ public:
     }
 
 private:
+    // What the device held before, once the backup's copy is there (whether
+    // it could be kept or not).
+    void report_before()
+    {
+        if (!session_.device_copy().isEmpty())
+            report(QStringLiteral("settings_before"), settings_hash(session_.device_copy()));
+    }
+
     void backup_saved(const QString &path) override
     {
+        report_before();
         err() << PexoTool::tr("backup: %1").arg(QDir::toNativeSeparators(path)) << '\n';
         err().flush();
         report(QStringLiteral("backup"), QDir::toNativeSeparators(path));
@@ -402,6 +411,7 @@ private:
 
     bool send_without_backup(const GuardedUpload::BackupFailure &why) override
     {
+        report_before();
         using F = GuardedUpload::BackupFailure;
         const QString nothing = PexoTool::tr("; nothing was uploaded");
         switch (why.reason) {
@@ -520,8 +530,6 @@ private:
     int lang_;
     int status_ = EXIT_FAILED;
     int step_status_ = EXIT_OK;
-    bool backup_ = true;
-    int copies_ = 0;
     QByteArray after_;
 };
 
@@ -626,8 +634,9 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
         report(QStringLiteral("settings"), settings);
         if (name == QLatin1String("get"))
             return EXIT_OK;
-        // What the tracker holds, changed by name, goes back guarded.
-        return Tool_upload(s, lang).run(o.backup, o.verify, o.skip_when_held);
+        // What the tracker holds, changed by name, goes back guarded; the
+        // download is what it held, and the backup is made of that.
+        return Tool_upload(s, lang).run(o.backup, o.verify, o.skip_when_held, s.settings_downloaded());
     }
     if (name == QLatin1String("settings-download")) {
         const int r = s.run(usb_handler::OP_SETTINGS_DOWNLOAD, [e] { e->on_download_settings(); });

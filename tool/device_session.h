@@ -182,6 +182,8 @@ public:
         });
         QObject::connect(engine_, &usb_handler::settings_copy, &context_,
                          [this](const QByteArray &records) { settings_copy_ = records; });
+        QObject::connect(engine_, &usb_handler::settings_downloaded, &context_,
+                         [this](const QByteArray &records) { settings_downloaded_ = records; });
         QObject::connect(engine_, &usb_handler::log_data, &context_, [this](const QByteArray &piece) {
             note_progress();
             log_.prepend(piece);
@@ -284,6 +286,9 @@ public:
     const QByteArray &log() const { return log_; }
     // The device's settings as last read aside (records only).
     const QByteArray &settings_copy() const { return settings_copy_; }
+    // The device's settings as the last download into the image brought them
+    // (records only, before the image took them).
+    const QByteArray &settings_downloaded() const { return settings_downloaded_; }
     const QList<TDeviceToConfigInfo> &devices() const { return devices_; }
 
     // Waits for the relay's device list; false when the server cannot be reached.
@@ -439,6 +444,7 @@ private:
     QList<TDeviceToConfigInfo> devices_;
     QByteArray log_;
     QByteArray settings_copy_;
+    QByteArray settings_downloaded_;
 };
 
 // The reason follows what happened: no answer or a line gone, an answer that

@@ -27,7 +27,8 @@ void GuardedUpload::start(const Options &options)
     }
     if (usable_backup_imei(imei())) {
         step_ = Step::Backup;
-        host_.step_begun(step_);
+        if (options_.known_copy.isEmpty())
+            host_.step_begun(step_);
         read_backup();
         return;
     }
@@ -48,6 +49,11 @@ void GuardedUpload::read_identity()
 void GuardedUpload::read_backup()
 {
     step_ = Step::Backup;
+    if (!options_.known_copy.isEmpty()) {
+        session_.set_device_copy(options_.known_copy);
+        keep_backup(usb_handler::RESULT_DONE);
+        return;
+    }
     engine_->on_read_settings_copy();
     if (options_.interrupt_polling)
         engine_->irq = true;
@@ -97,6 +103,27 @@ void GuardedUpload::abandon()
 {
     step_ = Step::Idle;
     ++run_;
+}
+
+void GuardedUpload::keep_backup(int result)
+{
+    BackupFailure why;
+    why.result = result;
+    if (result == usb_handler::RESULT_DONE) {
+        const TSettingsBackup b = save_settings_backup(imei(), session_.device_copy());
+        if (b.error == BackupError::None) {
+            session_.set_backup(b.path);
+            host_.backup_saved(b.path);
+            send();
+            return;
+        }
+        why.reason = b.error == BackupError::BadImei    ? BackupFailure::UnusableImei
+                     : b.error == BackupError::NoFolder ? BackupFailure::NoFolder
+                                                        : BackupFailure::NotWritten;
+        why.path = b.path;
+        why.detail = b.detail;
+    }
+    no_backup(why);
 }
 
 void GuardedUpload::no_backup(const BackupFailure &why)
@@ -162,23 +189,7 @@ bool GuardedUpload::on_operation_done(int operation, int result)
             finish(failed);
             return true;
         }
-        BackupFailure why;
-        why.result = result;
-        if (result == usb_handler::RESULT_DONE) {
-            const TSettingsBackup b = save_settings_backup(imei(), session_.device_copy());
-            if (b.error == BackupError::None) {
-                session_.set_backup(b.path);
-                host_.backup_saved(b.path);
-                send();
-                return true;
-            }
-            why.reason = b.error == BackupError::BadImei    ? BackupFailure::UnusableImei
-                         : b.error == BackupError::NoFolder ? BackupFailure::NoFolder
-                                                            : BackupFailure::NotWritten;
-            why.path = b.path;
-            why.detail = b.detail;
-        }
-        no_backup(why);
+        keep_backup(result);
         return true;
     }
     case Step::Upload:

@@ -1,6 +1,7 @@
-// The settings upload, guarded: the device's settings are read aside and kept
-// as a backup first, the image is sent, and the device's settings are read back
-// to show that it holds what was sent. The image is left alone throughout.
+// The settings upload, guarded: the device's settings are read aside (or taken
+// as this connection has just read them) and kept as a backup first, the image
+// is sent, and the device's settings are read back to show that it holds what
+// was sent. The image is left alone throughout.
 //
 // The steps follow the engine's reports, which the owner hands on
 // (on_operation_done, on_settings_copy); what to do when there is no backup,
@@ -60,7 +61,8 @@ public:
     {
     public:
         virtual ~Host() = default;
-        // A step's transfer begins (Identity only when the IMEI must be read first).
+        // A step's transfer begins (Identity only when the IMEI must be read
+        // first, Backup only when a copy is read for it).
         virtual void step_begun(Step step) { Q_UNUSED(step); }
         virtual void backup_saved(const QString &path) { Q_UNUSED(path); }
         // No backup: true to send anyway. The device may go while this is asked;
@@ -83,6 +85,12 @@ public:
         int identity_tries = 3;
         // Nothing is sent when the backup shows that the device holds it already.
         bool skip_when_held = false;
+        // The device's settings records as this connection read them moments
+        // ago, nothing sent to it since (the tool's download before its
+        // changes by name): the backup is made of them, with no read of its
+        // own and no Backup step begun. Empty: a copy is read (an image may be
+        // older than what the device holds now).
+        QByteArray known_copy;
     };
 
     GuardedUpload(usb_handler *engine, SettingsSession &session, Host &host)
@@ -104,6 +112,9 @@ public:
 private:
     void read_identity();
     void read_backup();
+    // The copy read for the backup has ended with `result` (RESULT_DONE: it is
+    // the session's device copy): kept as the backup, then sent.
+    void keep_backup(int result);
     void send();
     void read_back();
     // No backup: the owner chooses.

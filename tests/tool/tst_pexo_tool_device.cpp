@@ -2,11 +2,13 @@
 // would run them.
 #include "run_tool.h"
 #include "settings_files.h"
+#include "settings_file.h"
 #include "test_programs.h"
 
 #include "../link/scripted_relay.h"
 #include "../link/sim_host.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +50,8 @@ private slots:
     void full_disk_leaves_no_cut_file_data();
     void full_disk_leaves_no_cut_file();
     void settings_by_name_on_the_tracker();
+    void set_reads_the_tracker_once_data();
+    void set_reads_the_tracker_once();
     void json_results_parse_back();
     void messages_in_one_language_data();
     void messages_in_one_language();
@@ -823,6 +827,60 @@ void TestPexoToolDevice::settings_by_name_on_the_tracker()
     stop_sim(sim);
     const QString sim_out = QString::fromUtf8(sim.readAllStandardOutput());
     QCOMPARE(sim_out.count(QStringLiteral("settings applied")), 1);
+}
+
+void TestPexoToolDevice::set_reads_the_tracker_once_data()
+{
+    QTest::addColumn<QStringList>("action");
+    QTest::addColumn<int>("downloads");  // of the tracker's settings, counted by the tracker
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("set") << QStringList{"set", "track.every_s=201"} << 2 << true;
+    QTest::newRow("set, no read-back") << QStringList{"--no-verify", "set", "track.every_s=202"} << 1 << true;
+    QTest::newRow("set, no backup") << QStringList{"--no-backup", "set", "track.every_s=203"} << 2 << false;
+    QTest::newRow("get") << QStringList{"get", "track.every_s"} << 1 << false;
+}
+
+// set reads the tracker's settings once to change them by name, and that
+// reading is the backup: the tracker is asked for its settings again only to
+// read them back after the upload. The backup holds what it held before.
+void TestPexoToolDevice::set_reads_the_tracker_once()
+{
+    QFETCH(QStringList, action);
+    QFETCH(int, downloads);
+    QFETCH(bool, backup);
+    QTemporaryDir here;
+    const QString counts = here.filePath(QStringLiteral("counts.json"));
+    QProcess sim;
+    quint16 port = 0;
+    QString id;
+    QVERIFY(start_sim(sim, {"--type", "36", "--counts", counts}, &port, &id));
+    const QStringList device{"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(port), "--device", id};
+    const auto downloaded = [&] {
+        return QJsonDocument::fromJson(read_all(counts)).object().value(id).toObject().value("base_downloads").toInt(-1);
+    };
+    const QString home = here.filePath(QStringLiteral("data"));
+    const QString before = here.filePath(QStringLiteral("before.psf"));
+    QCOMPARE(tool_with_data_home(device + QStringList{"settings-download", before}, home).status, 0);
+    const int read_before = downloaded();
+    QVERIFY(read_before > 0);
+
+    const Run r = tool_with_data_home(device + QStringList{"--json"} + action, home);
+    const int read_after = downloaded();
+    stop_sim(sim);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(read_after - read_before, downloads);
+    const QJsonObject o = json_of(r);
+    const QStringList kept = backups(home, id);
+    QCOMPARE(kept.size(), backup ? 1 : 0);
+    if (!backup)
+        return;
+    QCOMPARE(read_all(kept.first()), read_all(before));
+    QCOMPARE(QDir::fromNativeSeparators(o.value("backup").toString()), kept.first());
+    QByteArray blob;
+    QVERIFY(read_settings_file(before, &blob) == SettingsFileRead::Ok);
+    QCOMPARE(o.value("settings_before").toString(),
+             QString::fromLatin1(QCryptographicHash::hash(blob.mid(kSettingsHeaderSize), QCryptographicHash::Sha1)
+                                     .toHex()));
 }
 
 // Scripts read one object per run, the same keys whatever the language.

@@ -262,9 +262,10 @@ void TestPexoToolFleet::every_tracker_ends_done_or_failed()
 
 void TestPexoToolFleet::set_keeps_each_trackers_settings()
 {
+    const QString counts = QDir(dir_.path()).filePath(QStringLiteral("set-counts.json"));
     QProcess sim;
     SimBanner b;
-    QVERIFY(start_sim(sim, {"--trackers", "4", "--latency", "5"}, &b));
+    QVERIFY(start_sim(sim, {"--trackers", "4", "--latency", "5", "--counts", counts}, &b));
     const QString relay = relay_of(b);
     // Each tracker holds settings of its own before the job.
     QMap<QString, QByteArray> before;
@@ -282,10 +283,16 @@ void TestPexoToolFleet::set_keeps_each_trackers_settings()
     QCOMPARE(QSet<QByteArray>(before.cbegin(), before.cend()).size(), 4);
 
     const QString journal = QDir(dir_.path()).filePath(QStringLiteral("set.sqlite"));
+    const QJsonObject counted_before = counts_of(counts);
     const Run r = tool({"fleet", "--lang", "en", "--json", "--relay", relay, "--match", "fleet unit", "--journal",
                         journal, "--parallel", "4", "set", "sim[0].apn=fleet.example"},
                        240000);
     QVERIFY2(r.status == 0, qPrintable(r.err));
+    // Each tracker's settings were read once, for the change and the backup
+    // alike, and once more after the upload to check it.
+    const QJsonObject counted_after = counts_of(counts);
+    for (const QString &id : b.trackers)
+        QCOMPARE(count_at(counted_after, id, "base_downloads") - count_at(counted_before, id, "base_downloads"), 2);
     const QJsonArray units = json_of(r).value("units").toArray();
     QCOMPARE(units.size(), 4);
     for (const QJsonValue &v : units) {

@@ -63,6 +63,8 @@ struct Rig {
         });
         QObject::connect(engine, &H::settings_copy, &context,
                          [this](const QByteArray &records) { upload.on_settings_copy(records); });
+        QObject::connect(engine, &H::settings_downloaded, &context,
+                         [this](const QByteArray &records) { downloaded = records; });
         QObject::connect(engine, &H::device_disconnected, &context, [this] {
             lost = true;
             upload.abandon();
@@ -96,6 +98,19 @@ struct Rig {
             return false;
         session.arrive();
         return true;
+    }
+    // The identity read on its own, so that the upload finds the IMEI known.
+    bool identify()
+    {
+        const int since = ops.size();
+        engine->on_get_imei_command();
+        return wait_for(H::OP_IDENTITY, since) == H::RESULT_DONE;
+    }
+    SimTrackerStats tracker_stats()
+    {
+        SimTrackerStats stats;
+        sim.run([&] { stats = tracker->stats(); });
+        return stats;
     }
     QByteArray device_records()
     {
@@ -134,6 +149,7 @@ struct Rig {
     GuardedUpload upload;
     QObject context;
     QList<QPair<int, int>> ops;
+    QByteArray downloaded;  // the records of the latest download, as they came
     bool lost = false;
     std::unique_ptr<EngineThread> thread;
 };
@@ -160,6 +176,8 @@ void block_backups()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(QList<GuardedUpload::Step>)
 
 class TestGuardedUpload : public QObject
 {
@@ -273,6 +291,61 @@ private slots:
         QVERIFY(rig.host.results.isEmpty());
         QCOMPARE(rig.host.sent_count, 0);
         QCOMPARE(rig.device_records(), before);
+    }
+
+    // The records just downloaded in this connection are what the device
+    // holds: the backup is made of them, and the tracker is asked for its
+    // settings only by the read-back.
+    void known_copy_is_the_backup_data()
+    {
+        QTest::addColumn<bool>("imei_known");
+        QTest::addColumn<bool>("change");  // the image differs from the device
+        QTest::addColumn<QList<Step>>("steps");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("downloads");  // of its settings, that reached the tracker during the upload
+        QTest::newRow("IMEI read first") << false << true << QList<Step>{Step::Identity, Step::Upload, Step::ReadBack}
+                                         << int(Outcome::Verified) << 1;
+        QTest::newRow("IMEI known") << true << true << QList<Step>{Step::Upload, Step::ReadBack}
+                                    << int(Outcome::Verified) << 1;
+        QTest::newRow("held already") << true << false << QList<Step>{} << int(Outcome::Held) << 0;
+    }
+    void known_copy_is_the_backup()
+    {
+        QFETCH(bool, imei_known);
+        QFETCH(bool, change);
+        QFETCH(QList<Step>, steps);
+        QFETCH(int, outcome);
+        QFETCH(int, downloads);
+        Rig rig;
+        QVERIFY(rig.connect_and_download());
+        if (imei_known)
+            QVERIFY(rig.identify());
+        const QByteArray before = rig.device_records();
+        QCOMPARE(rig.downloaded, before);
+        if (change)
+            rig.change_image();
+        else
+            rig.data.apply_setting_records(before);  // not even arrival's adjustments
+        const QByteArray image = rig.data.build_settings_blob().mid(kSettingsHeaderSize);
+        const int read_before = rig.tracker_stats().base_downloads;
+        GuardedUpload::Options options;
+        options.known_copy = rig.downloaded;
+        options.skip_when_held = true;
+        QVERIFY(rig.run(options));
+        QCOMPARE(rig.host.steps, steps);
+        QCOMPARE(rig.host.results.size(), 1);
+        const GuardedUpload::Result r = rig.host.results.first();
+        QCOMPARE(int(r.outcome), outcome);
+        QCOMPARE(rig.tracker_stats().base_downloads - read_before, downloads);
+        QCOMPARE(rig.host.sent_count, change ? 1 : 0);
+        QCOMPARE(rig.device_records(), image);
+        // Kept as any backup, byte for byte what the device held.
+        QCOMPARE(backups(), QStringList{r.backup});
+        QCOMPARE(rig.host.saved, r.backup);
+        QByteArray kept;
+        QString error;
+        QVERIFY2(read_settings_file(r.backup, &kept, &error) == SettingsFileRead::Ok, qPrintable(error));
+        QCOMPARE(kept.mid(kSettingsHeaderSize), before);
     }
 
     // Without the read-back the upload ends when the device has taken the image.
