@@ -141,6 +141,11 @@ int main(int argc, char *argv[])
                                           QStringLiteral("PATH"));
     const QCommandLineOption pty_imei_opt(QStringLiteral("pty-imei"),
                                           QStringLiteral("The pty tracker's IMEI (15 digits)."), QStringLiteral("IMEI"));
+    const QCommandLineOption pty_firmware_opt(QStringLiteral("pty-firmware"),
+                                              QStringLiteral("The main firmware's version the pty tracker reports, "
+                                                             "any Latin-1 text (control characters too; as long as "
+                                                             "the field holds) until a firmware upload replaces it."),
+                                              QStringLiteral("TEXT"));
     const QCommandLineOption type_opt(QStringLiteral("type"),
                                       QStringLiteral("One tracker of this device type, listed by the relay with "
                                                      "DESCRIPTION if given (repeatable)."),
@@ -151,6 +156,10 @@ int main(int argc, char *argv[])
                                        QStringLiteral("The trackers misbehave (repeatable): %1.")
                                            .arg(sim_fault_names().join(QStringLiteral(", "))),
                                        QStringLiteral("NAME"));
+    const QCommandLineOption fault_delay_opt(QStringLiteral("fault-delay"),
+                                             QStringLiteral("How late the delay fault's replies come, 1 to 10000 "
+                                                            "milliseconds (default 300)."),
+                                             QStringLiteral("MS"));
     const QCommandLineOption relay_fault_opt(QStringLiteral("relay-fault"),
                                              QStringLiteral("The relay server misbehaves (repeatable): %1.")
                                                  .arg(sim_relay_fault_names().join(QStringLiteral(", "))),
@@ -194,8 +203,8 @@ int main(int argc, char *argv[])
                                                        "settings (BASE) downloads begun. "
                                                        "Replaced whole whenever a count changes."),
                                         QStringLiteral("FILE"));
-    parser.addOptions({relay_opt, pty_opt, pty_link_opt, pty_imei_opt, type_opt, trackers_opt, pin_opt, fault_opt,
-                       share_opt, relay_fault_opt, ping_opt, latency_opt, service_opt, named_opt, misroute_opt,
+    parser.addOptions({relay_opt, pty_opt, pty_link_opt, pty_imei_opt, pty_firmware_opt, type_opt, trackers_opt,
+                       pin_opt, fault_opt, fault_delay_opt, share_opt, relay_fault_opt, ping_opt, latency_opt, service_opt, named_opt, misroute_opt,
                        duplicate_opt, counts_opt});
     parser.process(app);
 
@@ -280,6 +289,14 @@ int main(int argc, char *argv[])
             return 2;
         }
         faults.set(f);
+    }
+    if (parser.isSet(fault_delay_opt)) {
+        bool ok = false;
+        faults.delay_ms = parser.value(fault_delay_opt).toInt(&ok);
+        if (!ok || faults.delay_ms < 1 || faults.delay_ms > 10000) {
+            err << "pexo-sim: --fault-delay wants milliseconds, 1 to 10000\n";
+            return 2;
+        }
     }
     SimRelayFaults relay_faults;
     for (const QString &name : parser.values(relay_fault_opt)) {
@@ -388,6 +405,7 @@ int main(int argc, char *argv[])
             }
             o.imei = imei;
         }
+        o.firmware = parser.value(pty_firmware_opt).toLatin1();  // as the tracker keeps its texts
         pty_tracker.reset(new SimTracker(o));
         pty_tracker->set_faults(faults);
         pty.reset(new SimPtyPort(pty_tracker.get()));
@@ -404,8 +422,8 @@ int main(int argc, char *argv[])
             relink();
             out() << "pty tracker also on " << pty_link << "\n";
         }
-    } else if (parser.isSet(pty_link_opt) || parser.isSet(pty_imei_opt)) {
-        err << "pexo-sim: --pty-link and --pty-imei are for --pty\n";
+    } else if (parser.isSet(pty_link_opt) || parser.isSet(pty_imei_opt) || parser.isSet(pty_firmware_opt)) {
+        err << "pexo-sim: --pty-link, --pty-imei and --pty-firmware are for --pty\n";
         return 2;
     }
     Update_service_sim service;

@@ -227,6 +227,8 @@ SimTracker::SimTracker(const SimTrackerOptions &options) : d(new Private)
                                                         : kDefaultDeviceType;
     d->pin = options.pin.isEmpty() ? QByteArray(pexo_config::default_pin) : options.pin;
     d->imei = options.imei.isEmpty() ? default_imei(d->type) : options.imei;
+    if (!options.firmware.isEmpty())
+        d->firmware = options.firmware;
     d->data.apply_device_type(d->type);
     d->data.set_device_type(d->type);
     fill_factory_settings(d->data);

@@ -20,6 +20,7 @@ struct SimTrackerOptions {
     int device_type = kDefaultDeviceType;
     QByteArray pin;                 // empty: the build's default PIN
     QByteArray imei;                // empty: derived from the device type
+    QByteArray firmware;            // the main firmware's version as read; empty: the usual one
 };
 
 struct SimReply {
