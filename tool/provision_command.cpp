@@ -4,6 +4,7 @@
 #include "commands.h"
 
 #include "cli.h"
+#include "control_escape.h"
 #include "device_action.h"
 #include "device_session.h"
 #include "journal.h"
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QSerialPortInfo>
 #include <QThread>
 
 #include <csignal>
@@ -35,13 +37,16 @@ const char kDescription[] =
     "data folder): IMEI, versions, settings hashes, label, time and result. Then it waits for\n"
     "the tracker to be unplugged and the next one plugged in, until interrupted or --count\n"
     "units are through. A unit the journal has as provisioned is said so and left alone,\n"
-    "unless --again.\n"
+    "unless --again. Every unit plugged in gets its row: one whose IMEI could not be read\n"
+    "(a wrong PIN, no answer) is named \"(no IMEI) PORT YYYY-MM-DD HH:MM:SS\", failed.\n"
     "\n"
     "Labels: --label prints each unit's front label on the default printer, or on --printer\n"
     "NAME; --label-pdf DIR writes it as DIR/IMEI.pdf instead.\n"
     "\n"
     "Each unit ends with one line on standard output, \"IMEI<TAB>done|failed|already<TAB>result\"\n"
-    "(with --json one object a line); what failed is also said on standard error, framed.\n"
+    "(the row's name in place of the IMEI when it has none; control characters of what the\n"
+    "tracker said shown as \\xHH, \\t, \\n; with --json one object a line, the texts as they\n"
+    "are); what failed is also said on standard error, framed.\n"
     "A first interruption ends the line once the unit under way is through; a second at once.\n"
     "exit status: 0 every unit through was done (or already), 1 one failed, 2 usage\n";
 
@@ -84,16 +89,26 @@ bool sleep_for(int ms)
     return !g_stop;
 }
 
-// A tracker is on the line: its port (given, or any with its USB identifiers) is there.
-bool tracker_present(const QString &port)
+// The tracker's port as the system names it: the one given, or the first with
+// the tracker's USB identifiers; empty when there is none.
+QString tracker_port(const QString &port)
 {
     if (!port.isEmpty())
-        return QFileInfo::exists(port);
+        return QFileInfo::exists(port) ? port : QString();
     for (const TSerialPortEntry &e : system_serial_ports())
         if (e.has_usb_ids && e.vendor_id == CConfiguratorHandlerPort::kUsbVendorId
             && e.product_id == CConfiguratorHandlerPort::kUsbProductId)
-            return true;
-    return false;
+#ifdef Q_OS_WIN
+            return e.port_name;  // "COM3", as people know it
+#else
+            return QDir::isAbsolutePath(e.port_name) ? e.port_name : QSerialPortInfo(e.port_name).systemLocation();
+#endif
+    return QString();
+}
+
+bool tracker_present(const QString &port)
+{
+    return !tracker_port(port).isEmpty();
 }
 
 // Waits until the port is there (`present`) or gone; false when stopped or
@@ -147,12 +162,12 @@ public:
     int run()
     {
         const QString where = s_.base.port.isEmpty() ? PexoTool::tr("USB") : s_.base.port;
-        while (!g_stop && (s_.count == 0 || units_ < s_.count)) {
+        while (!g_stop && !halted_ && (s_.count == 0 || units_ < s_.count)) {
             say(PexoTool::tr("waiting for a tracker on %1...").arg(where));
             if (!wait_until(s_.base.port, true, 0))
                 break;
             provision_one();
-            if (g_stop || (s_.count && units_ >= s_.count))
+            if (g_stop || halted_ || (s_.count && units_ >= s_.count))
                 break;
             say(PexoTool::tr("unplug the tracker"));
             if (!wait_until(s_.base.port, false, 0))
@@ -162,25 +177,31 @@ public:
     }
 
 private:
+    // Our own words with what the tracker or the system said in them: its
+    // control characters shown as escapes, not obeyed by the terminal.
     void say(const QString &text)
     {
-        err() << text << '\n';
+        err() << escape_controls(text) << '\n';
         err().flush();
     }
 
     // What failed, framed, so that it is seen from across the line.
-    void shout(const QString &imei, const QString &text)
+    void shout(const QString &device, const QString &text)
     {
-        const QString line = PexoTool::tr("FAILED %1: %2").arg(imei.isEmpty() ? PexoTool::tr("(no IMEI)") : imei, text);
+        const QString line = PexoTool::tr("FAILED %1: %2").arg(escape_controls(device), escape_controls(text));
         const QString frame(qMin(int(line.size()) + 4, 100), QLatin1Char('!'));
         err() << (isatty(fileno(stderr)) ? "\a" : "") << frame << "\n! " << line << "\n" << frame << '\n';
         err().flush();
     }
 
-    void print_unit(const QString &imei, const QString &state, const JournalUnit *u, const QString &result)
+    // `device` is the unit's row as the journal names it: its IMEI, or what
+    // stands in for one that could not be read.
+    void print_unit(const QString &device, const QString &imei, const QString &state, const JournalUnit *u,
+                    const QString &result)
     {
         if (s_.json) {
             QJsonObject o;
+            o.insert(QStringLiteral("device"), device);
             o.insert(QStringLiteral("imei"), imei);
             o.insert(QStringLiteral("state"), state);
             o.insert(QStringLiteral("result"), result);
@@ -192,14 +213,55 @@ private:
             }
             out() << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << '\n';
         } else {
-            out() << imei << '\t' << state << '\t' << result << '\n';
+            out() << escape_controls(device) << '\t' << state << '\t' << escape_controls(result) << '\n';
         }
         out().flush();
+    }
+
+    // The unit's row, running under this process; false (said, and the line
+    // stops) when the journal cannot be written: a line that records nothing
+    // must not go on.
+    bool begin_row(const QString &device, const QString &imei, JournalUnit *unit)
+    {
+        QString error;
+        if (!journal_.add_unit(job_, device, &error) || !journal_.claim(job_, unit, &error)) {
+            shout(device, PexoTool::tr("the journal cannot be written: %1").arg(error));
+            print_unit(device, imei, QStringLiteral("failed"), nullptr, error);
+            failed_ = true;
+            halted_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    // The unit's end in its row and on its line; a failure is said framed,
+    // as `shouted` when given.
+    void end_row(const QString &device, const QString &imei, JournalUnit *unit, const UnitOutcome &o,
+                 const QString &shouted = QString())
+    {
+        QString error;
+        if (!journal_.finish(unit->id, o, &error))
+            shout(device, PexoTool::tr("the journal cannot be written: %1").arg(error));
+        unit->backup = o.backup;
+        unit->hash_before = o.hash_before;
+        unit->hash_after = o.hash_after;
+        unit->versions = o.versions;
+        if (o.state == UnitState::Done) {
+            say(PexoTool::tr("%1: done: %2").arg(device, o.result));
+            print_unit(device, imei, QStringLiteral("done"), unit, o.result);
+        } else {
+            shout(device, shouted.isEmpty() ? o.result : shouted);
+            print_unit(device, imei, QStringLiteral("failed"), unit, o.result);
+            failed_ = true;
+        }
     }
 
     void provision_one()
     {
         ++units_;
+        // Where and when it came, to name a unit whose IMEI cannot be read.
+        const QString port = tracker_port(s_.base.port);
+        const QDateTime plugged = QDateTime::currentDateTime();
         // Who it is, first: the journal is asked before anything is changed.
         CapturedRun who;
         for (int tries = 0; tries < 3 && !g_stop; ++tries) {
@@ -208,37 +270,41 @@ private:
                 break;
         }
         const QString imei = who.report.value(QStringLiteral("imei")).toString();
-        if (who.status != EXIT_OK || !usable_backup_imei(imei)) {
-            const QString why = who.status != EXIT_OK ? who.errors : PexoTool::tr("the IMEI did not arrive");
-            shout(imei, PexoTool::tr("cannot read the tracker: %1").arg(why));
-            print_unit(imei, QStringLiteral("failed"), nullptr, why);
-            failed_ = true;
-            return;
-        }
+        const bool known = usable_backup_imei(imei);
         JournalUnit before;
-        if (!s_.again && journal_.find_done(QStringLiteral("provision"), imei, &before)) {
+        if (known && !s_.again && journal_.find_done(QStringLiteral("provision"), imei, &before)) {
             const QString text = PexoTool::tr("%1 was provisioned on %2 (job %3): left alone (--again does it again)")
                                      .arg(imei, before.finished.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")))
                                      .arg(before.job);
             say(text);
-            print_unit(imei, QStringLiteral("already"), &before, text);
+            print_unit(imei, imei, QStringLiteral("already"), &before, text);
             return;
         }
-        QString error;
-        if (!journal_.add_unit(job_, imei, &error)) {
-            shout(imei, PexoTool::tr("the journal cannot be written: %1").arg(error));
-            print_unit(imei, QStringLiteral("failed"), nullptr, error);
-            failed_ = true;
-            g_stop = 1;  // a line that records nothing must not go on
+        if (who.status != EXIT_OK || !known) {
+            // Its row still: named by its IMEI when that came, else by its
+            // port and time, in every language the same; no IMEI looks so,
+            // and the row is never done, so never found as provisioned.
+            const QString device = known ? imei
+                                         : QStringLiteral("(no IMEI) %1 %2")
+                                               .arg(port.isEmpty() ? QStringLiteral("(no port)") : port,
+                                                    plugged.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            QString why = who.errors;
+            if (who.status == EXIT_OK)
+                why = imei.isEmpty() ? PexoTool::tr("the IMEI did not arrive")
+                                     : PexoTool::tr("the IMEI it answered with cannot be used: %1").arg(imei);
+            JournalUnit unit;
+            if (!begin_row(device, imei, &unit))
+                return;
+            UnitOutcome o;
+            o.state = UnitState::Failed;
+            o.result = why;
+            o.versions = who.report.value(QStringLiteral("versions")).toString();
+            end_row(device, imei, &unit, o, PexoTool::tr("cannot read the tracker: %1").arg(why));
             return;
         }
         JournalUnit unit;
-        if (!journal_.claim(job_, &unit, &error)) {
-            shout(imei, PexoTool::tr("the journal cannot be written: %1").arg(error));
-            failed_ = true;
-            g_stop = 1;
+        if (!begin_row(imei, imei, &unit))
             return;
-        }
         say(PexoTool::tr("%1: type %2; %3")
                 .arg(imei)
                 .arg(who.report.value(QStringLiteral("type")).toInt())
@@ -250,20 +316,7 @@ private:
         const QString failure = steps(imei, &o, &done);
         o.state = failure.isEmpty() ? UnitState::Done : UnitState::Failed;
         o.result = failure.isEmpty() ? done.join(QStringLiteral("; ")) : failure;
-        if (!journal_.finish(unit.id, o, &error))
-            shout(imei, PexoTool::tr("the journal cannot be written: %1").arg(error));
-        unit.backup = o.backup;
-        unit.hash_before = o.hash_before;
-        unit.hash_after = o.hash_after;
-        unit.versions = o.versions;
-        if (failure.isEmpty()) {
-            say(PexoTool::tr("%1: done: %2").arg(imei, o.result));
-            print_unit(imei, QStringLiteral("done"), &unit, o.result);
-        } else {
-            shout(imei, failure);
-            print_unit(imei, QStringLiteral("failed"), &unit, failure);
-            failed_ = true;
-        }
+        end_row(imei, imei, &unit, o);
     }
 
     // The unit's steps in order; what failed, or empty with *done saying what was.
@@ -365,6 +418,7 @@ private:
     qint64 job_;
     int units_ = 0;
     bool failed_ = false;
+    bool halted_ = false;  // the journal cannot be written
 };
 
 int usage_error(const QString &message)

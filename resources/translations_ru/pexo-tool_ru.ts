@@ -617,10 +617,6 @@
         <translation>ОШИБКА %1: %2</translation>
     </message>
     <message>
-        <source>(no IMEI)</source>
-        <translation>(без IMEI)</translation>
-    </message>
-    <message>
         <source>the IMEI did not arrive</source>
         <translation>IMEI не получен</translation>
     </message>
@@ -691,6 +687,10 @@
     <message>
         <source>checked</source>
         <translation>проверено</translation>
+    </message>
+    <message>
+        <source>the IMEI it answered with cannot be used: %1</source>
+        <translation>IMEI, которым он ответил, непригоден: %1</translation>
     </message>
     <message>
         <source>no printer: give --printer NAME</source>

@@ -141,6 +141,30 @@ private:
     QTcpSocket socket_;
 };
 
+// The control characters of a text, but those of its own format (line ends, tabs).
+bool no_controls(const QString &text, const QString &format)
+{
+    for (const QChar c : text)
+        if (!format.contains(c) && (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)))
+            return false;
+    return true;
+}
+
+// The journal's rows of a job as 'pexo-tool journal show --json' gives them.
+QJsonArray shown_rows(const QString &journal, qint64 job)
+{
+    const Run shown = tool({"journal", "show", QString::number(job), "--json", "--journal", journal});
+    return QJsonDocument::fromJson(shown.out.toUtf8()).object().value("trackers").toArray();
+}
+
+// The newest job of a journal.
+qint64 newest_job(const QString &journal)
+{
+    const Run listed = tool({"journal", "list", "--json", "--journal", journal});
+    const QJsonArray jobs = QJsonDocument::fromJson(listed.out.toUtf8()).object().value("jobs").toArray();
+    return jobs.isEmpty() ? 0 : qint64(jobs.first().toObject().value("job").toDouble());
+}
+
 } // namespace
 
 class TestPexoToolFleet : public QObject
@@ -154,6 +178,8 @@ private slots:
     void killed_runs_resume_without_doing_a_tracker_twice();
     void production_line_one_unit_after_another();
     void production_line_says_what_failed();
+    void production_line_unit_without_imei_gets_its_row();
+    void production_line_shows_tracker_texts_escaped();
     void resume_beside_a_live_run_is_refused();
     void killed_and_resumed_each_tracker_written_once_data();
     void killed_and_resumed_each_tracker_written_once();
@@ -530,6 +556,99 @@ void TestPexoToolFleet::production_line_says_what_failed()
     QVERIFY2(row.result.contains(QLatin1String("nothing was sent")), qPrintable(row.result));
 }
 
+// A unit whose IMEI cannot be read (here: it refuses the line's PIN) has its
+// row all the same, named by its port and time and failed with the reason; the
+// same tracker plugged in right after with the PIN it expects is done, not
+// taken for one the journal knows.
+void TestPexoToolFleet::production_line_unit_without_imei_gets_its_row()
+{
+    const QString link = QDir(dir_.path()).filePath(QStringLiteral("no-imei-port"));
+    const QString journal = QDir(dir_.path()).filePath(QStringLiteral("no-imei.sqlite"));
+    const QString imei = QStringLiteral("869313000000051");
+    QProcess line;
+    line.start(pexo_tool_program(), {"provision", "--lang", "en", "--json", "--port", link, "--set",
+                                     "track.every_s=4321", "--count", "2", "--journal", journal});
+    QVERIFY(line.waitForStarted());
+    QString said;
+    QList<QJsonObject> units;
+    const auto wait_for_unit = [&](int n) {
+        return QTest::qWaitFor([&] {
+            said += QString::fromUtf8(line.readAllStandardError());
+            while (line.canReadLine())
+                units << QJsonDocument::fromJson(line.readLine()).object();
+            return units.size() == n || line.state() == QProcess::NotRunning;
+        }, 120000);
+    };
+    for (const QStringList &pin : {QStringList{"--pin", "9876"}, QStringList{}}) {
+        QProcess sim;
+        SimBanner b;
+        QVERIFY(start_sim(sim, QStringList{"--pty", "--pty-link", link, "--pty-imei", imei} + pin, &b));
+        QVERIFY2(wait_for_unit(units.size() + 1), qPrintable(said));
+        stop_sim(sim);  // unplugged
+        if (units.size() == 1)
+            QVERIFY2(QTest::qWaitFor([&] {
+                         said += QString::fromUtf8(line.readAllStandardError());
+                         return said.count(QStringLiteral("waiting for a tracker")) == 2;
+                     }, 30000),
+                     qPrintable(said));
+    }
+    QVERIFY(line.state() == QProcess::NotRunning || line.waitForFinished(30000));
+    said += QString::fromUtf8(line.readAllStandardError());
+    QCOMPARE(line.exitCode(), 1);
+    QCOMPARE(units.size(), 2);
+    const QRegularExpression named(QStringLiteral("^\\(no IMEI\\) %1 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")
+                                       .arg(QRegularExpression::escape(link)));
+    const QString refused = units[0].value("device").toString();
+    QVERIFY2(named.match(refused).hasMatch(), qPrintable(refused));
+    QCOMPARE(units[0].value("imei").toString(), QString());
+    QCOMPARE(units[0].value("state").toString(), QStringLiteral("failed"));
+    QCOMPARE(units[0].value("result").toString(), QStringLiteral("the device rejected the PIN"));
+    QVERIFY2(said.contains(QStringLiteral("! FAILED %1: cannot read the tracker: the device rejected the PIN")
+                               .arg(refused)),
+             qPrintable(said));
+    QCOMPARE(units[1].value("device").toString(), imei);
+    QVERIFY2(units[1].value("state").toString() == QLatin1String("done"), qPrintable(units[1].value("result").toString()));
+
+    const QJsonArray rows = shown_rows(journal, newest_job(journal));
+    QCOMPARE(rows.size(), 2);
+    QMap<QString, QJsonObject> by_device;
+    for (const QJsonValue &v : rows)
+        by_device.insert(v.toObject().value("device").toString(), v.toObject());
+    QCOMPARE(by_device.value(refused).value("state").toString(), QStringLiteral("failed"));
+    QCOMPARE(by_device.value(refused).value("result").toString(), QStringLiteral("the device rejected the PIN"));
+    QCOMPARE(by_device.value(refused).value("attempts").toInt(), 1);
+    QCOMPARE(by_device.value(imei).value("state").toString(), QStringLiteral("done"));
+}
+
+// What the tracker says of itself reaches standard error with its control
+// characters escaped; the JSON and the journal keep it as it was said.
+void TestPexoToolFleet::production_line_shows_tracker_texts_escaped()
+{
+    const QString link = QDir(dir_.path()).filePath(QStringLiteral("escaped-port"));
+    const QString journal = QDir(dir_.path()).filePath(QStringLiteral("escaped-line.sqlite"));
+    const QString imei = QStringLiteral("869313000000071");
+    // The tracker's texts are Latin-1: a C1 control among them is one byte too.
+    const QString version = QStringLiteral("\x1b]0;owned\x07" "FW\t1\n2 \u009b" "2J é");
+    const QString shown = QStringLiteral("\\x1b]0;owned\\x07" "FW\\t1\\n2 \\x9b" "2J é");
+    QProcess sim;
+    SimBanner b;
+    QVERIFY(start_sim(sim, {"--pty", "--pty-link", link, "--pty-imei", imei, "--pty-firmware", version}, &b));
+    const Run r = tool({"provision", "--lang", "en", "--json", "--port", link, "--set", "track.every_s=4321", "--count",
+                        "1", "--journal", journal},
+                       120000);
+    stop_sim(sim);
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY2(no_controls(r.err, QStringLiteral("\n")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("%1: type 36; Firmware version: %2;").arg(imei, shown)), qPrintable(r.err));
+    const QJsonObject unit = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(unit.value("state").toString(), QStringLiteral("done"));
+    QVERIFY2(unit.value("versions").toString().startsWith(QStringLiteral("Firmware version: %1;").arg(version)),
+             qPrintable(unit.value("versions").toString()));
+    const QJsonArray rows = shown_rows(journal, newest_job(journal));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).toObject().value("versions").toString(), unit.value("versions").toString());
+}
+
 
 // A second run of a job that a live run holds is refused, and no tracker is
 // written twice: counted where the settings land.
@@ -810,12 +929,6 @@ void TestPexoToolFleet::relay_texts_reach_the_terminal_escaped()
         f.write(devices.out.toUtf8());
     }
     // Line ends, and on standard output the tabs between the fields.
-    const auto no_controls = [](const QString &text, const QString &format) {
-        for (const QChar c : text)
-            if (!format.contains(c) && (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)))
-                return false;
-        return true;
-    };
     const QString out_format = QStringLiteral("\t\n"), err_format = QStringLiteral("\n");
     const QString journal = QDir(dir_.path()).filePath(QStringLiteral("escaped.sqlite"));
     const Run r = tool({"fleet", "--lang", "en", "--relay", relay, "--devices", list, "--journal", journal, "info"},
