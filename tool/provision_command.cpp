@@ -25,6 +25,13 @@
 
 #include <csignal>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 using namespace device_tool;
 
 namespace {
@@ -47,8 +54,16 @@ const char kDescription[] =
     "(the row's name in place of the IMEI when it has none; control characters of what the\n"
     "tracker said shown as \\xHH, \\t, \\n; with --json one object a line, the texts as they\n"
     "are); what failed is also said on standard error, framed.\n"
-    "A first interruption ends the line once the unit under way is through; a second at once.\n"
-    "exit status: 0 every unit through was done (or already), 1 one failed, 2 usage\n";
+    "\n"
+    "Interrupted (Ctrl-C, SIGINT or SIGTERM), the line lets the unit under way finish the step\n"
+    "it is in (its first reading, the firmware upload, the wait for its restart, the settings\n"
+    "with their check, the label) and begins no other: no further attempt, no next step, no\n"
+    "next unit. A unit so cut short is failed in the journal, its result saying what was done\n"
+    "and what not (\"interrupted; done: firmware sent, back after its firmware; not done:\n"
+    "settings, label\"). A second interruption ends the line at once, and the label being made\n"
+    "if one is; the unit's row is left running.\n"
+    "exit status: 0 every unit through was done (or already), 1 one failed, 2 usage,\n"
+    "             7 interrupted with a unit cut short or before --count units were through\n";
 
 constexpr quint16 kImeiParam = 5;
 
@@ -69,24 +84,85 @@ struct Settings {
 };
 
 volatile std::sig_atomic_t g_stop = 0;
+// The label being made: a second interruption ends it with the line.
+volatile std::sig_atomic_t g_label_pid = 0;
+// Said on the first interruption and on the second, made before the handler
+// is set: a handler may only write bytes that are there.
+QByteArray g_stopping_text;
+QByteArray g_stopped_text;
+
+#ifndef Q_OS_WIN
+void say_from_handler(const QByteArray &text)
+{
+    const ssize_t ignored = ::write(STDERR_FILENO, text.constData(), size_t(text.size()));
+    (void)ignored;
+}
+#endif
+
 void on_signal(int)
 {
     // A unit is not cut short by the first; the second is meant.
-    if (g_stop)
+    if (g_stop) {
+#ifndef Q_OS_WIN
+        if (g_label_pid > 0)
+            ::kill(pid_t(g_label_pid), SIGKILL);
+        say_from_handler(g_stopped_text);
+#endif
         ::_exit(EXIT_CANCELLED);
+    }
     g_stop = 1;
+#ifndef Q_OS_WIN
+    say_from_handler(g_stopping_text);
+#endif
 }
 
-// Lets `ms` pass with events served; false once stopped.
-bool sleep_for(int ms)
+// The label's process keeps out of the line's interruptions: a Ctrl-C at the
+// terminal reaches the whole process group (on Windows the whole console), a
+// service manager's SIGTERM often too, and the label under way is to be
+// finished. A second interruption ends it with the line.
+class Label_process : public QProcess
+{
+public:
+    Label_process()
+    {
+#if defined(Q_OS_WIN)
+        setCreateProcessArgumentsModifier(
+            [](QProcess::CreateProcessArguments *a) { a->flags |= CREATE_NEW_PROCESS_GROUP; });
+#elif QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        setChildProcessModifier([] { ignore_interruption(); });
+#endif
+    }
+
+protected:
+#if !defined(Q_OS_WIN) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    void setupChildProcess() override { ignore_interruption(); }
+#endif
+
+private:
+#ifndef Q_OS_WIN
+    // Between fork and exec: only what a signal handler may call.
+    static void ignore_interruption()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGINT, &ignore, nullptr);
+        ::sigaction(SIGTERM, &ignore, nullptr);
+    }
+#endif
+};
+
+// Lets `ms` pass with events served; false once stopped, unless the wait is
+// not `stoppable` (a step under way).
+bool sleep_for(int ms, bool stoppable = true)
 {
     QElapsedTimer t;
     t.start();
-    while (!g_stop && t.elapsed() < ms) {
+    while (!(stoppable && g_stop) && t.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(50);
     }
-    return !g_stop;
+    return !(stoppable && g_stop);
 }
 
 // The tracker's port as the system names it: the one given, or the first with
@@ -111,16 +187,16 @@ bool tracker_present(const QString &port)
     return !tracker_port(port).isEmpty();
 }
 
-// Waits until the port is there (`present`) or gone; false when stopped or
-// after `limit_ms` (0: no limit).
-bool wait_until(const QString &port, bool present, int limit_ms)
+// Waits until the port is there (`present`) or gone; false after `limit_ms`
+// (0: no limit), or when stopped and the wait is `stoppable`.
+bool wait_until(const QString &port, bool present, int limit_ms, bool stoppable = true)
 {
     QElapsedTimer t;
     t.start();
     while (tracker_present(port) != present) {
         if (limit_ms && t.elapsed() > limit_ms)
             return false;
-        if (!sleep_for(250))
+        if (!sleep_for(250, stoppable))
             return false;
     }
     return true;
@@ -173,6 +249,8 @@ public:
             if (!wait_until(s_.base.port, false, 0))
                 break;
         }
+        if (g_stop && !halted_ && (cut_short_ || (s_.count && units_ < s_.count)))
+            return EXIT_CANCELLED;
         return failed_ ? EXIT_FAILED : EXIT_OK;
     }
 
@@ -263,11 +341,18 @@ private:
         const QString port = tracker_port(s_.base.port);
         const QDateTime plugged = QDateTime::currentDateTime();
         // Who it is, first: the journal is asked before anything is changed.
+        // The first reading is made even when the line was interrupted as the
+        // unit came; one that fails is not tried again after an interruption.
         CapturedRun who;
-        for (int tries = 0; tries < 3 && !g_stop; ++tries) {
+        bool retries_cut = false;
+        for (int tries = 0; tries < 3; ++tries) {
             who = run_step(s_.base, {QStringLiteral("info")}, true);
-            if (who.status == EXIT_OK || who.status == EXIT_PIN_REJECTED || !sleep_for(1000))
+            if (who.status == EXIT_OK || who.status == EXIT_PIN_REJECTED || tries == 2)
                 break;
+            if (!sleep_for(1000)) {
+                retries_cut = true;
+                break;
+            }
         }
         const QString imei = who.report.value(QStringLiteral("imei")).toString();
         const bool known = usable_backup_imei(imei);
@@ -292,6 +377,10 @@ private:
             if (who.status == EXIT_OK)
                 why = imei.isEmpty() ? PexoTool::tr("the IMEI did not arrive")
                                      : PexoTool::tr("the IMEI it answered with cannot be used: %1").arg(imei);
+            if (retries_cut) {
+                why = PexoTool::tr("%1 (interrupted: not tried again)").arg(why);
+                cut_short_ = true;
+            }
             JournalUnit unit;
             if (!begin_row(device, imei, &unit))
                 return;
@@ -319,25 +408,12 @@ private:
         end_row(imei, imei, &unit, o);
     }
 
-    // The unit's steps in order; what failed, or empty with *done saying what was.
+    // The unit's steps in order; what failed, or empty with *done saying what
+    // was. After an interruption the step under way is finished and no other
+    // is begun: what failed is then the interruption, with what was done and
+    // what not.
     QString steps(const QString &imei, UnitOutcome *o, QStringList *done)
     {
-        if (!s_.firmware.isEmpty()) {
-            say(PexoTool::tr("%1: firmware...").arg(imei));
-            const CapturedRun fw = run_step(s_.base, {QStringLiteral("firmware"), s_.firmware}, true, {}, imei);
-            if (fw.status != EXIT_OK)
-                return PexoTool::tr("firmware: %1").arg(fw.errors);
-            done->append(PexoTool::tr("firmware sent"));
-            // It restarts with the new firmware: its port goes, then comes back.
-            say(PexoTool::tr("%1: waiting for the tracker to restart...").arg(imei));
-            wait_until(s_.base.port, false, 15000);
-            if (!wait_until(s_.base.port, true, s_.wait_s * 1000))
-                return g_stop ? PexoTool::tr("interrupted while the tracker restarted after its firmware (the "
-                                             "firmware was sent; the settings were not)")
-                              : PexoTool::tr("the tracker did not come back within %1 s of its firmware").arg(s_.wait_s);
-        }
-        // After the firmware, the tracker's own account of itself; it must be the same unit.
-        CapturedRun now;
         QStringList action;
         QStringList also_set;
         if (!s_.settings_file.isEmpty()) {
@@ -348,37 +424,95 @@ private:
         } else {
             action = QStringList{QStringLiteral("info")};
         }
-        if (!action.isEmpty() && action.first() != QLatin1String("info"))
+        const bool settings = action.first() != QLatin1String("info");
+        const bool label = s_.label || !s_.label_pdf.isEmpty();
+        QStringList left;  // the steps not yet begun
+        if (!s_.firmware.isEmpty())
+            left << PexoTool::tr("firmware") << PexoTool::tr("the wait for its restart");
+        left << (settings                    ? PexoTool::tr("settings")
+                 : !s_.firmware.isEmpty()    ? PexoTool::tr("the check after its firmware")
+                                             : PexoTool::tr("the check"));
+        if (label)
+            left << PexoTool::tr("label");
+        const auto interrupted = [&] {
+            cut_short_ = true;
+            const QString not_done = left.join(QStringLiteral(", "));
+            return done->isEmpty() ? PexoTool::tr("interrupted before anything was sent; not done: %1").arg(not_done)
+                                   : PexoTool::tr("interrupted; done: %1; not done: %2")
+                                         .arg(done->join(QStringLiteral(", ")), not_done);
+        };
+        const auto step_done = [&](const QString &what) {
+            if (!what.isEmpty())
+                done->append(what);
+            left.removeFirst();
+        };
+
+        if (!s_.firmware.isEmpty()) {
+            if (g_stop)
+                return interrupted();
+            say(PexoTool::tr("%1: firmware...").arg(imei));
+            const CapturedRun fw = run_step(s_.base, {QStringLiteral("firmware"), s_.firmware}, true, {}, imei);
+            if (fw.status != EXIT_OK)
+                return PexoTool::tr("firmware: %1").arg(fw.errors);
+            step_done(PexoTool::tr("firmware sent"));
+            if (g_stop)
+                return interrupted();
+            // It restarts with the new firmware: its port goes, then comes back.
+            // A wait begun is waited out, interrupted or not.
+            say(PexoTool::tr("%1: waiting for the tracker to restart...").arg(imei));
+            wait_until(s_.base.port, false, 15000, false);
+            if (!wait_until(s_.base.port, true, s_.wait_s * 1000, false))
+                return PexoTool::tr("the tracker did not come back within %1 s of its firmware").arg(s_.wait_s);
+            step_done(PexoTool::tr("back after its firmware"));
+        }
+        if (g_stop)
+            return interrupted();
+        // After the firmware, the tracker's own account of itself; it must be the same unit.
+        if (settings)
             say(PexoTool::tr("%1: settings...").arg(imei));
+        CapturedRun now;
+        bool retries_cut = false;
         for (int tries = 0; tries < 5; ++tries) {
             now = run_step(s_.base, action, true, also_set, imei);
             // A tracker still starting is tried again; a refusal is final.
             if (now.status != EXIT_NO_CONNECTION && now.status != EXIT_LOST)
                 break;
-            if (g_stop || !sleep_for(2000))
+            if (tries == 4)
                 break;
+            if (!sleep_for(2000)) {
+                retries_cut = true;
+                break;
+            }
         }
         o->backup = now.report.value(QStringLiteral("backup")).toString();
         o->hash_before = now.report.value(QStringLiteral("settings_before")).toString();
         o->hash_after = now.report.value(QStringLiteral("settings_after")).toString();
         if (now.report.contains(QStringLiteral("versions")))
             o->versions = now.report.value(QStringLiteral("versions")).toString();
-        if (now.status != EXIT_OK)
-            return (action.first() == QLatin1String("info") ? PexoTool::tr("after its firmware: %1")
-                                                             : PexoTool::tr("settings: %1"))
-                .arg(now.errors);
+        if (now.status != EXIT_OK) {
+            QString why = (settings ? PexoTool::tr("settings: %1")
+                                    : !s_.firmware.isEmpty() ? PexoTool::tr("after its firmware: %1")
+                                                             : PexoTool::tr("check: %1"))
+                              .arg(now.errors);
+            if (retries_cut) {
+                cut_short_ = true;
+                why = PexoTool::tr("%1 (interrupted: not tried again)").arg(why);
+            }
+            return why;
+        }
         const QString imei_now = now.report.value(QStringLiteral("imei")).toString();
         if (imei_now != imei)
             return PexoTool::tr("another tracker (%1) answered: was the unit changed?").arg(imei_now);
-        if (action.first() != QLatin1String("info"))
-            done->append(PexoTool::tr("settings verified"));
-        if (s_.label || !s_.label_pdf.isEmpty()) {
+        step_done(settings ? PexoTool::tr("settings verified") : QString());
+        if (label) {
+            if (g_stop)
+                return interrupted();
             say(PexoTool::tr("%1: label...").arg(imei));
             QString where;
             const QString why = print_label(imei, &where);
             if (!why.isEmpty())
                 return PexoTool::tr("label: %1").arg(why);
-            done->append(PexoTool::tr("label printed (%1)").arg(where));
+            step_done(PexoTool::tr("label printed (%1)").arg(where));
         }
         if (done->isEmpty())
             done->append(PexoTool::tr("checked"));
@@ -399,9 +533,13 @@ private:
             *where = s_.printer;
             args << QStringLiteral("--printer") << s_.printer;
         }
-        QProcess label;
+        Label_process label;
         label.start(QCoreApplication::applicationFilePath(), args);
-        if (!label.waitForFinished(120000)) {
+        if (label.waitForStarted())
+            g_label_pid = std::sig_atomic_t(label.processId());
+        const bool finished = label.waitForFinished(120000);
+        g_label_pid = 0;
+        if (!finished) {
             label.kill();
             label.waitForFinished();
             return PexoTool::tr("the label was not made within two minutes");
@@ -418,7 +556,8 @@ private:
     qint64 job_;
     int units_ = 0;
     bool failed_ = false;
-    bool halted_ = false;  // the journal cannot be written
+    bool halted_ = false;     // the journal cannot be written
+    bool cut_short_ = false;  // an interruption kept a unit from steps it was to have
 };
 
 int usage_error(const QString &message)
@@ -536,6 +675,13 @@ int run_provision_command(const QStringList &args)
     err() << PexoTool::tr("production line: job %1, journal %2; interrupt to stop").arg(job).arg(s.journal) << '\n';
     err().flush();
 
+    g_stopping_text = (PexoTool::tr("stopping: the step under way is finished, no other is begun (interrupt again to "
+                                    "stop at once)")
+                       + QLatin1Char('\n'))
+                          .toLocal8Bit();
+    g_stopped_text = (PexoTool::tr("stopped at once: the unit under way is left as it was, its row running")
+                      + QLatin1Char('\n'))
+                         .toLocal8Bit();
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
     return Line(s, journal, job).run();

@@ -117,10 +117,6 @@
         <translation>сервер-ретранслятор перечисляет '%1' %2 раз(а): не тронут</translation>
     </message>
     <message>
-        <source>interrupted while the tracker restarted after its firmware (the firmware was sent; the settings were not)</source>
-        <translation>прервано, пока трекер перезапускался после прошивки (прошивка передана, настройки нет)</translation>
-    </message>
-    <message>
         <source>--%1 is for can-update</source>
         <translation>--%1 — параметр для can-update</translation>
     </message>
@@ -691,6 +687,58 @@
     <message>
         <source>the IMEI it answered with cannot be used: %1</source>
         <translation>IMEI, которым он ответил, непригоден: %1</translation>
+    </message>
+    <message>
+        <source>%1 (interrupted: not tried again)</source>
+        <translation>%1 (прервано: повторов не было)</translation>
+    </message>
+    <message>
+        <source>firmware</source>
+        <translation>прошивка</translation>
+    </message>
+    <message>
+        <source>the wait for its restart</source>
+        <translation>ожидание его перезапуска</translation>
+    </message>
+    <message>
+        <source>settings</source>
+        <translation>настройки</translation>
+    </message>
+    <message>
+        <source>the check after its firmware</source>
+        <translation>проверка после прошивки</translation>
+    </message>
+    <message>
+        <source>the check</source>
+        <translation>проверка</translation>
+    </message>
+    <message>
+        <source>label</source>
+        <translation>этикетка</translation>
+    </message>
+    <message>
+        <source>interrupted before anything was sent; not done: %1</source>
+        <translation>прервано до какой-либо передачи; не сделано: %1</translation>
+    </message>
+    <message>
+        <source>interrupted; done: %1; not done: %2</source>
+        <translation>прервано; сделано: %1; не сделано: %2</translation>
+    </message>
+    <message>
+        <source>back after its firmware</source>
+        <translation>вернулся после прошивки</translation>
+    </message>
+    <message>
+        <source>check: %1</source>
+        <translation>проверка: %1</translation>
+    </message>
+    <message>
+        <source>stopping: the step under way is finished, no other is begun (interrupt again to stop at once)</source>
+        <translation>остановка: начатый шаг завершится, следующий не начнётся (прервите ещё раз, чтобы остановить сразу)</translation>
+    </message>
+    <message>
+        <source>stopped at once: the unit under way is left as it was, its row running</source>
+        <translation>остановлено сразу: начатый блок оставлен как был, его строка в работе</translation>
     </message>
     <message>
         <source>no printer: give --printer NAME</source>

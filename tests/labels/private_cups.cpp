@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <csignal>
+
 namespace {
 
 bool write_file(const QString &path, const QByteArray &text, QFile::Permissions permissions = {})
@@ -33,6 +35,7 @@ QString first_existing(const QStringList &paths)
 PrivateCups::~PrivateCups()
 {
     if (cupsd_.state() != QProcess::NotRunning) {
+        release();  // a held scheduler would not hear the request to end
         cupsd_.terminate();
         if (!cupsd_.waitForFinished(5000)) {
             cupsd_.kill();
@@ -156,4 +159,16 @@ bool PrivateCups::wait_for_jobs(int count, int timeout_ms) const
         QThread::msleep(50);
     }
     return true;
+}
+
+void PrivateCups::hold()
+{
+    if (cupsd_.state() == QProcess::Running)
+        ::kill(pid_t(cupsd_.processId()), SIGSTOP);
+}
+
+void PrivateCups::release()
+{
+    if (cupsd_.state() == QProcess::Running)
+        ::kill(pid_t(cupsd_.processId()), SIGCONT);
 }

@@ -29,6 +29,10 @@ public:
     // Waits for the queue's device to have received `count` documents, and
     // for the last one to be whole.
     bool wait_for_jobs(int count, int timeout_ms = 20000) const;
+    // The scheduler held still (stopped) and let go again: a client's request
+    // meanwhile waits for its answer, however long it is held.
+    void hold();
+    void release();
 
 private:
     QTemporaryDir dir_;

@@ -2,6 +2,7 @@
 // relay: every tracker ends done or failed with its reason, busy and lost ones
 // are tried again, backups hold what each tracker held, and a run killed at
 // any moment is resumed without doing a tracker twice.
+#include "private_cups.h"
 #include "run_tool.h"
 #include "sim_process.h"
 
@@ -26,6 +27,8 @@
 #include <csignal>
 #include <functional>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +144,42 @@ private:
     QTcpSocket socket_;
 };
 
+// The production line as a terminal runs it: in a process group of its own,
+// which a Ctrl-C at the terminal reaches whole (the line and the label it makes).
+class Line_process : public QProcess
+{
+public:
+    Line_process()
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+    }
+    void interrupt_at_the_terminal() { ::kill(-pid_t(processId()), SIGINT); }
+
+protected:
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    void setupChildProcess() override { ::setpgid(0, 0); }
+#endif
+};
+
+// A process `parent` started whose first argument is `command`; 0 when none is there.
+qint64 child_running(qint64 parent, const QString &command)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        const QByteArray stat = read_all(QStringLiteral("/proc/%1/stat").arg(pid));
+        // "PID (NAME) STATE PPID ...": the name may hold anything but the last ')'.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields.at(1).toLongLong() != parent)
+            continue;
+        const QList<QByteArray> argv = read_all(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
+        if (argv.size() > 1 && argv.at(1) == command.toUtf8())
+            return pid.toLongLong();
+    }
+    return 0;
+}
+
 // The control characters of a text, but those of its own format (line ends, tabs).
 bool no_controls(const QString &text, const QString &format)
 {
@@ -179,6 +218,8 @@ private slots:
     void production_line_one_unit_after_another();
     void production_line_says_what_failed();
     void production_line_unit_without_imei_gets_its_row();
+    void production_line_interrupted_finishes_the_step_under_way_data();
+    void production_line_interrupted_finishes_the_step_under_way();
     void production_line_shows_tracker_texts_escaped();
     void resume_beside_a_live_run_is_refused();
     void killed_and_resumed_each_tracker_written_once_data();
@@ -193,11 +234,16 @@ private slots:
 
 private:
     QTemporaryDir dir_;
+    PrivateCups cups_;
+    QString no_cups_;
 };
 
 void TestPexoToolFleet::initTestCase()
 {
     QVERIFY(dir_.isValid());
+    // The line's labels printed reach this queue, through the environment the tool inherits.
+    if (cups_.start(&no_cups_))
+        qputenv("CUPS_SERVER", cups_.server().toLatin1());
     // The guarded uploads keep their backups in the user's data folder: here, ours.
     qputenv("XDG_DATA_HOME", QDir(dir_.path()).filePath(QStringLiteral("data")).toUtf8());
 }
@@ -618,6 +664,133 @@ void TestPexoToolFleet::production_line_unit_without_imei_gets_its_row()
     QCOMPARE(by_device.value(refused).value("result").toString(), QStringLiteral("the device rejected the PIN"));
     QCOMPARE(by_device.value(refused).value("attempts").toInt(), 1);
     QCOMPARE(by_device.value(imei).value("state").toString(), QStringLiteral("done"));
+}
+
+void TestPexoToolFleet::production_line_interrupted_finishes_the_step_under_way_data()
+{
+    QTest::addColumn<QString>("step");       // the one the interruption comes in
+    QTest::addColumn<bool>("firmware");      // the line gives the firmware too
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("firmware_accepted");
+    QTest::addColumn<int>("settings_applied");
+    QTest::newRow("firmware upload") << "firmware" << true << 7 << "failed"
+                                     << "interrupted; done: firmware sent; not done: the wait for its restart, "
+                                        "settings, label"
+                                     << 1 << 0;
+    QTest::newRow("restart wait") << "restart" << true << 7 << "failed"
+                                  << "interrupted; done: firmware sent, back after its firmware; not done: settings, "
+                                     "label"
+                                  << 1 << 0;
+    QTest::newRow("settings") << "settings" << false << 7 << "failed"
+                              << "interrupted; done: settings verified; not done: label" << 0 << 1;
+    // The label, the last step, finished: the unit is done and nothing was cut short.
+    QTest::newRow("label") << "label" << false << 0 << "done" << "settings verified; label printed (label)" << 0 << 1;
+}
+
+// Interrupted as at the terminal (SIGINT to the line's process group) while a
+// unit's step is under way, held still there so that the interruption comes in
+// it: that step is finished, no other is begun, the unit's row and line say
+// what was done and what not, and the line ends.
+void TestPexoToolFleet::production_line_interrupted_finishes_the_step_under_way()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, firmware);
+    QFETCH(int, status);
+    QFETCH(QString, state);
+    QFETCH(QString, result);
+    QFETCH(int, firmware_accepted);
+    QFETCH(int, settings_applied);
+    const bool printed = step == QLatin1String("label");
+    if (printed && !no_cups_.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no private print queue: %1").arg(no_cups_)));
+    const QString tag = QStringLiteral("interrupted-%1").arg(step);
+    const QString link = QDir(dir_.path()).filePath(tag + QStringLiteral("-port"));
+    const QString journal = QDir(dir_.path()).filePath(tag + QStringLiteral(".sqlite"));
+    const QString labels = QDir(dir_.path()).filePath(tag + QStringLiteral("-labels"));
+    const QString counts = QDir(dir_.path()).filePath(tag + QStringLiteral("-counts.json"));
+    const QString imei = QStringLiteral("869313000000061");
+    // Every reply of the tracker a little late: its steps take a while.
+    QProcess sim;
+    SimBanner b;
+    QVERIFY(start_sim(sim, {"--pty", "--pty-link", link, "--pty-imei", imei, "--fault", "delay", "--fault-delay", "40",
+                            "--counts", counts},
+                      &b));
+    QStringList args{"provision", "--lang", "en", "--port", link, "--set", "track.every_s=4321", "--journal", journal};
+    if (firmware)
+        args << "--firmware" << write_firmware(dir_.path(), tag + QStringLiteral(".pbf"));
+    if (printed)
+        args << "--label" << "--printer" << PrivateCups::kQueue;
+    else
+        args << "--label-pdf" << labels;
+    const int printed_before = printed ? cups_.jobs().size() : 0;
+    // The label's printer answers nothing while held: the label waits on it.
+    if (printed)
+        cups_.hold();
+    Line_process line;
+    line.start(pexo_tool_program(), args);
+    QVERIFY(line.waitForStarted());
+    const QString mark = step == QLatin1String("restart")
+                             ? QStringLiteral("%1: waiting for the tracker to restart...").arg(imei)
+                             : QStringLiteral("%1: %2...").arg(imei, step);
+    QString said;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 said += QString::fromUtf8(line.readAllStandardError());
+                 return said.contains(mark) || line.state() == QProcess::NotRunning;
+             }, 120000),
+             qPrintable(said));
+    QVERIFY2(line.state() == QProcess::Running, qPrintable(said));
+    // The step held still where it cannot have ended: the tracker stopped
+    // before it took the upload, or while its port is away; the label's
+    // process there, waiting on the printer.
+    const pid_t tracker = pid_t(sim.processId());
+    if (step == QLatin1String("restart"))
+        QVERIFY2(QTest::qWaitFor([&] { return !QFileInfo::exists(link); }, 30000), "the port did not go");
+    if (printed)
+        QVERIFY2(QTest::qWaitFor([&] { return child_running(line.processId(), QStringLiteral("label")) != 0; }, 30000),
+                 "no label is being made");
+    else
+        ::kill(tracker, SIGSTOP);
+    if (step == QLatin1String("firmware"))
+        QCOMPARE(count_at(counts_of(counts), imei, "firmware_accepted"), 0);
+    if (step == QLatin1String("settings"))
+        QCOMPARE(count_at(counts_of(counts), imei, "settings_applied"), 0);
+    if (step == QLatin1String("restart"))
+        QVERIFY(!QFileInfo::exists(link));
+    line.interrupt_at_the_terminal();
+    if (printed)
+        cups_.release();
+    else
+        ::kill(tracker, SIGCONT);
+    QVERIFY(line.waitForFinished(120000));
+    said += QString::fromUtf8(line.readAllStandardError());
+    const QString out = QString::fromUtf8(line.readAllStandardOutput());
+    show_sanitizer_report(said);
+    QVERIFY2(line.exitStatus() == QProcess::NormalExit, qPrintable(said));
+    QVERIFY2(line.exitCode() == status, qPrintable(QStringLiteral("status %1\n%2").arg(line.exitCode()).arg(said)));
+    QVERIFY2(said.contains(QStringLiteral("stopping: the step under way is finished")), qPrintable(said));
+    QCOMPARE(out, QStringLiteral("%1\t%2\t%3\n").arg(imei, state, result));
+    // The line has ended: what it did not begin never came.
+    const QJsonArray rows = shown_rows(journal, newest_job(journal));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).toObject().value("device").toString(), imei);
+    QCOMPARE(rows.at(0).toObject().value("state").toString(), state);
+    QCOMPARE(rows.at(0).toObject().value("result").toString(), result);
+    const QJsonObject at = counts_of(counts);
+    QCOMPARE(count_at(at, imei, "firmware_accepted"), firmware_accepted);
+    QCOMPARE(count_at(at, imei, "settings_applied"), settings_applied);
+    if (printed) {
+        QVERIFY(cups_.wait_for_jobs(printed_before + 1));
+    } else {
+        QVERIFY2(!said.contains(QStringLiteral("label...")), qPrintable(said));
+        QCOMPARE(QDir(labels).entryList(QDir::Files), QStringList());
+    }
+    if (settings_applied) {
+        const Run get = tool({"device", "--port", link, "get", "track.every_s"}, 120000);
+        QCOMPARE(get.out, QStringLiteral("track.every_s=4321\n"));
+    }
+    stop_sim(sim);
 }
 
 // What the tracker says of itself reaches standard error with its control
