@@ -63,7 +63,8 @@ const char kDescription[] =
     "settings, label\"). A second interruption ends the line at once, and the label being made\n"
     "if one is; the unit's row is left running.\n"
     "exit status: 0 every unit through was done (or already), 1 one failed, 2 usage,\n"
-    "             7 interrupted with a unit cut short or before --count units were through\n";
+    "             7 interrupted with a unit cut short or before --count units were through,\n"
+    "             9 the journal cannot be written\n";
 
 constexpr quint16 kImeiParam = 5;
 
@@ -169,8 +170,15 @@ bool sleep_for(int ms, bool stoppable = true)
 // the tracker's USB identifiers; empty when there is none.
 QString tracker_port(const QString &port)
 {
-    if (!port.isEmpty())
+    if (QDir::fromNativeSeparators(port).contains(QLatin1Char('/')))
         return QFileInfo::exists(port) ? port : QString();
+    if (!port.isEmpty()) {
+        // A bare name ("COM3"): there while the system lists it.
+        for (const TSerialPortEntry &e : system_serial_ports())
+            if (e.port_name == port)
+                return port;
+        return QString();
+    }
     for (const TSerialPortEntry &e : system_serial_ports())
         if (e.has_usb_ids && e.vendor_id == CConfiguratorHandlerPort::kUsbVendorId
             && e.product_id == CConfiguratorHandlerPort::kUsbProductId)
@@ -251,6 +259,8 @@ public:
         }
         if (g_stop && !halted_ && (cut_short_ || (s_.count && units_ < s_.count)))
             return EXIT_CANCELLED;
+        if (halted_)
+            return EXIT_JOURNAL;  // as a fleet job says it
         return failed_ ? EXIT_FAILED : EXIT_OK;
     }
 
@@ -610,9 +620,10 @@ int run_provision_command(const QStringList &args)
         return usage_error(error);
     if (!p.positionalArguments().isEmpty())
         return usage_error(PexoTool::tr("provision takes options only, not '%1'").arg(p.positionalArguments().first()));
-    // A relative path names the same port after the tool's own changes of folder.
-    s.base.port = p.isSet(QStringLiteral("port")) ? QFileInfo(p.value(QStringLiteral("port"))).absoluteFilePath()
-                                                 : QString();
+    // A path (relative ones too) made absolute; a bare name ("COM3", "ttyACM0") as the system lists it.
+    s.base.port = p.value(QStringLiteral("port"));
+    if (QDir::fromNativeSeparators(s.base.port).contains(QLatin1Char('/')))
+        s.base.port = QFileInfo(s.base.port).absoluteFilePath();
     if (p.isSet(QStringLiteral("pin"))) {
         s.base.pin = p.value(QStringLiteral("pin"));
         if (s.base.pin.size() != 4)
