@@ -73,8 +73,11 @@ protected:
 
 } // namespace
 
-JournalView::JournalView(const QString &path, QWidget *parent) : QDialog(parent)
+JournalView::JournalView(const QString &path, bool english, QWidget *parent) : QDialog(parent)
 {
+    // Never installed: the view alone reads results through it.
+    if (!english && !tool_texts_.load(QStringLiteral(":/pexo-tool_ru.qm")))
+        qWarning("pexo-tool's Russian messages are missing: journal results stay in English");
     setObjectName(QStringLiteral("journal_view"));
     setWindowTitle(tr("Журнал заданий"));
     auto *layout = new QVBoxLayout(this);
@@ -164,6 +167,7 @@ void JournalView::load(const QString &path)
     // Only read: a journal in a read-only folder opens, and a damaged one is
     // said to be, never shown as empty.
     Journal journal;
+    journal.set_catalogue(&tool_texts_);
     QString error;
     if (!journal.open(path, &error, Journal::Mode::ReadOnly)) {
         where_->setText(tr("Журнал не читается: %1").arg(error));  // the reason names the file

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTranslator>
 
 class QComboBox;
 class QDateEdit;
@@ -16,7 +17,8 @@ class JournalView : public QDialog
     Q_OBJECT
 
 public:
-    JournalView(const QString &path, QWidget *parent = nullptr);
+    // `english`: the window's language; the results pexo-tool wrote are read in it.
+    JournalView(const QString &path, bool english, QWidget *parent = nullptr);
 
     // The journal at `path` read again (none there: said so, nothing shown).
     void load(const QString &path);
@@ -30,6 +32,7 @@ private:
     void ask_export();
 
     QString path_;
+    QTranslator tool_texts_;  // pexo-tool's messages in Russian; empty in English
     QLabel *where_;
     QLineEdit *imei_;
     QComboBox *state_;

@@ -98,7 +98,7 @@ void MainWindow::retranslate_work_care()
 
 void MainWindow::show_journal()
 {
-    auto *view = new JournalView(Journal::default_path(), this);
+    auto *view = new JournalView(Journal::default_path(), language == 1, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->open();
 }

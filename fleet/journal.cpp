@@ -44,8 +44,23 @@ QVariant text(const QString &t)
     return t.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(t);
 }
 
+constexpr int kMaxResultCode = 256 * 1024;
+
+bool message_of(const QString &code, Message *m)
+{
+    QJsonParseError e;
+    const QJsonDocument doc = QJsonDocument::fromJson(QStringLiteral("[%1]").arg(code).toUtf8(), &e);
+    return e.error == QJsonParseError::NoError && doc.array().size() == 1 && Message::from_json(doc.array().at(0), m);
+}
+
+QString code_of(const Message &m)
+{
+    const QByteArray a = QJsonDocument(QJsonArray{m.to_json()}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+
 // In the order unit_columns() gives them.
-JournalUnit unit_of(const QSqlQuery &q)
+JournalUnit unit_of(const QSqlQuery &q, const QTranslator *catalogue)
 {
     JournalUnit u;
     u.id = q.value(0).toLongLong();
@@ -65,6 +80,11 @@ JournalUnit unit_of(const QSqlQuery &q)
     const int step = q.value(14).toInt();
     u.step = step >= 0 && step <= int(UnitStep::Verified) ? UnitStep(step) : UnitStep::None;
     u.versions_before = q.value(15).toString();
+    // The result in the reader's language, when its code was kept and is one we wrote.
+    const QString code = q.value(16).toString();
+    Message m;
+    if (!code.isEmpty() && code.size() <= kMaxResultCode && message_of(code, &m))
+        u.result = catalogue ? m.text(catalogue) : m.text();
     return u;
 }
 
@@ -82,6 +102,7 @@ const Added kAdded[] = {
     {"units", "device_type", "INTEGER", "NULL"},
     {"units", "step", "INTEGER NOT NULL DEFAULT 0", "0"},
     {"units", "versions_before", "TEXT NOT NULL DEFAULT ''", "''"},
+    {"units", "result_code", "TEXT NOT NULL DEFAULT ''", "''"},  // JSON of the result's Message
     {"jobs", "owner", "TEXT", "NULL"},
     {"jobs", "owner_host", "TEXT", "NULL"},
     {"jobs", "owner_pid", "INTEGER", "NULL"},
@@ -448,7 +469,7 @@ QVector<JournalUnit> Journal::units(qint64 job) const
     q.addBindValue(job);
     q.exec();
     while (q.next())
-        all.push_back(unit_of(q));
+        all.push_back(unit_of(q, catalogue_));
     return all;
 }
 
@@ -458,7 +479,7 @@ QVector<JournalUnit> Journal::all_units() const
     QSqlQuery q(*db_);
     q.exec(QStringLiteral("SELECT %1 FROM units ORDER BY job DESC, id").arg(unit_columns()));
     while (q.next())
-        all.push_back(unit_of(q));
+        all.push_back(unit_of(q, catalogue_));
     return all;
 }
 
@@ -602,7 +623,7 @@ bool Journal::find_done(const QString &action, const QString &device, JournalUni
     q.addBindValue(action);
     if (!q.exec() || !q.next())
         return false;
-    *unit = unit_of(q);
+    *unit = unit_of(q, catalogue_);
     return true;
 }
 
@@ -673,7 +694,7 @@ bool Journal::claim(qint64 job, JournalUnit *unit, QString *error)
         *error = row.lastError().text();
         return failed();
     }
-    const JournalUnit claimed = unit_of(row);
+    const JournalUnit claimed = unit_of(row, catalogue_);
     row.finish();
     if (!commit(error))
         return false;
@@ -733,14 +754,19 @@ bool Journal::finish(qint64 unit, const UnitOutcome &o, QString *error)
 {
     error->clear();
     QSqlQuery q(*db_);
+    const bool coded = unit_columns_.contains(QStringLiteral("result_code"));
     q.prepare(QStringLiteral("UPDATE units SET state = ?, finished = ?, due = ?, result = ?, backup = ?, "
-                             "hash_before = ?, hash_after = ?, versions = ? WHERE id = ? AND state = 'running' AND "
-                             "job IN (SELECT id FROM jobs WHERE owner = ?)"));
+                             "hash_before = ?, hash_after = ?, versions = ?%1 WHERE id = ? AND state = 'running' AND "
+                             "job IN (SELECT id FROM jobs WHERE owner = ?)")
+                  .arg(coded ? QStringLiteral(", result_code = ?") : QString()));
     q.addBindValue(unit_state_name(o.state));
     q.addBindValue(o.state == UnitState::Waiting ? QVariant() : QVariant(iso(QDateTime::currentDateTimeUtc())));
     q.addBindValue(o.state == UnitState::Waiting && o.retry_at.isValid() ? QVariant(iso(o.retry_at)) : QVariant());
-    for (const QString *t : {&o.result, &o.backup, &o.hash_before, &o.hash_after, &o.versions})
+    const QString result = o.result.text();
+    for (const QString *t : {&result, &o.backup, &o.hash_before, &o.hash_after, &o.versions})
         q.addBindValue(text(*t));
+    if (coded)
+        q.addBindValue(o.result.isEmpty() ? text(QString()) : QVariant(code_of(o.result)));
     q.addBindValue(unit);
     q.addBindValue(self().id);
     if (!q.exec()) {
@@ -756,15 +782,20 @@ QString Journal::csv() const
                                  "backup,hash_before,hash_after,versions\r\n");
     QSqlQuery q(*db_);
     q.exec(QStringLiteral("SELECT u.job, j.action, u.imei, %1, %2, u.state, %3, u.attempts, u.started, u.finished, "
-                          "u.result, u.backup, u.hash_before, u.hash_after, u.versions FROM units u JOIN jobs j ON "
+                          "u.result, u.backup, u.hash_before, u.hash_after, u.versions, %4 FROM units u JOIN jobs j ON "
                           "j.id = u.job ORDER BY u.job, u.id")
-               .arg(column("device_imei", "''"), column("device_type", "NULL"), column("step", "0")));
+               .arg(column("device_imei", "''"), column("device_type", "NULL"), column("step", "0"),
+                    column("result_code", "''")));
     while (q.next()) {
         QStringList row;
         for (int i = 0; i < 15; ++i) {
             QString cell = q.value(i).toString();
             if (i == 6)
                 cell = unit_step_name(UnitStep(qBound(0, q.value(i).toInt(), int(UnitStep::Verified))));
+            Message m;
+            const QString code = q.value(15).toString();
+            if (i == 10 && !code.isEmpty() && code.size() <= kMaxResultCode && message_of(code, &m))
+                cell = catalogue_ ? m.text(catalogue_) : m.text();
             row << journal_csv_field(cell);
         }
         out += row.join(QLatin1Char(',')) + QStringLiteral("\r\n");

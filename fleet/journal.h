@@ -12,6 +12,8 @@
 // for several machines; the setup (PRAGMAs, the integrity check) is SQLite's own.
 #pragma once
 
+#include "message.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -22,6 +24,7 @@
 #include <memory>
 
 class QSqlDatabase;
+class QTranslator;
 
 // Uncertain: a transfer may or may not have reached the tracker, and the
 // tracker cannot tell; done again only when asked to.
@@ -76,7 +79,7 @@ struct JournalUnit {
     int attempts = 0;
     QDateTime started;   // of the latest attempt
     QDateTime finished;  // done, failed, skipped or uncertain
-    QString result;      // what happened, for people
+    QString result;      // what happened, for people; in the reader's language where the journal kept its code
     QString backup;      // the backup's path, when one was saved
     QString hash_before; // of the tracker's settings, before and after
     QString hash_after;
@@ -97,7 +100,7 @@ struct UnitFacts {
 // What a finished attempt says of its tracker.
 struct UnitOutcome {
     UnitState state = UnitState::Done;  // Done, Failed, Skipped, Uncertain, or Waiting to try again later
-    QString result;
+    Message result;  // kept as its code and arguments, and as the writer's text for older readers
     QString backup;
     QString hash_before;
     QString hash_after;
@@ -173,6 +176,9 @@ public:
 
     // The journal as CSV, one row a tracker of a job, with a header row.
     QString csv() const;
+    // Results whose code the journal kept are read in the language of
+    // `catalogue` (null, the default: of the translators installed).
+    void set_catalogue(const QTranslator *catalogue) { catalogue_ = catalogue; }
 
 private:
     bool exec(const QString &sql, const QVariantList &values, QString *error, int *rows = nullptr) const;
@@ -184,4 +190,5 @@ private:
     std::unique_ptr<QSqlDatabase> db_;
     QSet<QString> unit_columns_;  // what this journal's table has (older ones lack some)
     QSet<QString> job_columns_;
+    const QTranslator *catalogue_ = nullptr;
 };

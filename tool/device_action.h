@@ -65,7 +65,7 @@ int run_on_device(const Options &o, const Can_update_action *can_update);
 struct CapturedRun {
     int status = 1;
     QJsonObject report;  // as --json would print it, without its errors
-    QString errors;      // on one line, for a journal's row
+    Message errors;      // on one line, for a journal's row
 };
 CapturedRun run_captured(const Options &o, const Can_update_action *can_update);
 

@@ -987,7 +987,7 @@ CapturedRun device_tool::run_captured(const Options &o, const Can_update_action 
     r.status = run_on_device(o, can_update);
     captured_output() = nullptr;
     r.report = captured.report.result;
-    r.errors = errors_on_one_line(captured.report.errors);
+    r.errors = errors_on_one_line(captured.report.messages);
     return r;
 }
 

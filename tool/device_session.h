@@ -51,6 +51,7 @@ struct RunReport {
     bool json = false;
     QJsonObject result;
     QJsonArray errors;
+    std::vector<Message> messages;  // the errors as codes, for a journal's row
 };
 
 // Where one tracker's action of a fleet job speaks: kept for its thread,
@@ -94,21 +95,28 @@ inline RunReport &run_report()
 inline bool json_output() { return run_report().json; }
 inline void report(const QString &key, const QJsonValue &value) { run_report().result.insert(key, value); }
 
-inline int fail(const QString &message, int status)
+inline int fail(const Message &message, int status)
 {
-    err() << "pexo-tool: " << message << '\n';
+    const QString text = message.text();
+    err() << "pexo-tool: " << text << '\n';
     err().flush();
-    run_report().errors.append(message);
+    run_report().errors.append(text);
+    run_report().messages.push_back(message);
     return status;
 }
+inline int fail(const QString &message, int status) { return fail(Message::plain(message), status); }
 
-// What a captured run said went wrong, on one line (for a journal's row).
-inline QString errors_on_one_line(const QJsonArray &errors)
+// What a captured run said went wrong, on one line (for a journal's row): a
+// message of several lines is kept as its text, on one.
+inline Message errors_on_one_line(const std::vector<Message> &errors)
 {
-    QStringList all;
-    for (const QJsonValue &e : errors)
-        all << e.toString().replace(QLatin1String("\npexo-tool: "), QLatin1String("; ")).simplified();
-    return all.join(QStringLiteral("; "));
+    std::vector<Message> all;
+    for (const Message &e : errors) {
+        const QString text = e.text();
+        const QString line = QString(text).replace(QLatin1String("\npexo-tool: "), QLatin1String("; ")).simplified();
+        all.push_back(line == text ? e : Message::plain(line));
+    }
+    return Message::join(all, QStringLiteral("; "));
 }
 
 // The run's one JSON object: what it reported, its exit status and its errors.

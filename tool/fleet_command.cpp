@@ -315,7 +315,7 @@ private:
             finish_run();
     }
 
-    QString uncertain_text(const JournalUnit &unit) const
+    Message uncertain_text(const JournalUnit &unit) const
     {
         return PexoTool::tr("an earlier attempt began the %1 and did not see its end; the tracker cannot tell "
                             "whether it took it: 'pexo-tool fleet --resume --job %2 --again' sends it again")
@@ -458,7 +458,7 @@ private:
         record(unit, o, a.report);
     }
 
-    QString done_text(const QJsonObject &r) const
+    Message done_text(const QJsonObject &r) const
     {
         const QString action = settings_.fleet_action.first();
         if (r.value(QStringLiteral("held")).toBool())
@@ -470,7 +470,7 @@ private:
         if (action == QLatin1String("firmware"))
             return PexoTool::tr("firmware sent");
         if (action == QLatin1String("can-update"))
-            return r.value(QStringLiteral("version")).toString();
+            return Message::plain(r.value(QStringLiteral("version")).toString());
         if (action == QLatin1String("command"))
             return PexoTool::tr("command sent");
         return PexoTool::tr("device type %1; %2")
@@ -618,7 +618,7 @@ private:
             o.insert(QStringLiteral("ok"), status_ == EXIT_OK);
             QJsonArray errors = run_report().errors;
             if (!journal_error_.isEmpty())
-                errors.append(PexoTool::tr("the journal cannot be written: %1").arg(journal_error_));
+                errors.append(PexoTool::tr("the journal cannot be written: %1").arg(journal_error_).text());
             o.insert(QStringLiteral("errors"), errors);
             out() << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
         }

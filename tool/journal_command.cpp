@@ -5,6 +5,7 @@
 #include "cli.h"
 #include "control_escape.h"
 #include "journal.h"
+#include "messages.h"
 #include "whole_file.h"
 
 #include <QFile>
@@ -28,6 +29,8 @@ const char kDescription[] =
     "                   UTF-8 after a byte-order mark; a cell that begins with =, +, -, @, a tab\n"
     "                   or a carriage return after an apostrophe, kept as text by spreadsheets\n"
     "--tracker TEXT: show keeps the trackers whose identifier or IMEI holds TEXT.\n"
+    "Results are given in the language of --lang (ru, the default, or en), whichever\n"
+    "language the run that wrote them spoke; those of journals written before are as written.\n"
     "Control characters of the journal's texts are shown as escapes (\\t, \\n, \\xHH; a\n"
     "backslash as \\\\); --json gives the texts as they are.\n"
     "The journal is only read: a read-only folder will do.\n"
@@ -70,10 +73,16 @@ int run_journal_command(const QStringList &args)
                  QStringLiteral("TEXT")});
     p.addOption(cli::json_option());
     p.addOption(cli::output_option());
+    p.addOption(cli::lang_option());
     int status = 0;
     if (!cli::parse(p, QStringLiteral("journal"), QStringLiteral("list | show JOB | export --csv"),
                     QString::fromUtf8(kDescription), args, &status))
         return status;
+    int lang = 0;
+    QString lang_error;
+    if (!cli::language(p, &lang, &lang_error))
+        return cli::usage_error(QStringLiteral("journal"), lang_error);
+    use_message_language(lang);
     const QStringList a = p.positionalArguments();
     const QString what = a.value(0);
     if (what != QLatin1String("list") && what != QLatin1String("show") && what != QLatin1String("export"))

@@ -383,7 +383,7 @@ private:
                                          : QStringLiteral("(no IMEI) %1 %2")
                                                .arg(port.isEmpty() ? QStringLiteral("(no port)") : port,
                                                     plugged.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-            QString why = who.errors;
+            Message why = who.errors;
             if (who.status == EXIT_OK)
                 why = imei.isEmpty() ? PexoTool::tr("the IMEI did not arrive")
                                      : PexoTool::tr("the IMEI it answered with cannot be used: %1").arg(imei);
@@ -411,10 +411,10 @@ private:
 
         UnitOutcome o;
         o.versions = who.report.value(QStringLiteral("versions")).toString();
-        QStringList done;
-        const QString failure = steps(imei, &o, &done);
+        std::vector<Message> done;
+        const Message failure = steps(imei, &o, &done);
         o.state = failure.isEmpty() ? UnitState::Done : UnitState::Failed;
-        o.result = failure.isEmpty() ? done.join(QStringLiteral("; ")) : failure;
+        o.result = failure.isEmpty() ? Message::join(done, QStringLiteral("; ")) : failure;
         end_row(imei, imei, &unit, o);
     }
 
@@ -422,7 +422,7 @@ private:
     // was. After an interruption the step under way is finished and no other
     // is begun: what failed is then the interruption, with what was done and
     // what not.
-    QString steps(const QString &imei, UnitOutcome *o, QStringList *done)
+    Message steps(const QString &imei, UnitOutcome *o, std::vector<Message> *done)
     {
         QStringList action;
         QStringList also_set;
@@ -436,25 +436,25 @@ private:
         }
         const bool settings = action.first() != QLatin1String("info");
         const bool label = s_.label || !s_.label_pdf.isEmpty();
-        QStringList left;  // the steps not yet begun
+        std::vector<Message> left;  // the steps not yet begun
         if (!s_.firmware.isEmpty())
-            left << PexoTool::tr("firmware") << PexoTool::tr("the wait for its restart");
-        left << (settings                    ? PexoTool::tr("settings")
-                 : !s_.firmware.isEmpty()    ? PexoTool::tr("the check after its firmware")
-                                             : PexoTool::tr("the check"));
+            left = {PexoTool::tr("firmware"), PexoTool::tr("the wait for its restart")};
+        left.push_back(settings                 ? PexoTool::tr("settings")
+                       : !s_.firmware.isEmpty() ? PexoTool::tr("the check after its firmware")
+                                                : PexoTool::tr("the check"));
         if (label)
-            left << PexoTool::tr("label");
+            left.push_back(PexoTool::tr("label"));
         const auto interrupted = [&] {
             cut_short_ = true;
-            const QString not_done = left.join(QStringLiteral(", "));
-            return done->isEmpty() ? PexoTool::tr("interrupted before anything was sent; not done: %1").arg(not_done)
-                                   : PexoTool::tr("interrupted; done: %1; not done: %2")
-                                         .arg(done->join(QStringLiteral(", ")), not_done);
+            const Message not_done = Message::join(left, QStringLiteral(", "));
+            return done->empty() ? PexoTool::tr("interrupted before anything was sent; not done: %1").arg(not_done)
+                                 : PexoTool::tr("interrupted; done: %1; not done: %2")
+                                       .args({Message::join(*done, QStringLiteral(", ")), not_done});
         };
-        const auto step_done = [&](const QString &what) {
+        const auto step_done = [&](const Message &what) {
             if (!what.isEmpty())
-                done->append(what);
-            left.removeFirst();
+                done->push_back(what);
+            left.erase(left.begin());
         };
 
         if (!s_.firmware.isEmpty()) {
@@ -500,7 +500,7 @@ private:
         if (now.report.contains(QStringLiteral("versions")))
             o->versions = now.report.value(QStringLiteral("versions")).toString();
         if (now.status != EXIT_OK) {
-            QString why = (settings ? PexoTool::tr("settings: %1")
+            Message why = (settings ? PexoTool::tr("settings: %1")
                                     : !s_.firmware.isEmpty() ? PexoTool::tr("after its firmware: %1")
                                                              : PexoTool::tr("check: %1"))
                               .arg(now.errors);
@@ -513,24 +513,24 @@ private:
         const QString imei_now = now.report.value(QStringLiteral("imei")).toString();
         if (imei_now != imei)
             return PexoTool::tr("another tracker (%1) answered: was the unit changed?").arg(imei_now);
-        step_done(settings ? PexoTool::tr("settings verified") : QString());
+        step_done(settings ? PexoTool::tr("settings verified") : Message());
         if (label) {
             if (g_stop)
                 return interrupted();
             say(PexoTool::tr("%1: label...").arg(imei));
             QString where;
-            const QString why = print_label(imei, &where);
+            const Message why = print_label(imei, &where);
             if (!why.isEmpty())
                 return PexoTool::tr("label: %1").arg(why);
             step_done(PexoTool::tr("label printed (%1)").arg(where));
         }
-        if (done->isEmpty())
-            done->append(PexoTool::tr("checked"));
-        return QString();
+        if (done->empty())
+            done->push_back(PexoTool::tr("checked"));
+        return Message();
     }
 
     // The front label, as "pexo-tool label" makes it; the reason it was not, or empty.
-    QString print_label(const QString &imei, QString *where)
+    Message print_label(const QString &imei, QString *where)
     {
         QStringList args{QStringLiteral("label"), imei, QStringLiteral("--lang"),
                          s_.base.lang == 1 ? QStringLiteral("en") : QStringLiteral("ru")};
@@ -556,9 +556,9 @@ private:
         }
         if (label.exitStatus() != QProcess::NormalExit || label.exitCode() != 0) {
             const QString said = QString::fromUtf8(label.readAllStandardError()).trimmed();
-            return said.isEmpty() ? PexoTool::tr("the label could not be made") : said;
+            return said.isEmpty() ? PexoTool::tr("the label could not be made") : Message::plain(said);
         }
-        return QString();
+        return Message();
     }
 
     const Settings &s_;

@@ -30,12 +30,13 @@ void write_journal()
     QVERIFY(job > 0);
     JournalUnit u;
     UnitOutcome done;
-    done.result = QStringLiteral("saved");
+    done.result = Message::plain(QStringLiteral("saved"));
     done.backup = QStringLiteral("/srv/backups/869312000000001/20270103-010203.psf");
     QVERIFY(journal.claim(job, &u, &error) && journal.finish(u.id, done, &error));
     UnitOutcome failed;
     failed.state = UnitState::Failed;
-    failed.result = QStringLiteral("the device does not answer");
+    // As pexo-tool keeps it: its code, read in the window's language.
+    failed.result = Message::tr("PexoTool", "the relay server lists no device '%1'").arg(QStringLiteral("869312000000002"));
     QVERIFY(journal.claim(job, &u, &error) && journal.finish(u.id, failed, &error));
 }
 
@@ -85,14 +86,17 @@ private slots:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("done");
-        QTest::newRow("ru") << 0 << "Журнал заданий" << "готово";
-        QTest::newRow("en") << 1 << "Job journal" << "done";
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("ru") << 0 << "Журнал заданий" << "готово"
+                            << "в списке сервера-ретранслятора нет устройства «869312000000002»";
+        QTest::newRow("en") << 1 << "Job journal" << "done" << "the relay server lists no device '869312000000002'";
     }
     void shows_filters_and_exports()
     {
         QFETCH(int, language);
         QFETCH(QString, title);
         QFETCH(QString, done);
+        QFETCH(QString, failure);
         Rig rig({36});
         write_journal();
         rig.find<QComboBox>("LanguageCombo")->setCurrentIndex(language);
@@ -103,6 +107,7 @@ private slots:
         QCOMPARE(table->rowCount(), 3);
         QCOMPARE(table->item(0, 1)->text(), QStringLiteral("869312000000001"));
         QCOMPARE(table->item(0, 3)->text(), done);
+        QCOMPARE(table->item(1, 5)->text(), failure);
         QCOMPARE(table->item(0, 8)->text(), QStringLiteral("backup /srv/backups"));
         QVERIFY(table->item(0, 9)->text().endsWith(QStringLiteral("20270103-010203.psf")));
 
@@ -136,7 +141,7 @@ private slots:
         const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.at(0).startsWith(language ? QStringLiteral("Job,Device,IMEI,State") : QStringLiteral("Задание,Устройство,IMEI,Состояние")));
-        QVERIFY2(lines.at(1).contains(QStringLiteral("869312000000002")) && lines.at(1).contains(QStringLiteral("does not answer")),
+        QVERIFY2(lines.at(1).contains(QStringLiteral("869312000000002")) && lines.at(1).contains(failure),
                  qPrintable(lines.at(1)));
         view->close();
     }
@@ -159,7 +164,7 @@ private slots:
             JournalUnit u;
             UnitOutcome failed;
             failed.state = UnitState::Failed;
-            failed.result = result;
+            failed.result = Message::plain(result);
             QVERIFY(journal.claim(job, &u, &error) && journal.finish(u.id, failed, &error));
         }
         JournalView *view = open_view(rig.window.get());
@@ -223,7 +228,7 @@ private slots:
             for (const QString &text : {result, QStringLiteral("<b>склад</b> ") + result}) {
                 JournalUnit u;
                 UnitOutcome done;
-                done.result = text;
+                done.result = Message::plain(text);
                 done.backup = backup;
                 QVERIFY(journal.claim(job, &u, &error) && journal.finish(u.id, done, &error));
             }

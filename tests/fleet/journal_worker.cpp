@@ -50,7 +50,7 @@ int main(int argc, char **argv)
         UnitOutcome o;
         // Every third tracker fails its first attempt and waits for another.
         o.state = unit.device.endsWith(QLatin1Char('3')) && unit.attempts == 1 ? UnitState::Waiting : UnitState::Done;
-        o.result = o.state == UnitState::Done ? QStringLiteral("done") : QStringLiteral("busy, later");
+        o.result = Message::plain(o.state == UnitState::Done ? QStringLiteral("done") : QStringLiteral("busy, later"));
         o.hash_before = QStringLiteral("before-") + unit.device;
         o.hash_after = QStringLiteral("after-") + unit.device;
         if (journal.finish(unit.id, o, &error) && o.state == UnitState::Done) {

@@ -17,6 +17,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <csignal>
@@ -88,17 +89,17 @@ private slots:
         QVERIFY(error.isEmpty());
 
         UnitOutcome done;
-        done.result = QStringLiteral("saved, \"quoted\"");
+        done.result = Message::plain(QStringLiteral("saved, \"quoted\""));
         done.backup = QStringLiteral("/backups/111/a.psf");
         QVERIFY(journal.finish(a.id, done, &error));
         QVERIFY(!journal.finish(a.id, done, &error));  // not running any more: left alone
         UnitOutcome failed;
         failed.state = UnitState::Failed;
-        failed.result = QStringLiteral("lost");
+        failed.result = Message::plain(QStringLiteral("lost"));
         QVERIFY(journal.finish(b.id, failed, &error));
         UnitOutcome later;
         later.state = UnitState::Waiting;
-        later.result = QStringLiteral("busy");
+        later.result = Message::plain(QStringLiteral("busy"));
         QVERIFY(journal.finish(c.id, later, &error));
         // Only the one waiting again is taken again, with its second attempt.
         QVERIFY(journal.claim(job, &d, &error));
@@ -163,6 +164,75 @@ private slots:
         QCOMPARE(tool({"journal", "--journal", path, "export"}).status, 2);
     }
 
+    // A result is read in the reader's language, whichever the writer spoke;
+    // text from outside stays as it came, and the row keeps the writer's words
+    // for readers that know no codes.
+    void results_in_the_readers_language()
+    {
+        const QString path = dir_.filePath(QStringLiteral("languages.sqlite"));
+        QTranslator russian;
+        QVERIFY(russian.load(QStringLiteral(":/pexo-tool_ru.qm")));
+        const Message said = Message::tr("PexoTool", "%1; tried again later")
+                                 .arg(Message::tr("PexoTool", "the relay server lists no device '%1'")
+                                          .arg(QStringLiteral("unit-7")));
+        const QString english = said.text(), in_russian = said.text(&russian);
+        QVERIFY(english != in_russian && in_russian.contains(QStringLiteral("unit-7")));
+        const QString outside = QStringLiteral("firmware sent");  // a message's source, but from outside
+        qint64 job = 0;
+        {
+            Journal journal;
+            QString error;
+            QVERIFY(journal.open(path, &error));
+            job = journal.add_job(QStringLiteral("backup"), QStringLiteral("{}"),
+                                  {QStringLiteral("unit-7"), QStringLiteral("unit-8")}, &error);
+            QVERIFY(job > 0);
+            // Written by a run that speaks Russian.
+            QVERIFY(QCoreApplication::installTranslator(&russian));
+            JournalUnit u;
+            UnitOutcome o;
+            o.state = UnitState::Failed;
+            o.result = said;
+            const bool first = journal.claim(job, &u, &error) && journal.finish(u.id, o, &error);
+            o.result = Message::plain(outside);
+            const bool second = journal.claim(job, &u, &error) && journal.finish(u.id, o, &error);
+            QCoreApplication::removeTranslator(&russian);
+            QVERIFY2(first && second, qPrintable(error));
+        }
+        Journal reader;
+        QString error;
+        QVERIFY(reader.open(path, &error, Journal::Mode::ReadOnly));
+        QCOMPARE(reader.units(job).at(0).result, english);
+        QCOMPARE(reader.units(job).at(1).result, outside);
+        QVERIFY(reader.csv().contains(english));
+        reader.set_catalogue(&russian);
+        QCOMPARE(reader.units(job).at(0).result, in_russian);
+        QCOMPARE(reader.all_units().at(0).result, in_russian);
+        QCOMPARE(reader.units(job).at(1).result, outside);
+        QVERIFY(reader.csv().contains(in_russian));
+
+        const QStringList show{"journal", "--journal", path, "show", QString::number(job)};
+        const Run in_english = tool(QStringList(show) << "--lang" << "en");
+        QVERIFY2(in_english.out.contains(english), qPrintable(in_english.out));
+        const Run by_default = tool(show);
+        QVERIFY2(by_default.out.contains(in_russian), qPrintable(by_default.out));
+
+        // The row's own text is the writer's; a code no message of ours has leaves it as the result.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("languages"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT result FROM units ORDER BY id")) && q.next());
+            QCOMPARE(q.value(0).toString(), in_russian);
+            QVERIFY(q.exec(QStringLiteral("UPDATE units SET result_code = '{\"s\": 1}'")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("languages"));
+        reader.set_catalogue(nullptr);
+        QCOMPARE(reader.units(job).at(0).result, in_russian);
+        QCOMPARE(reader.units(job).at(1).result, outside);
+    }
+
     void csv_fields_data()
     {
         QTest::addColumn<QString>("text");
@@ -209,7 +279,7 @@ private slots:
             QVERIFY(job > 0);
             JournalUnit u;
             UnitOutcome o;
-            o.result = result;
+            o.result = Message::plain(result);
             QVERIFY(journal.claim(job, &u, &error) && journal.finish(u.id, o, &error));
         }
         Journal journal;

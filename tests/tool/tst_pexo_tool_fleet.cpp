@@ -192,7 +192,7 @@ bool no_controls(const QString &text, const QString &format)
 // The journal's rows of a job as 'pexo-tool journal show --json' gives them.
 QJsonArray shown_rows(const QString &journal, qint64 job)
 {
-    const Run shown = tool({"journal", "show", QString::number(job), "--json", "--journal", journal});
+    const Run shown = tool({"journal", "show", QString::number(job), "--json", "--lang", "en", "--journal", journal});
     return QJsonDocument::fromJson(shown.out.toUtf8()).object().value("trackers").toArray();
 }
 
@@ -326,7 +326,7 @@ void TestPexoToolFleet::every_tracker_ends_done_or_failed()
         }
     }
     // What the journal says of the job, read by the tool.
-    const Run shown = tool({"journal", "show", QString::number(job), "--journal", journal});
+    const Run shown = tool({"journal", "show", QString::number(job), "--lang", "en", "--journal", journal});
     QCOMPARE(shown.status, 0);
     QCOMPARE(shown.out.count(QStringLiteral("  done  ")), 50 - b.faulty.size());
     stop_sim(sim);
@@ -1005,6 +1005,12 @@ void TestPexoToolFleet::wrong_tracker_behind_an_identifier_is_refused()
         QCOMPARE(rows.value("869312000000003").state, QStringLiteral("failed"));
         QVERIFY(rows.value("869312000000003").result.contains(QStringLiteral("2 times: it is left alone")));
         QCOMPARE(rows.value("869312000000004").state, QStringLiteral("done"));
+        // Kept as what was said, not as the words of the run: read in Russian.
+        const Run in_russian = tool({"journal", "show", QString::number(json_of(r).value("job").toInt()), "--lang",
+                                     "ru", "--tracker", "869312000000001", "--journal", journal});
+        QVERIFY2(in_russian.out.contains(
+                     QStringLiteral("сервер-ретранслятор подключил IMEI 869312000000002 вместо 869312000000001")),
+                 qPrintable(in_russian.out));
         const QJsonObject at = counts_of(counts);
         for (const auto &[imei, n] : {std::pair<const char *, int>{"869312000000001", 0}, {"869312000000002", 1},
                                       {"869312000000003", 0}, {"869312000000004", 1}})
