@@ -431,7 +431,9 @@ int main(int argc, char *argv[])
         for (int i = 0; job && !written && i < 10 && journal.claim(job, &u, &error); ++i) {
             UnitOutcome o;
             o.state = i % 4 == 3 ? UnitState::Failed : UnitState::Done;
-            o.result = Message::plain(o.state == UnitState::Done ? QStringLiteral("saved") : QStringLiteral("the device does not answer"));
+            // As pexo-tool keeps them: read in the window's language.
+            o.result = o.state == UnitState::Done ? Message::tr("PexoTool", "settings kept")
+                                                  : Message::tr("PexoTool", "the device does not answer");
             if (o.state == UnitState::Done)
                 o.backup = QStringLiteral("/srv/backups/%1/20270103-0200%2.psf").arg(u.imei).arg(i, 2, 10, QLatin1Char('0'));
             journal.finish(u.id, o, &error);
