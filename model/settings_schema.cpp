@@ -498,7 +498,9 @@ QString setting_name(const TRecordLayout &record, const TRecordField &field, qui
 bool find_setting_name(const QString &name, const TRecordLayout **record, const TRecordField **field, quint16 *id,
                        quint16 *sub)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([a-z0-9_]+)(?:\\[(\\d{1,5})\\])?\\.([a-z0-9_]+)$"));
+    // One spelling a setting: an index without leading zeros ("server[01]" names none).
+    static const QRegularExpression pattern(
+        QStringLiteral("^([a-z0-9_]+)(?:\\[(0|[1-9]\\d{0,4})\\])?\\.([a-z0-9_]+)$"));
     const QRegularExpressionMatch m = pattern.match(name);
     if (!m.hasMatch())
         return false;

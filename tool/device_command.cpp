@@ -81,7 +81,8 @@ const char kUsageEnd[] =
     "(set, settings-upload), \"devices\" (devices); \"relay_unreachable\": true when the relay server\n"
     "could not be reached (refused, timed out, or the connection went before it answered).\n"
     "exit status: 0 done, 1 failed, 2 usage, 3 no connection, 4 PIN rejected, 5 device lost,\n"
-    "             6 refused by the device, 7 cancelled\n"
+    "             6 refused by the device, 7 cancelled, 10 a setting by name or its value refused\n"
+    "             (set: nothing is sent)\n"
     "time-outs:   an action ends as soon as the device is lost, and is given up (exit 5) after 90 s\n"
     "             in which the device showed no progress; a long transfer that goes on is not cut\n"
     "  can-update: 1 when the update service refuses (its text; nothing is sent to the device),\n"
@@ -548,7 +549,7 @@ int set_by_name(DeviceData &data, SettingRecords &records, const QStringList &ar
     if (!apply_assignments(records, data.device_type(), assignments, &errors))
         return fail(errors.join(QStringLiteral("\npexo-tool: ")) + QStringLiteral("\npexo-tool: ")
                         + PexoTool::tr("nothing was sent"),
-                    EXIT_USAGE);
+                    EXIT_VALUE_REFUSED);
     for (auto it = records.cbegin(); it != records.cend(); ++it)
         data.set_setting(it.key().first, it.key().second, it.value());
     return EXIT_OK;
@@ -624,7 +625,7 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
             QString value, error;
             QJsonValue json;
             if (!named_value(records, type, setting, &value, &error, &json))
-                return fail(error, EXIT_USAGE);
+                return fail(error, EXIT_VALUE_REFUSED);
             settings.insert(setting, json);
             if (name == QLatin1String("get") && !json_output())
                 out() << setting << '=' << value << '\n';

@@ -43,6 +43,8 @@ enum Exit {
     EXIT_CANCELLED = 7,
     EXIT_JOB_HELD = 8,      // the job is being run by another process
     EXIT_JOURNAL = 9,       // the journal is damaged, or cannot be read or written
+    EXIT_VALUE_REFUSED = 10, // a setting by name that is not one, named twice, or a value its page cannot hold
+    EXIT_DAMAGED_INPUT = 11, // a settings file cut short, unsigned or badly signed; a text that is no settings text
 };
 
 // What a run did, for --json: one object on standard output once it ends,

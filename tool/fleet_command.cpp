@@ -93,7 +93,7 @@ const char kDescription[] =
     "exit status: 0 every chosen tracker done, 1 some failed or uncertain, 2 usage, 3 no relay\n"
     "             server or no job to resume, 7 interrupted (the job is resumed with --resume),\n"
     "             8 the job is being run by another process, 9 the journal is damaged or cannot\n"
-    "             be written\n";
+    "             be written, 10 a value by name of set refused (nothing is begun)\n";
 
 
 // The device action a fleet action runs on each tracker.
@@ -800,9 +800,10 @@ int fleet(const QStringList &args, Settings &settings, bool *json)
     if (!resume) {
         if (relay.isEmpty())
             return usage_error(PexoTool::tr("--relay HOST:PORT is needed"));
-        if (!check_fleet_action(settings.fleet_action, &error)
-            || !check_set_values(settings.fleet_action, o.expect_type, &error))
+        if (!check_fleet_action(settings.fleet_action, &error))
             return usage_error(error);
+        if (!check_set_values(settings.fleet_action, o.expect_type, &error))
+            return fail(error, EXIT_VALUE_REFUSED);
     }
     QStringList named;
     if (p.isSet(QStringLiteral("devices")) && !read_device_file(p.value(QStringLiteral("devices")), &named, &error))

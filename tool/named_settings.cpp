@@ -7,6 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QMap>
+#include <QSet>
+
+#include <tuple>
 
 namespace {
 
@@ -21,6 +25,66 @@ bool plain_number(const QString &text)
     bool ok = false;
     text.toDouble(&ok);
     return ok && !text.isEmpty() && (text.at(0).isDigit() || text.at(0) == QLatin1Char('-'));
+}
+
+// The keys that an object of `json` (well-formed) names more than once, which
+// a JSON object would keep only the last of.
+QStringList keys_named_twice(const QByteArray &json)
+{
+    QStringList twice;
+    QVector<QSet<QString>> objects;  // the keys of each open object
+    QVector<bool> in_object;         // of each open container: an object or an array
+    bool expect_key = false;
+    for (int i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (c == '"') {
+            int end = i + 1;
+            while (end < json.size() && json.at(end) != '"')
+                end += json.at(end) == '\\' ? 2 : 1;
+            if (expect_key) {
+                // Escapes decoded as JSON decodes them: "a" and "\u0061" are one key.
+                const QJsonArray key = QJsonDocument::fromJson("[" + json.mid(i, end - i + 1) + "]").array();
+                const QString name = key.at(0).toString();
+                if (objects.last().contains(name) && !twice.contains(name))
+                    twice << name;
+                objects.last().insert(name);
+                expect_key = false;
+            }
+            i = end;
+        } else if (c == '{') {
+            in_object << true;
+            objects << QSet<QString>();
+            expect_key = true;
+        } else if (c == '[') {
+            in_object << false;
+            expect_key = false;
+        } else if (c == '}' || c == ']') {
+            if (!in_object.isEmpty() && in_object.takeLast())
+                objects.removeLast();
+            expect_key = false;
+        } else if (c == ',') {
+            expect_key = !in_object.isEmpty() && in_object.last();
+        }
+    }
+    return twice;
+}
+
+// What makes bytes no settings text, or empty when they are text.
+QString not_text(const QByteArray &text)
+{
+    const int nul = text.indexOf('\0');
+    if (nul >= 0)
+        return PexoTool::tr("a NUL byte at offset %1: it is no settings text").arg(nul);
+    if (QString::fromUtf8(text).toUtf8() != text)
+        return PexoTool::tr("it is not UTF-8 text");
+    for (int i = 0; i < text.size(); ++i) {
+        const uchar c = uchar(text.at(i));
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return PexoTool::tr("binary data (byte 0x%1 at offset %2): it is no settings text")
+                .arg(c, 2, 16, QLatin1Char('0'))
+                .arg(i);
+    }
+    return QString();
 }
 
 } // namespace
@@ -40,13 +104,24 @@ bool apply_assignments(SettingRecords &records, int device_type, const SettingAs
                        QStringList *errors)
 {
     QVector<QPair<TNamedSetting, QString>> values;
+    QMap<std::tuple<quint16, quint16, const TRecordField *>, QString> named;  // which name set each field
     for (const auto &a : assignments) {
         TNamedSetting s;
         QString error;
-        if (find_named_setting(records, a.first, &s, &error, device_type))
-            values << qMakePair(s, a.second);
-        else
+        if (!find_named_setting(records, a.first, &s, &error, device_type)) {
             *errors << error;
+            continue;
+        }
+        // Which of two values was meant is not ours to guess.
+        const auto field = std::make_tuple(s.id, s.sub, s.field);
+        if (named.contains(field)) {
+            *errors << (named.value(field) == a.first
+                            ? PexoTool::tr("'%1' is given twice").arg(a.first)
+                            : PexoTool::tr("'%1' and '%2' name one setting").arg(named.value(field), a.first));
+            continue;
+        }
+        named.insert(field, a.first);
+        values << qMakePair(s, a.second);
     }
     // Every refusal said at once, the values' with the names'.
     SettingRecords changed = records;
@@ -116,14 +191,40 @@ QString json_setting_text(const QJsonValue &value)
     return QString();
 }
 
-bool parse_settings_text(const QByteArray &text, SettingAssignments *assignments, int *device_type, QString *error)
+static bool read_settings_text(const QByteArray &text, SettingAssignments *assignments, int *device_type,
+                               QString *error);
+
+bool parse_settings_text(const QByteArray &bytes, SettingAssignments *assignments, int *device_type, QString *error)
 {
     *device_type = 0;
+    // What editors on Windows put before UTF-8 text.
+    const QByteArray text = bytes.startsWith("\xef\xbb\xbf") ? bytes.mid(3) : bytes;
+    *error = not_text(text);
+    if (!error->isEmpty())
+        return false;
+    const int before = assignments->size();
+    if (!read_settings_text(text, assignments, device_type, error))
+        return false;
+    if (assignments->size() == before) {
+        *error = PexoTool::tr("it names no setting");
+        return false;
+    }
+    return true;
+}
+
+static bool read_settings_text(const QByteArray &text, SettingAssignments *assignments, int *device_type,
+                               QString *error)
+{
     if (text.trimmed().startsWith('{')) {
         QJsonParseError pe;
         const QJsonDocument doc = QJsonDocument::fromJson(text, &pe);
         if (!doc.isObject()) {
             *error = PexoTool::tr("not JSON: %1 at offset %2").arg(pe.errorString()).arg(pe.offset);
+            return false;
+        }
+        const QStringList twice = keys_named_twice(text);
+        if (!twice.isEmpty()) {
+            *error = PexoTool::tr("the JSON names %1 more than once").arg(twice.join(QStringLiteral(", ")));
             return false;
         }
         const QJsonObject o = doc.object();

@@ -32,7 +32,10 @@ QJsonObject settings_as_json(const SettingRecords &records, const TDeviceCaps &c
 QJsonValue setting_json_value(const TNamedSetting &s, const QString &text);
 // A JSON value of a setting back to its text.
 QString json_setting_text(const QJsonValue &value);
-// Reads either form; *device_type is 0 when the text names none.
+// Reads either form, in UTF-8 (after a byte-order mark or not), lines ending
+// in LF or CRLF; *device_type is 0 when the text names none. False with
+// *error for bytes that are no text (a NUL, binary data), a JSON object that
+// names a key twice, or a text that names no setting.
 bool parse_settings_text(const QByteArray &text, SettingAssignments *assignments, int *device_type, QString *error);
 
 // A run of records with those in `changed` replaced, in their order.

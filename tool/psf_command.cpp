@@ -35,7 +35,10 @@ QTextStream &err()
     return s;
 }
 
-int fail(const QString &message, int status = 2)
+// Each its own, for scripts: see kUsage.
+enum Status { kDone = 0, kFailed = 1, kUsageError = 2, kRefused = 10, kDamaged = 11 };
+
+int fail(const QString &message, int status = kUsageError)
 {
     err() << "pexo-tool psf: " << message << '\n';
     err().flush();
@@ -70,20 +73,58 @@ const char kUsage[] =
     "CODE is a device type: 36 37 38 39 40 41 42 45 (default 36). 'pexo-tool schema' lists\n"
     "every setting's name and what it takes. Values are as the pages show them: numbers in\n"
     "their units, boxes on|off, choices by name (server[1].protocol=PEXO), texts as typed,\n"
-    "identifiers in hexadecimal; hex:BYTES gives a field's stored bytes as they are.\n";
+    "identifiers in hexadecimal; hex:BYTES gives a field's stored bytes as they are.\n"
+    "get and export read only a whole, signed file; --force reads a damaged one anyway and\n"
+    "says so on standard error. A setting named twice (as well as through another\n"
+    "spelling) is refused; an import text must be UTF-8 (a byte-order mark and CRLF line ends\n"
+    "are taken) and name at least one setting.\n"
+    "exit status: 0 done (diff: the files are alike), 1 diff: the files differ; a file that\n"
+    "             cannot be read or written, 2 usage, 10 a setting's name or value refused\n"
+    "             (nothing is written), 11 damaged input: not a settings file, cut short,\n"
+    "             unsigned or badly signed (verify: the file is not good), or an import\n"
+    "             text that is no settings text\n";
 
-bool read_file(const QString &path, TPsfFile *file, QString *error)
+// kDone, or the status with *error.
+int read_file(const QString &path, TPsfFile *file, QString *error)
 {
     QByteArray bytes;
     if (read_settings_file(path, &bytes, error) != SettingsFileRead::Ok) {
         *error = QStringLiteral("cannot open %1: %2").arg(path, *error);
-        return false;
+        return kFailed;
     }
     if (!parse_psf(bytes, file)) {
         *error = QStringLiteral("%1 is not a settings file (no \"SETTINGS\" header)").arg(path);
-        return false;
+        return kDamaged;
     }
-    return true;
+    return kDone;
+}
+
+// Why the file is not whole and signed, or empty.
+QString damage_of(const TPsfFile &file)
+{
+    QString reason;
+    if (file.truncated)
+        return QStringLiteral("its last record is cut short");
+    return verify_settings_blob(file.blob, &reason) ? QString() : reason;
+}
+
+// A file to read settings from: whole and signed, or said to be read anyway
+// with --force; kDone, or the status with *error.
+int read_checked_file(const QCommandLineParser &p, const QString &path, TPsfFile *file, QString *error)
+{
+    const int status = read_file(path, file, error);
+    if (status != kDone)
+        return status;
+    const QString damage = damage_of(*file);
+    if (damage.isEmpty())
+        return kDone;
+    if (!p.isSet(QStringLiteral("force"))) {
+        *error = QStringLiteral("%1 is not a whole, signed settings file: %2 (--force reads it anyway)").arg(path, damage);
+        return kDamaged;
+    }
+    err() << "pexo-tool psf: " << path << " is not a whole, signed settings file: " << damage << "; read anyway\n";
+    err().flush();
+    return kDone;
 }
 
 // The file's device type: --type, else the type whose records it holds (as the
@@ -108,18 +149,25 @@ int file_type(const QCommandLineParser &p, const TPsfFile &file, bool say)
     return type;
 }
 
-// A settings file that can be changed by name: whole, signed.
-bool read_whole_file(const QString &path, TPsfFile *file, QString *error)
+// A settings file that can be changed by name: whole, signed; kDone, or the
+// status with *error.
+int read_whole_file(const QString &path, TPsfFile *file, QString *error)
 {
-    if (!read_file(path, file, error))
-        return false;
-    QString reason;
-    if (file->truncated || !verify_settings_blob(file->blob, &reason)) {
-        *error = QStringLiteral("%1 is not a whole, signed settings file: %2")
-                     .arg(path, file->truncated ? QStringLiteral("its last record is cut short") : reason);
-        return false;
+    const int status = read_file(path, file, error);
+    if (status != kDone)
+        return status;
+    const QString damage = damage_of(*file);
+    if (!damage.isEmpty()) {
+        *error = QStringLiteral("%1 is not a whole, signed settings file: %2").arg(path, damage);
+        return kDamaged;
     }
-    return true;
+    return kDone;
+}
+
+QCommandLineOption force_option()
+{
+    return QCommandLineOption(QStringLiteral("force"),
+                              QStringLiteral("Read a file that is not whole and signed, saying so."));
 }
 
 bool parse(QCommandLineParser &p, const char *command, const char *synopsis, const QStringList &args, int *status,
@@ -172,7 +220,7 @@ int cmd_verify(const QStringList &args)
         return fail(QStringLiteral("cannot open %1: %2").arg(path, f.errorString()), 1);
     QString reason;
     if (!verify_settings_blob(f.read(kMaxSettingsFileBytes + 1), &reason))
-        return fail(QStringLiteral("%1: %2").arg(path, reason), 1);
+        return fail(QStringLiteral("%1: %2").arg(path, reason), kDamaged);
     out() << path << ": good\n";
     return 0;
 }
@@ -216,8 +264,8 @@ int cmd_dump(const QStringList &args)
         return fail(QStringLiteral("dump takes one FILE"));
     TPsfFile file;
     QString error;
-    if (!read_file(p.positionalArguments().at(0), &file, &error))
-        return fail(error, 1);
+    if (const int s = read_file(p.positionalArguments().at(0), &file, &error))
+        return fail(error, s);
     const int type = file_type(p, file, true);
     if (p.isSet(QStringLiteral("json")))
         print_json(dump_json(file, type));
@@ -237,8 +285,10 @@ int cmd_diff(const QStringList &args)
         return fail(QStringLiteral("diff takes two files"));
     TPsfFile a, b;
     QString error;
-    if (!read_file(files.at(0), &a, &error) || !read_file(files.at(1), &b, &error))
-        return fail(error, 2);
+    if (const int s = read_file(files.at(0), &a, &error))
+        return fail(error, s);
+    if (const int s = read_file(files.at(1), &b, &error))
+        return fail(error, s);
     const bool json = p.isSet(QStringLiteral("json"));
     QJsonArray differences;
     auto differ_in = [&](const TPsfRecord &r, const QString &field, const QString &va, const QString &vb) {
@@ -330,6 +380,7 @@ SettingRecords records_of(const TPsfFile &file)
 int cmd_get(const QStringList &args)
 {
     QCommandLineParser p;
+    p.addOption(force_option());
     int status = 0;
     if (!parse(p, "get", "FILE NAME...", args, &status, true))
         return status;
@@ -338,8 +389,8 @@ int cmd_get(const QStringList &args)
         return fail(QStringLiteral("get takes a FILE and one or more NAMEs"));
     TPsfFile file;
     QString error;
-    if (!read_file(a.at(0), &file, &error))
-        return fail(error, 1);
+    if (const int s = read_checked_file(p, a.at(0), &file, &error))
+        return fail(error, s);
     const int type = file_type(p, file, false);
     const SettingRecords records = records_of(file);
     QJsonObject settings;
@@ -355,7 +406,7 @@ int cmd_get(const QStringList &args)
         settings.insert(name, json);
     }
     if (!errors.isEmpty())
-        return fail(errors.join(QStringLiteral("\npexo-tool psf: ")));
+        return fail(errors.join(QStringLiteral("\npexo-tool psf: ")), kRefused);
     if (p.isSet(QStringLiteral("json"))) {
         QJsonObject o;
         o.insert(QStringLiteral("file"), a.at(0));
@@ -396,13 +447,14 @@ int cmd_set(const QStringList &args)
         assignments << one;
     }
     TPsfFile file;
-    if (!read_whole_file(a.at(0), &file, &error))
-        return fail(error, 1);
+    if (const int s = read_whole_file(a.at(0), &file, &error))
+        return fail(error, s);
     const int type = file_type(p, file, false);
     SettingRecords records = records_of(file);
     QStringList errors;
     if (!apply_assignments(records, type, assignments, &errors))
-        return fail(errors.join(QStringLiteral("\npexo-tool psf: ")) + QStringLiteral("\npexo-tool psf: nothing was written"));
+        return fail(errors.join(QStringLiteral("\npexo-tool psf: ")) + QStringLiteral("\npexo-tool psf: nothing was written"),
+                    kRefused);
     const QString target = p.isSet(QStringLiteral("output")) ? p.value(QStringLiteral("output")) : a.at(0);
     return write_records(target, replace_records(file.blob.mid(kSettingsHeaderSize), records));
 }
@@ -413,6 +465,7 @@ int cmd_export(const QStringList &args)
     const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("json or ini (the default)."),
                                     QStringLiteral("json|ini"), QStringLiteral("ini"));
     p.addOption(format);
+    p.addOption(force_option());
     int status = 0;
     if (!parse(p, "export", "FILE", args, &status))
         return status;
@@ -424,8 +477,8 @@ int cmd_export(const QStringList &args)
         return fail(QStringLiteral("--format takes json or ini"));
     TPsfFile file;
     QString error;
-    if (!read_file(a.at(0), &file, &error))
-        return fail(error, 1);
+    if (const int s = read_checked_file(p, a.at(0), &file, &error))
+        return fail(error, s);
     const int type = file_type(p, file, false);
     const SettingRecords records = records_of(file);
     if (f == QLatin1String("json"))
@@ -457,27 +510,27 @@ int cmd_import(const QStringList &args)
     if (a.at(0) == QLatin1String("-")) {
         QFile in;
         if (!in.open(stdin, QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot read standard input"), 1);
+            return fail(QStringLiteral("cannot read standard input"), kFailed);
         text = in.read(kMaxSettingsFileBytes * 16 + 1);
     } else {
         QFile in(a.at(0));
         if (!in.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("cannot open %1: %2").arg(a.at(0), in.errorString()), 1);
+            return fail(QStringLiteral("cannot open %1: %2").arg(a.at(0), in.errorString()), kFailed);
         text = in.read(kMaxSettingsFileBytes * 16 + 1);
     }
     // An export of every setting of any type is far smaller.
     if (text.size() > kMaxSettingsFileBytes * 16)
-        return fail(QStringLiteral("%1 is too large for settings").arg(a.at(0)));
+        return fail(QStringLiteral("%1 is too large for settings").arg(a.at(0)), kDamaged);
     SettingAssignments assignments;
     int named_type = 0;
     if (!parse_settings_text(text, &assignments, &named_type, &error))
-        return fail(QStringLiteral("%1: %2").arg(a.at(0), error));
+        return fail(QStringLiteral("%1: %2").arg(a.at(0), error), kDamaged);
     int type = kDefaultDeviceType;
     QByteArray records;
     if (p.isSet(base)) {
         TPsfFile file;
-        if (!read_whole_file(p.value(base), &file, &error))
-            return fail(error, 1);
+        if (const int s = read_whole_file(p.value(base), &file, &error))
+            return fail(error, s);
         type = file_type(p, file, false);
         records = file.blob.mid(kSettingsHeaderSize);
     } else {
@@ -485,11 +538,13 @@ int cmd_import(const QStringList &args)
         records = empty_records(type);
     }
     if (named_type != 0 && named_type != type)
-        return fail(QStringLiteral("%1 holds settings of device type %2, not %3").arg(a.at(0)).arg(named_type).arg(type));
+        return fail(QStringLiteral("%1 holds settings of device type %2, not %3").arg(a.at(0)).arg(named_type).arg(type),
+                    kRefused);
     SettingRecords by_key = setting_records(records);
     QStringList errors;
     if (!apply_assignments(by_key, type, assignments, &errors))
-        return fail(errors.join(QStringLiteral("\npexo-tool psf: ")) + QStringLiteral("\npexo-tool psf: nothing was written"));
+        return fail(errors.join(QStringLiteral("\npexo-tool psf: ")) + QStringLiteral("\npexo-tool psf: nothing was written"),
+                    kRefused);
     return write_records(p.value(QStringLiteral("output")), replace_records(records, by_key));
 }
 

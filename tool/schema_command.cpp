@@ -194,7 +194,8 @@ int run_schema_command(const QStringList &args)
     int status = 0;
     if (!cli::parse(p, QStringLiteral("schema"), QString(),
                     QStringLiteral("Every setting by name: its record, what it takes, its unit and its texts in both "
-                                   "languages; for one device type, or for all with the types that have each."),
+                                   "languages; for one device type, or for all with the types that have each.\n"
+                                   "exit status: 0 done, 1 the output cannot be written, 2 usage"),
                     args, &status))
         return status;
     if (!p.positionalArguments().isEmpty())

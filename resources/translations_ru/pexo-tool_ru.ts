@@ -17,6 +17,34 @@
 <context>
     <name>PexoTool</name>
     <message>
+        <source>'%1' is given twice</source>
+        <translation>«%1» указан дважды</translation>
+    </message>
+    <message>
+        <source>'%1' and '%2' name one setting</source>
+        <translation>«%1» и «%2» называют одну настройку</translation>
+    </message>
+    <message>
+        <source>a NUL byte at offset %1: it is no settings text</source>
+        <translation>нулевой байт по смещению %1: это не текст настроек</translation>
+    </message>
+    <message>
+        <source>it is not UTF-8 text</source>
+        <translation>это не текст в UTF-8</translation>
+    </message>
+    <message>
+        <source>binary data (byte 0x%1 at offset %2): it is no settings text</source>
+        <translation>двоичные данные (байт 0x%1 по смещению %2): это не текст настроек</translation>
+    </message>
+    <message>
+        <source>it names no setting</source>
+        <translation>в нём не названо ни одной настройки</translation>
+    </message>
+    <message>
+        <source>the JSON names %1 more than once</source>
+        <translation>в JSON %1 названо больше одного раза</translation>
+    </message>
+    <message>
         <source>the relay server cannot be reached: waiting for it</source>
         <translation>сервер-ретранслятор недоступен: ожидание</translation>
     </message>

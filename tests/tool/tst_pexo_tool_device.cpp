@@ -815,7 +815,7 @@ void TestPexoToolDevice::settings_by_name_on_the_tracker()
                                      "server[1].protocol=PEXO\n"));
 
     const Run refused = tool(device + QStringList{"set", "track.every_s=70000", "server[1].protocol=HTTP"});
-    QCOMPARE(refused.status, 2);
+    QCOMPARE(refused.status, 10);
     QVERIFY2(refused.err.contains(QStringLiteral("track.every_s: '70000' is not allowed; allowed: 0 (off) or 1..65535")),
              qPrintable(refused.err));
     QVERIFY(refused.err.contains(QStringLiteral("nothing was sent")));

@@ -1222,35 +1222,38 @@ void TestPexoToolFleet::refusals_before_anything_is_connected_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("says");
+    QTest::addColumn<int>("status");
     const QStringList relay{"--relay", "127.0.0.1:9"};
-    QTest::newRow("no trackers chosen") << (relay + QStringList{"info"}) << "choose the trackers";
+    QTest::newRow("no trackers chosen") << (relay + QStringList{"info"}) << "choose the trackers" << 2;
     QTest::newRow("two ways of choosing") << (relay + QStringList{"--all", "--devices", "x", "info"})
-                                          << "choose the trackers";
-    QTest::newRow("unknown action") << (relay + QStringList{"--all", "state", "1"}) << "unknown action 'state'";
-    QTest::newRow("set without a value") << (relay + QStringList{"--all", "set", "track.every_s"}) << "NAME=VALUE";
-    QTest::newRow("unknown setting") << (relay + QStringList{"--all", "set", "no.such=1"}) << "no setting is named";
+                                          << "choose the trackers" << 2;
+    QTest::newRow("unknown action") << (relay + QStringList{"--all", "state", "1"}) << "unknown action 'state'" << 2;
+    QTest::newRow("set without a value") << (relay + QStringList{"--all", "set", "track.every_s"}) << "NAME=VALUE" << 2;
+    QTest::newRow("unknown setting") << (relay + QStringList{"--all", "set", "no.such=1"}) << "no setting is named" << 2;
     QTest::newRow("upload of no file") << (relay + QStringList{"--all", "upload", "/nonexistent.psf"})
-                                       << "cannot open /nonexistent.psf";
+                                       << "cannot open /nonexistent.psf" << 2;
     QTest::newRow("parallel out of range") << (relay + QStringList{"--all", "--parallel", "0", "info"})
-                                           << "--parallel takes 1..256";
-    QTest::newRow("resume with a choice") << QStringList{"--resume", "--all"} << "--resume goes on";
-    QTest::newRow("resume of no job") << QStringList{"--resume", "--job", "x"} << "--job takes a job's number";
-    QTest::newRow("no relay") << QStringList{"--all", "info"} << "--relay HOST:PORT is needed";
+                                           << "--parallel takes 1..256" << 2;
+    QTest::newRow("resume with a choice") << QStringList{"--resume", "--all"} << "--resume goes on" << 2;
+    QTest::newRow("resume of no job") << QStringList{"--resume", "--job", "x"} << "--job takes a job's number" << 2;
+    QTest::newRow("no relay") << QStringList{"--all", "info"} << "--relay HOST:PORT is needed" << 2;
+    // A value refused has a status of its own.
     QTest::newRow("value no type holds") << (relay + QStringList{"--all", "set", "track.every_s=banana"})
-                                         << "'banana' is not allowed";
+                                         << "'banana' is not allowed" << 10;
     QTest::newRow("value the type cannot hold") << (relay + QStringList{"--type", "36", "set", "track.every_s=70000"})
-                                                << "'70000' is not allowed";
-    QTest::newRow("unknown type") << (relay + QStringList{"--type", "99", "info"}) << "--type takes a known device type";
-    QTest::newRow("again without resume") << (relay + QStringList{"--all", "--again", "info"}) << "--again is for --resume";
+                                                << "'70000' is not allowed" << 10;
+    QTest::newRow("unknown type") << (relay + QStringList{"--type", "99", "info"}) << "--type takes a known device type" << 2;
+    QTest::newRow("again without resume") << (relay + QStringList{"--all", "--again", "info"}) << "--again is for --resume" << 2;
 }
 
 void TestPexoToolFleet::refusals_before_anything_is_connected()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, says);
+    QFETCH(int, status);
     const QString journal = QDir(dir_.path()).filePath(QStringLiteral("refusals.sqlite"));
     const Run r = tool(QStringList{"fleet", "--lang", "en", "--journal", journal} + args);
-    QCOMPARE(r.status, 2);
+    QCOMPARE(r.status, status);
     QVERIFY2(r.err.contains(says), qPrintable(r.err));
     // No job was begun.
     QVERIFY2(!r.err.contains(QRegularExpression(QStringLiteral("job \\d+:"))), qPrintable(r.err));

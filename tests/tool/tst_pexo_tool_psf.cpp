@@ -55,6 +55,11 @@ private slots:
     void export_import_round_trip_data();
     void export_import_round_trip();
     void import_changes_only_the_names_given();
+    void ambiguous_or_empty_text_writes_nothing_data();
+    void ambiguous_or_empty_text_writes_nothing();
+    void text_from_windows_editors_is_read_data();
+    void text_from_windows_editors_is_read();
+    void damaged_file_is_read_only_when_forced();
     void json_parses_back();
     void schema_lists_every_setting_data();
     void schema_lists_every_setting();
@@ -127,7 +132,7 @@ void TestPexoToolPsf::one_byte_changed()
     write_raw(b, blob);
 
     const Run verify = tool({"psf", "verify", b});
-    QCOMPARE(verify.status, 1);
+    QCOMPARE(verify.status, 11);  // damaged input
     QCOMPARE(verify.err.count(QLatin1Char('\n')), 1);
     QVERIFY(verify.err.contains(QStringLiteral("signature")));
 
@@ -214,9 +219,9 @@ void TestPexoToolPsf::refused_values_write_nothing()
     const QString file = path(QStringLiteral("f.psf"));
     QCOMPARE(tool({"psf", "new", "--type", "36", file}).status, 0);
     const QByteArray before = read_all(file);
-    const Run r = tool({"psf", "set", file, "track.every_s=30", "track.every_s=70000", "sim[1].apn=x",
+    const Run r = tool({"psf", "set", file, "server[1].address=gps.example.ru:20332", "track.every_s=70000", "sim[1].apn=x",
                         "server[1].protocol=HTTP", "no.such=1"});
-    QCOMPARE(r.status, 2);
+    QCOMPARE(r.status, 10);  // refused, not a usage error
     QVERIFY2(r.err.contains(QStringLiteral("track.every_s: '70000' is not allowed; allowed: 0 (off) or 1..65535")),
              qPrintable(r.err));
     QVERIFY2(r.err.contains(QStringLiteral("device type 36 has no setting 'sim[1].apn'")), qPrintable(r.err));
@@ -287,8 +292,99 @@ void TestPexoToolPsf::import_changes_only_the_names_given()
     f.write("type = 36\ntrack.every_s = 5\n");
     f.close();
     const Run other = tool({"psf", "import", text, "--base", base, "-o", out});
-    QCOMPARE(other.status, 2);
+    QCOMPARE(other.status, 10);
     QVERIFY2(other.err.contains(QStringLiteral("device type 36, not 45")), qPrintable(other.err));
+}
+
+// Input that could mean two things, or nothing, is refused with its own
+// status, and the output is never written.
+void TestPexoToolPsf::ambiguous_or_empty_text_writes_nothing_data()
+{
+    QTest::addColumn<QString>("how");  // import: the text as a file; set: arguments
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("empty import") << "import" << QByteArray() << 11 << "names no setting";
+    QTest::newRow("comments only") << "import" << QByteArray("; nothing\n# at all\n\n") << 11 << "names no setting";
+    QTest::newRow("JSON without settings") << "import" << QByteArray(R"({"type": 36, "settings": {}})") << 11
+                                           << "names no setting";
+    QTest::newRow("a NUL, text after it") << "import" << QByteArray("track.every_s = 5\n\0track.every_s = 6\n", 38)
+                                          << 11 << "NUL byte at offset 18";
+    QTest::newRow("binary") << "import" << QByteArray("PK\x03\x04\x14\x00\x06\x00") << 11 << "binary data (byte 0x03 at offset 2)";
+    QTest::newRow("not UTF-8") << "import" << QByteArray("sim[0].apn = \xff\xfe\n") << 11 << "not UTF-8";
+    QTest::newRow("INI names a field twice") << "import" << QByteArray("track.every_s = 5\ntrack.every_s = 6\n") << 10
+                                             << "'track.every_s' is given twice";
+    QTest::newRow("JSON names a field twice")
+        << "import" << QByteArray(R"({"settings": {"track.every_s": 5, "track.\u0065very_s": 6}})") << 11
+        << "names track.every_s more than once";
+    QTest::newRow("set names a field twice") << "set" << QByteArray("track.every_s=5 track.every_s=6") << 10
+                                             << "'track.every_s' is given twice";
+    QTest::newRow("an index with a leading zero") << "set" << QByteArray("server[01].port=1 server[1].port=2") << 10
+                                                  << "no setting is named 'server[01].port'";
+}
+
+void TestPexoToolPsf::ambiguous_or_empty_text_writes_nothing()
+{
+    QFETCH(QString, how);
+    QFETCH(QByteArray, text);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    const QString base = path(QStringLiteral("base.psf")), out = path(QStringLiteral("out.psf")),
+                  input = path(QStringLiteral("in.txt"));
+    QCOMPARE(tool({"psf", "new", "--type", "36", base}).status, 0);
+    const QByteArray before = read_all(base);
+    write_raw(input, text);
+    const Run r = how == QLatin1String("import")
+                      ? tool({"psf", "import", input, "--base", base, "-o", out})
+                      : tool(QStringList{"psf", "set", base} + QString::fromLatin1(text).split(QLatin1Char(' ')));
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.contains(says), qPrintable(r.err));
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(read_all(base), before);
+}
+
+// What editors on Windows write: a byte-order mark, CRLF line ends.
+void TestPexoToolPsf::text_from_windows_editors_is_read_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("JSON after a mark") << QByteArray("\xef\xbb\xbf{\r\n  \"type\": 36,\r\n  \"settings\": "
+                                                     "{\"track.every_s\": 42}\r\n}\r\n");
+    QTest::newRow("INI after a mark") << QByteArray("\xef\xbb\xbftype = 36\r\ntrack.every_s = 42\r\n");
+    QTest::newRow("INI, CRLF") << QByteArray("; variant\r\ntrack.every_s = 42\r\n");
+}
+
+void TestPexoToolPsf::text_from_windows_editors_is_read()
+{
+    QFETCH(QByteArray, text);
+    const QString base = path(QStringLiteral("base.psf")), out = path(QStringLiteral("out.psf")),
+                  input = path(QStringLiteral("in.txt"));
+    QCOMPARE(tool({"psf", "new", "--type", "36", base}).status, 0);
+    write_raw(input, text);
+    const Run r = tool({"psf", "import", input, "--base", base, "-o", out});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QCOMPARE(tool({"psf", "get", out, "track.every_s"}).out, QStringLiteral("track.every_s=42\n"));
+}
+
+// A file whose signature fails is not read as if it were good (nor signed
+// again through an export and an import); --force reads it, saying so.
+void TestPexoToolPsf::damaged_file_is_read_only_when_forced()
+{
+    const QString file = path(QStringLiteral("damaged.psf"));
+    QCOMPARE(tool({"psf", "new", "--type", "36", file}).status, 0);
+    QByteArray blob = read_all(file);
+    blob[blob.size() - 1] = char(blob[blob.size() - 1] ^ 1);
+    write_raw(file, blob);
+    for (const QStringList &args : {QStringList{"psf", "get", file, "track.every_s"},
+                                    QStringList{"psf", "export", file}}) {
+        const Run refused = tool(args);
+        QCOMPARE(refused.status, 11);
+        QVERIFY2(refused.err.contains(QStringLiteral("not a whole, signed settings file")), qPrintable(refused.err));
+        QVERIFY(refused.out.isEmpty());
+        const Run forced = tool(QStringList(args) << "--force");
+        QCOMPARE(forced.status, 0);
+        QVERIFY(forced.out.contains(QStringLiteral("track.every_s")));
+        QVERIFY2(forced.err.contains(QStringLiteral("read anyway")), qPrintable(forced.err));
+    }
 }
 
 // What scripts read: one JSON object, stable keys, values as the pages show them.
