@@ -636,8 +636,9 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
         if (name == QLatin1String("get"))
             return EXIT_OK;
         // What the tracker holds, changed by name, goes back guarded; the
-        // download is what it held, and the backup is made of that.
-        return Tool_upload(s, lang).run(o.backup, o.verify, o.skip_when_held, s.settings_downloaded());
+        // download is what it held, and the backup is made of that. When it
+        // holds every value already, nothing goes.
+        return Tool_upload(s, lang).run(o.backup, o.verify, true, s.settings_downloaded());
     }
     if (name == QLatin1String("settings-download")) {
         const int r = s.run(usb_handler::OP_SETTINGS_DOWNLOAD, [e] { e->on_download_settings(); });

@@ -22,6 +22,9 @@ void GuardedUpload::start(const Options &options)
     ++run_;
     session_.begin_upload();
     if (!options_.backup) {
+        // What it holds, when just read, tells whether anything need go.
+        if (!options_.known_copy.isEmpty())
+            session_.set_device_copy(options_.known_copy);
         send();
         return;
     }
@@ -63,7 +66,8 @@ void GuardedUpload::send()
 {
     step_ = Step::Upload;
     session_.send_image();
-    if (options_.skip_when_held && options_.backup && session_.upload_differences(options_.english).isEmpty()) {
+    if (options_.skip_when_held && (options_.backup || !options_.known_copy.isEmpty())
+        && session_.upload_differences(options_.english).isEmpty()) {
         Result r;
         r.outcome = Outcome::Held;
         finish(r);

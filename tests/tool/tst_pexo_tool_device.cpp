@@ -814,6 +814,14 @@ void TestPexoToolDevice::settings_by_name_on_the_tracker()
     QCOMPARE(get.out, QStringLiteral("server[1].address=gps.example.ru:20332\ntrack.every_s=30\n"
                                      "server[1].protocol=PEXO\n"));
 
+    // Values it holds already send nothing, with a backup first or without one.
+    for (const QStringList &more : {QStringList(), QStringList{"--no-backup"}}) {
+        const Run held = tool(device + more + QStringList{"--json", "set", "track.every_s=30", "server[1].protocol=PEXO"});
+        QVERIFY2(held.status == 0, qPrintable(held.err));
+        QVERIFY2(held.err.contains(QStringLiteral("holds these settings already: nothing was sent")), qPrintable(held.err));
+        QCOMPARE(json_of(held).value(QStringLiteral("held")).toBool(), true);
+    }
+
     const Run refused = tool(device + QStringList{"set", "track.every_s=70000", "server[1].protocol=HTTP"});
     QCOMPARE(refused.status, 10);
     QVERIFY2(refused.err.contains(QStringLiteral("track.every_s: '70000' is not allowed; allowed: 0 (off) or 1..65535")),
