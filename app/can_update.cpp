@@ -3,6 +3,7 @@
 // co-processor's update percentage until it reaches 100.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "status_line.h"
 
 #include "can_credentials.h"
 #include "can_info_text.h"
@@ -264,7 +265,7 @@ void MainWindow::if_can_info(TCan_boot_inf bootinf)
         can_info_label->clear();
     show_can_info();
     // A routine read: said beside the status, where it replaces no result.
-    activity_label->setText(tr("Настройки загружены"));
+    status_->show_activity(tr("Настройки загружены"));
 }
 
 void MainWindow::handle_operation_done(int operation, int result)

@@ -7,6 +7,7 @@
 #include "param_dictionary.h"
 #include "recording_translator.h"
 #include "settings_search.h"
+#include "status_line.h"
 #include "check_edit_widget.h"
 #include "combo_widget.h"
 #include "line_edit_widget.h"
@@ -70,11 +71,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     progress_bar->setValue(0);
     progress_bar->setFixedHeight(10);
     progress_bar->setFixedWidth(200);
-    activity_label = new QLabel(this);
-    activity_label->setObjectName(QStringLiteral("activity"));
-    activity_label->setEnabled(false);  // drawn grey: it only shows that polling goes on
-    activity_label->setFixedWidth(260);
-    ui->statusBar->addPermanentWidget(activity_label);
+    status_ = new StatusLine(ui->statusBar, texts_);
     ui->statusBar->addPermanentWidget(progress_bar);
 
     ui->UpdateFirmware->hide();
@@ -84,7 +81,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     // The engine translates its own status texts with this (read-only) catalogue,
     // so no translator is installed or removed while its thread translates.
     engine_ = new usb_handler(&data_);
-    engine_->set_translator(&translator);
+    // Through the noting translator: a result it sends in English is found
+    // again by its source when the language changes.
+    engine_->set_translator(texts_);
     upload_ = std::make_unique<GuardedUpload>(engine_, settings_, static_cast<GuardedUpload::Host &>(*this));
     setup_can_update();
 
@@ -137,10 +136,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(ui->LanguageCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::change_language);
 
     device_online = 0;
-    // A long result (an upload's, with its backup's path) is cut at the
-    // window's edge: the whole of it on hovering.
-    connect(ui->statusBar, &QStatusBar::messageChanged, ui->statusBar, &QWidget::setToolTip);
-    show_status([this] { return state_status(); });
+    // Routine texts of polling only while it goes on.
+    connect(this, &MainWindow::start_update_state, status_, [this] { status_->set_polling(true); });
+    connect(this, &MainWindow::stop_update_state, status_, [this] { status_->set_polling(false); });
+    show_result(state_status());
 
     // The empty image as the pages show it, as if it had arrived.
     data_.apply_device_type(36);
@@ -153,6 +152,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     emit start_update_state();
     engine_->current_state_group = 0;
     setup_work_care();
+    file_menu_->addAction(status_->history_action());
 }
 
 MainWindow::~MainWindow()
@@ -160,8 +160,6 @@ MainWindow::~MainWindow()
     // Out of the application before the catalogue it reads goes with the members:
     // other threads (sockets' error texts) may be translating right now.
     QApplication::removeTranslator(texts_);
-    delete texts_;
-    texts_ = nullptr;
     // Nothing of ours reaches the engine once it starts stopping, nor the engine us.
     data_.set_settings_listener(nullptr);
     state_timer->stop();
@@ -174,6 +172,9 @@ MainWindow::~MainWindow()
     disconnect(engine_, nullptr, this, nullptr);
     engine_thread_.reset();
     engine_ = nullptr;
+    // The engine translated with it until it stopped.
+    delete texts_;
+    texts_ = nullptr;
     delete ui;
 }
 
@@ -223,9 +224,8 @@ void MainWindow::install_qt_translation()
 
 void MainWindow::show_status(std::function<QString()> text)
 {
-    status_text = std::move(text);
-    last_result = status_text();
-    ui->statusBar->showMessage(last_result);
+    last_result = text();
+    status_->show_result(std::move(text));
 }
 
 QString MainWindow::state_status() const

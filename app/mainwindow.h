@@ -31,6 +31,7 @@
 class EngineThread;
 class RecordingTranslator;
 class SettingsSearchBox;
+class StatusLine;
 class QAction;
 class QCheckBox;
 class QCloseEvent;
@@ -242,7 +243,7 @@ private:
     // The CAN co-processor information label of the "CAN" settings tab, while it exists.
     QPointer<QLabel> can_info_label;
 
-    QLabel *activity_label = nullptr;  // routine texts of polling, apart from results
+    StatusLine *status_ = nullptr;     // the result that stays, routine texts beside it, the history
     int transfer_operation = -1;        // the transfer the user started, while it runs
     QString last_result;                // the last text that was not routine
     bool result_ends_connection_ = false;  // the device starts over after last_result
@@ -289,7 +290,6 @@ private:
     void restore_sections();
     QTranslator qt_translator;
     bool qt_translator_installed = false;
-    std::function<QString()> status_text;  // the status bar's text, in the language of the moment
     bool pin_tried = false;  // the user has entered a PIN for this connection
     QHash<QString, QHash<QString, bool>> section_states;  // device type and view, row path: expanded
     int pages_type_ = 0;  // the device type the pages were assembled for

@@ -6,6 +6,7 @@
 #include "settings_pages.h"
 #include "settings_search.h"
 #include "ui_mainwindow.h"
+#include "status_line.h"
 
 #include "connection_window.h"
 #include "nrf_beacons_state_widget.h"
@@ -298,7 +299,6 @@ void MainWindow::on_SystemDiag_clicked()
 
 void MainWindow::change_language()
 {
-    activity_label->clear();  // a routine text in the old language says nothing new
     discard_pages();
     language = quint8(ui->LanguageCombo->currentData().toInt());
     // Removed and installed again, so that every widget hears of the change.
@@ -319,5 +319,5 @@ void MainWindow::change_language()
     retranslate_offline_settings();
     assemble_pages(offline_type_ != 0 ? offline_type_ : data_.device_type());
     ui->ConnectToDevice->setText(device_online ? tr("Отключиться") : tr("Соединиться"));
-    ui->statusBar->showMessage(status_text());
+    status_->retranslate();
 }

@@ -13,8 +13,8 @@ QString RecordingTranslator::translate(const char *context, const char *source, 
         const QString russian = QString::fromUtf8(source);
         if (russian != english) {
             std::lock_guard<std::mutex> lock(mutex_);
-            other_.insert(russian, english);
-            other_.insert(english, russian);
+            english_of_.insert(russian, english);
+            source_of_.insert(english, russian);
         }
     }
     // In Russian the sources stand; Qt's own catalogue answers its own texts.
@@ -24,7 +24,20 @@ QString RecordingTranslator::translate(const char *context, const char *source, 
 QString RecordingTranslator::other_language(const QString &text) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return other_.value(text);
+    const auto english = english_of_.constFind(text);
+    return english != english_of_.constEnd() ? *english : source_of_.value(text);
+}
+
+QString RecordingTranslator::source_of(const QString &english) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return source_of_.value(english);
+}
+
+QString RecordingTranslator::english_of(const QString &source) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return english_of_.value(source);
 }
 
 void RecordingTranslator::note(const QString &russian, const QString &english)
@@ -32,6 +45,6 @@ void RecordingTranslator::note(const QString &russian, const QString &english)
     if (russian.isEmpty() || english.isEmpty() || russian == english)
         return;
     std::lock_guard<std::mutex> lock(mutex_);
-    other_.insert(russian, english);
-    other_.insert(english, russian);
+    english_of_.insert(russian, english);
+    source_of_.insert(english, russian);
 }

@@ -27,6 +27,10 @@ public:
     // The text in the other language, or an empty string when it was never
     // looked up (or has no translation).
     QString other_language(const QString &text) const;
+    // The Russian source of a text seen in English, and the English of a
+    // source; empty when never looked up (or untranslated).
+    QString source_of(const QString &english) const;
+    QString english_of(const QString &source) const;
     // Adds a pair known from elsewhere (names kept in Russian and English).
     void note(const QString &russian, const QString &english);
 
@@ -34,5 +38,6 @@ private:
     const QTranslator *catalogue_;
     std::atomic<bool> english_{false};
     mutable std::mutex mutex_;  // texts may be looked up from any thread
-    mutable QHash<QString, QString> other_;
+    mutable QHash<QString, QString> english_of_;  // source -> English
+    mutable QHash<QString, QString> source_of_;   // English -> source
 };

@@ -2,6 +2,7 @@
 // button clicks turned into requests to the engine.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
+#include "status_line.h"
 
 #include "connection_window.h"
 #include "pexo_config.h"
@@ -170,8 +171,8 @@ void MainWindow::if_Device_disconnected(bool lost)
     if (result_ends_connection_)
         show_result(last_result, true);
     else
-        show_status([this] { return state_status(); });
-    activity_label->clear();
+        show_result(state_status());
+    status_->clear_activity();
     end_transfer();
     // Every state view repaints on this: values read "---" once the device is gone.
     emit state_upd(QModelIndex(), QModelIndex(), QVector<int>());
@@ -272,24 +273,22 @@ void MainWindow::if_Settings_updated()
 void MainWindow::if_status_bar_message(QString text, int kind)
 {
     if (kind == usb_handler::STATUS_ROUTINE) {
-        // Not twice: the result itself may say the same.
-        activity_label->setText(text == ui->statusBar->currentMessage()
-                                    ? QString()
-                                    : activity_label->fontMetrics().elidedText(text, Qt::ElideRight,
-                                                                               activity_label->width()));
+        // A transfer's steps are said wherever it was started.
+        if (transfer_operation >= 0)
+            status_->show_activity(text);
+        else
+            status_->show_polling_text(text);
         return;
     }
     show_result(text, kind == usb_handler::STATUS_CLOSING);
 }
 
-// A result stays until the next one; after a language switch the bar shows
-// the state of the moment in the new language.
+// A result stays until the next one, in the language of the moment.
 void MainWindow::show_result(const QString &text, bool ends_connection)
 {
-    status_text = [this] { return state_status(); };
     last_result = text;
     result_ends_connection_ = ends_connection;
-    ui->statusBar->showMessage(text);
+    status_->show_result(text);
 }
 
 QString MainWindow::pin_device_name() const

@@ -171,7 +171,7 @@ qint8 usb_handler::send_setting(quint16 id, quint16 sub, quint16 transaction)
         return RESULT_FAILED;
     }
     qCDebug(lcEngine) << "Send parameter" << id;
-    status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Передача параметра ")) + QString::number(id));
+    status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Передача параметра ")) + QString::number(id), STATUS_ROUTINE);
     QByteArray reply;
     const Exchange e = exchange(write_request(transaction, id, sub, data_->read_setting(span)), reply_ms_.load(), &reply);
     if (e != Exchange::Reply)

@@ -42,8 +42,10 @@ int usb_handler::upload_file(const QByteArray &name, const QByteArray &data, int
         if (chunk_size == 0)
             break;  // the empty last chunk that the count includes is never sent
         qCDebug(lcEngine) << "Send chunk" << k;
+        // A step of the transfer, not its result: beside the result, as polling is.
         status_text(tr_text(QT_TRANSLATE_NOOP("usb_handler", "Передача фрагмента ")) + QString::number(k) +
-                    tr_text(QT_TRANSLATE_NOOP("usb_handler", " из ")) + QString::number(count));
+                        tr_text(QT_TRANSLATE_NOOP("usb_handler", " из ")) + QString::number(count),
+                    STATUS_ROUTINE);
         QByteArray reply;
         const Exchange e = exchange(file_chunk_packet(name, data.mid(int(offset), chunk_size), quint16(k), count),
                                     upload_ack_ms_.load(), &reply);

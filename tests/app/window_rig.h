@@ -7,6 +7,7 @@
 #include "../link/sim_host.h"
 #include "connection_window.h"
 #include "select_device_dialog.h"
+#include "status_line.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -270,7 +271,7 @@ struct Rig {
     }
     template <typename T> T *find(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
     QTabWidget *state_tabs() { return find<QTabWidget>("sysStateTabs"); }
-    QString status() { return window->statusBar()->currentMessage(); }
+    QString status() { return window->findChild<StatusLine *>()->text(); }
     bool online() { return find<QCommandLinkButton>("DownloadSettings")->isVisible(); }
 
     // ConnectToDevice, then the relay choice in the connection window.

@@ -8,6 +8,7 @@
 // Used by scripts/screenshot; not a test.
 // Usage: pexo-window-screenshot RELAY_PORT OUTPUT_DIR [LOSS_RELAY_PORT]
 #include "mainwindow.h"
+#include "status_line.h"
 #include "journal.h"
 #include "journal_view.h"
 
@@ -400,11 +401,11 @@ int main(int argc, char *argv[])
                 ok = false;
                 break;
             }
-            const QString read = w.statusBar()->currentMessage();
+            const QString read = w.findChild<StatusLine *>()->text();
             upload->click();
             if (!QTest::qWaitFor([&] {
                     return upload->isEnabled() && !QApplication::activeModalWidget()
-                           && w.statusBar()->currentMessage() != read;
+                           && w.findChild<StatusLine *>()->text() != read;
                 }, 30000))
                 std::fprintf(stderr, "the upload did not end\n");
             QTest::qWait(300);
