@@ -6,6 +6,7 @@
 
 #include "connection_window.h"
 #include "pexo_config.h"
+#include "pin_dialog.h"
 #include "select_device_dialog.h"
 #include "settings_blob.h"
 #include "settings_file.h"
@@ -306,15 +307,13 @@ void MainWindow::if_pin_request()
         label = tr("Неверный пин-код для устройства «%1». Введите пин-код ещё раз:").arg(name);
     } else {
         label = tr("Устройство «%1» запрашивает пин-код:").arg(name);
-        show_status([this] { return tr("Введите пин-код устройства"); });
+        status_->show_prompt([this] { return tr("Введите пин-код устройства"); });
     }
-    QInputDialog dialog(this);
-    dialog.setWindowTitle(tr("Введите pin-код"));
-    dialog.setLabelText(label);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setInputMethodHints(Qt::ImhPreferNumbers);
-    if (dialog.exec() != QDialog::Accepted)
+    // Cancelled: the status says again what it said before.
+    PinDialog dialog(label, this);
+    const bool entered = dialog.exec() == QDialog::Accepted;
+    status_->end_prompt();
+    if (!entered)
         return;
     const QString pin = dialog.textValue();
     if (pin.size() != 4)

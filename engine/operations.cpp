@@ -54,6 +54,8 @@ void usb_handler::connect_sequence()
         emit operation_done(OP_CONNECT, auth == RESULT_NO_ANSWER ? RESULT_NO_ANSWER : RESULT_FAILED);
         return;
     }
+    // The previous device's values are not this one's.
+    data_->forget_state_values();
     connected = true;
     stop_connection_req = false;
     emit device_connected();

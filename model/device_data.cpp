@@ -8,10 +8,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 
 DeviceData::DeviceData()
-    : store_(size_t(state_store_size()), 0), image_(size_t(settings_image_size()), 0)
+    : store_(size_t(state_store_size()), 0), received_(store_.size(), 0), image_(size_t(settings_image_size()), 0)
 {
 }
 
@@ -88,6 +89,20 @@ void DeviceData::write_slot(int slot, const void *src, int size)
     if (slot < 0 || size < 0 || size_t(slot) + size_t(size) > store_.size())
         return;
     std::memcpy(store_.data() + slot, src, size_t(size));
+    if (size > 0)
+        received_[size_t(slot)] = 1;
+}
+
+bool DeviceData::slot_received(int slot) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return slot >= 0 && size_t(slot) < received_.size() && received_[size_t(slot)] != 0;
+}
+
+void DeviceData::forget_state_values()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::fill(received_.begin(), received_.end(), quint8(0));
 }
 
 TCan_boot_inf DeviceData::can_boot_info() const

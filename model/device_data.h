@@ -46,6 +46,10 @@ public:
     QByteArray param_value(quint16 id) const;
     void read_slot(int slot, void *dst, int size) const;
     void write_slot(int slot, const void *src, int size);
+    // A slot holds a value once one was written into it since the values were
+    // last forgotten (a new connection): until then it says nothing.
+    bool slot_received(int slot) const;
+    void forget_state_values();
     TCan_boot_inf can_boot_info() const;
     void clear_can_boot_info();
     TCan_program_state can_program_state() const;
@@ -94,6 +98,7 @@ private:
     mutable std::mutex mutex_;
     std::function<void()> listener_;
     std::vector<quint8> store_;
+    std::vector<quint8> received_;  // by the slot's first byte
     std::vector<quint8> image_;
     quint8 device_type_ = 0;
     TCan_program_state can_program_;

@@ -25,7 +25,8 @@ QVariant State_item::data(int role) const
         return QStandardItem::data(role);
     if (!data_)
         return label_;
-    if (!descr_.valid || *descr_.valid == 0)
+    // Nothing read yet on this connection is no value, not a zero.
+    if (!descr_.valid || *descr_.valid == 0 || !data_->slot_received(descr_.slot))
         return descr_.no_data_text;
     QByteArray bytes(slot_size_, '\0');
     data_->read_slot(descr_.slot, bytes.data(), slot_size_);

@@ -24,4 +24,15 @@
         <translation>Close</translation>
     </message>
 </context>
+<context>
+    <name>PinDialog</name>
+    <message>
+        <source>Введите pin-код</source>
+        <translation>Enter the PIN</translation>
+    </message>
+    <message>
+        <source>Пин-код — четыре символа, введено: %1</source>
+        <translation>The PIN has four characters; typed: %1</translation>
+    </message>
+</context>
 </TS>

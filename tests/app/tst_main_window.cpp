@@ -223,15 +223,18 @@ void TestMainWindow::pin_rejected_then_entered()
     QMetaObject::invokeMethod(rig.window->engine(), "on_device_pin", Qt::DirectConnection,
                               Q_ARG(QString, QString::fromLatin1(wrong)));
     QSignalSpy starts(rig.window.get(), &MainWindow::Start_device_connection);
-    // A three-character PIN sends nothing and does not reconnect.
+    // A three-character PIN is not taken (the dialog says why); cancelled, it
+    // sends nothing and does not reconnect.
+    QString reason;
     rig.script.add(pick_device(QStringLiteral("3569")));
-    rig.script.add(enter_pin(QStringLiteral("123")));
+    rig.script.add(refuse_pin(QStringLiteral("123"), &reason));
     rig.open_relay();
     QVERIFY(QTest::qWaitFor([&] { return rig.script.done(); }, kWait));
     QTest::qWait(200);
     QCOMPARE(starts.count(), 1);  // the one from the selection
     QVERIFY(!rig.online());
     QCOMPARE(rig.host.tracker(0)->stats().pins_rejected, 1);
+    QCOMPARE(reason, QStringLiteral("Пин-код — четыре символа, введено: 3"));
 
     // Connecting again: refused once more, then the right PIN over the relay.
     QMetaObject::invokeMethod(rig.window->engine(), "on_device_pin", Qt::DirectConnection,

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QCommandLinkButton>
@@ -205,6 +207,26 @@ inline ModalScript::Step enter_pin(const QString &pin)
         QCOMPARE(d->textEchoMode(), QLineEdit::Password);
         d->setTextValue(pin);
         QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    };
+}
+
+// A PIN the dialog must not take: OK stays off, an accept leaves the dialog
+// open saying why, and the step cancels it. What it said goes to `reason`.
+inline ModalScript::Step refuse_pin(const QString &pin, QString *reason)
+{
+    return [pin, reason](QWidget *w) {
+        auto *d = qobject_cast<QInputDialog *>(w);
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("Введите pin-код"));
+        d->setTextValue(pin);
+        auto *ok = d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled());
+        d->accept();
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        if (auto *why = d->findChild<QLabel *>(QStringLiteral("pin_reason")))
+            *reason = why->isVisible() ? why->text() : QString();
+        QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
     };
 }
 

@@ -122,12 +122,18 @@ void TestStateValue::item_validity()
     QCOMPARE(label.data(Qt::DisplayRole).toString(), QStringLiteral("Скорость"));
     QVERIFY(!value.data(Qt::ToolTipRole).isValid());
 
+    // Connected, but not read yet: no value, rather than a zero the device never sent.
     online = 1;
-    QCOMPARE(value.data(Qt::DisplayRole), QVariant(0));
+    QCOMPARE(value.data(Qt::DisplayRole).toString(), QStringLiteral("---"));
     data.store_param_value(103, bytes_of(60.5f));
     QCOMPARE(value.data(Qt::DisplayRole), QVariant(60.5f));
     QCOMPARE(value.data(Qt::EditRole), QVariant(60.5f));
     QCOMPARE(label.data(Qt::DisplayRole).toString(), QStringLiteral("Скорость"));
+    // A new connection: the previous device's value is not shown as this one's.
+    data.forget_state_values();
+    QCOMPARE(value.data(Qt::DisplayRole).toString(), QStringLiteral("---"));
+    data.store_param_value(103, bytes_of(0.0f));
+    QCOMPARE(value.data(Qt::DisplayRole), QVariant(0));
 }
 
 void TestStateValue::item_reads_the_store()
