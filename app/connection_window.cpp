@@ -1,6 +1,8 @@
 #include "connection_window.h"
 
+#include "serial_port_choice.h"
 #include "server_config.h"
+#include "window_settings.h"
 
 #include <QCommandLinkButton>
 #include <QHBoxLayout>
@@ -15,6 +17,11 @@
 
 const char connection_window::kSettingsFile[] = "settings.cfg";
 
+namespace {
+// The link last connected through, kept for the next run: "usb" or "relay".
+const char kLinkKey[] = "connection/link";
+} // namespace
+
 connection_window::connection_window(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
     setObjectName(QStringLiteral("connection_window"));
@@ -28,6 +35,8 @@ connection_window::connection_window(QWidget *parent, Qt::WindowFlags flags) : Q
     radioButton_tcp_connect = new QRadioButton(this);
     radioButton_tcp_connect->setObjectName(QStringLiteral("radioButton_tcp_connect"));
     layout->addWidget(radioButton_usb_connect);
+    port_choice_ = new SerialPortChoice(this);
+    layout->addWidget(port_choice_);
     layout->addWidget(radioButton_tcp_connect);
 
     auto *address_row = new QHBoxLayout;
@@ -61,8 +70,9 @@ connection_window::connection_window(QWidget *parent, Qt::WindowFlags flags) : Q
     layout->addLayout(button_row);
 
     retranslate(0);
-    radioButton_usb_connect->setChecked(true);
-    set_tcp_mode(false);
+    const bool relay = window_settings()->value(QLatin1String(kLinkKey)).toString() == QLatin1String("relay");
+    (relay ? radioButton_tcp_connect : radioButton_usb_connect)->setChecked(true);
+    set_tcp_mode(relay);
 
     const TServerConfig config = load_server_config(server_config_path(), QString::fromLatin1(kSettingsFile));
     saved_address = config.address;
@@ -88,11 +98,13 @@ void connection_window::retranslate(uint8_t)
     label_port->setText(tr("Порт:"));
     commandLinkButton_connect->setText(tr("Соединиться"));
     pushButton_cancel->setText(tr("Отмена"));
+    port_choice_->retranslate();
 }
 
 void connection_window::showEvent(QShowEvent *event)
 {
     tcp_mode_shown = tcp_mode;
+    port_choice_->refresh();  // a tracker plugged in since
     QWidget::showEvent(event);
 }
 
@@ -125,6 +137,7 @@ void connection_window::on_pushButton_cancel_clicked()
     spinBox_port->setValue(saved_port);
     (tcp_mode_shown ? radioButton_tcp_connect : radioButton_usb_connect)->setChecked(true);
     set_tcp_mode(tcp_mode_shown);
+    port_choice_->revert();
 }
 
 void connection_window::set_tcp_mode(bool on)
@@ -132,6 +145,7 @@ void connection_window::set_tcp_mode(bool on)
     tcp_mode = on;
     lineEdit_address->setEnabled(on);
     spinBox_port->setEnabled(on);
+    port_choice_->setEnabled(!on);
 }
 
 void connection_window::on_radioButton_usb_connect_clicked()
@@ -146,7 +160,10 @@ void connection_window::on_radioButton_tcp_connect_clicked()
 
 void connection_window::on_commandLinkButton_connect_clicked()
 {
+    window_settings()->setValue(QLatin1String(kLinkKey), tcp_mode ? QStringLiteral("relay") : QStringLiteral("usb"));
     if (!tcp_mode) {
+        // Taken before the request: the engine's search reads it.
+        port_choice_->commit();
         TDeviceToConnect dev;
         dev.via_relay = 0;
         emit start_connection(dev);

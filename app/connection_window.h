@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class SerialPortChoice;
 
 class connection_window : public QWidget
 {
@@ -26,6 +27,10 @@ public:
     static const char kSettingsFile[];
 
     explicit connection_window(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    // The serial port a USB connection opens; its link_source() is the
+    // engine's list of ports.
+    SerialPortChoice *port_choice() const { return port_choice_; }
 
 signals:
     void sendServerParameters(TServerAddress addr);
@@ -54,6 +59,7 @@ private:
 
     QRadioButton *radioButton_usb_connect;
     QRadioButton *radioButton_tcp_connect;
+    SerialPortChoice *port_choice_;
     QLabel *label_address;
     QLineEdit *lineEdit_address;
     QLabel *label_port;

@@ -3,6 +3,8 @@
 
 #include "can_credentials.h"
 #include "connection_window.h"
+#include "configurator_handler_port.h"
+#include "serial_port_choice.h"
 #include "engine_thread.h"
 #include "param_dictionary.h"
 #include "recording_translator.h"
@@ -126,6 +128,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 
     connect_window_ = new connection_window(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                                                       | Qt::CustomizeWindowHint);
+    // Before the worker starts: its USB search lists the ports through the window's choice.
+    e->link()->setSerialPortSource(connect_window_->port_choice()->link_source());
     connect(connect_window_, &connection_window::start_connection, e, &usb_handler::start_connection);
     connect(connect_window_, &connection_window::sendServerParameters, e, &usb_handler::update_server_param);
 

@@ -1,5 +1,7 @@
 #include "select_device_dialog.h"
 
+#include "window_settings.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,6 +49,21 @@ select_device_dialog::select_device_dialog(const QStringList &devices, QWidget *
         select_device(item->text());
         accepted();
     });
+
+    // The device chosen last time, found again by its identifier (its
+    // description may have changed since).
+    const QString kept = window_settings()->value(QLatin1String(kRelayDeviceKey)).toString().left(kMaxKept);
+    if (!kept.isEmpty()) {
+        int row = display_list.indexOf(kept);
+        const int cut = kept.indexOf(QLatin1String(": "));
+        for (int i = 0; row < 0 && cut > 0 && i < display_list.size(); ++i)
+            if (display_list.at(i).startsWith(kept.left(cut + 2)))
+                row = i;
+        if (row >= 0) {
+            list->setCurrentRow(row);
+            list->scrollToItem(list->item(row));
+        }
+    }
 }
 
 void select_device_dialog::filter_devs(QString filterdata)
@@ -68,6 +85,8 @@ void select_device_dialog::select_device(QString device)
 
 void select_device_dialog::accepted()
 {
-    if (!selected_device.isEmpty())
-        accept();
+    if (selected_device.isEmpty())
+        return;
+    window_settings()->setValue(QLatin1String(kRelayDeviceKey), selected_device);
+    accept();
 }

@@ -17,6 +17,11 @@ public:
 
     QString selected_device;
 
+    // Where the device chosen last is kept for the next run (its display text).
+    static constexpr const char *kRelayDeviceKey = "connection/relay_device";
+    // More than a relay's entry can be: anything longer was not written by us.
+    static constexpr int kMaxKept = 200;
+
 public slots:
     void filter_devs(QString filterdata);
     void select_device(QString device);

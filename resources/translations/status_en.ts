@@ -35,4 +35,27 @@
         <translation>The PIN has four characters; typed: %1</translation>
     </message>
 </context>
+<context>
+    <name>SerialPortChoice</name>
+    <message>
+        <source>%1 — трекер Pexo</source>
+        <translation>%1 — Pexo tracker</translation>
+    </message>
+    <message>
+        <source>Порт USB:</source>
+        <translation>USB port:</translation>
+    </message>
+    <message>
+        <source>трекер по USB</source>
+        <translation>the tracker on USB</translation>
+    </message>
+    <message>
+        <source>Порты системы, порт трекера первым; можно ввести имя любого порта (COM3, /dev/ttyACM0)</source>
+        <translation>The system's ports, the tracker's first; the name of any port can be typed (COM3, /dev/ttyACM0)</translation>
+    </message>
+    <message>
+        <source>Обновить список портов</source>
+        <translation>List the ports again</translation>
+    </message>
+</context>
 </TS>

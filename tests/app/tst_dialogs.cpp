@@ -6,7 +6,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestDialogs : public QObject
@@ -14,6 +16,15 @@ class TestDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    // The device chosen is kept for the next run: in a user folder of the
+    // test's own, so that no case finds what another (or the developer) chose.
+    void init()
+    {
+        user_.reset(new QTemporaryDir);
+        QVERIFY(user_->isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, user_->path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, user_->path());
+    }
     void filter_data();
     void filter();
     void ok_needs_a_choice();
@@ -24,6 +35,10 @@ private slots:
     void buttons_read_as_elsewhere();
     void filter_has_a_hint();
     void login_form();
+    void chosen_device_offered_next_time();
+
+private:
+    std::unique_ptr<QTemporaryDir> user_;
 };
 
 void TestDialogs::filter_data()
@@ -177,6 +192,30 @@ void TestDialogs::login_form()
     login->setText(QStringLiteral("other"));
     QCOMPARE(d.login, QStringLiteral("installer"));
     QCOMPARE(d.size(), d.sizeHint());
+}
+
+// The device accepted is the current entry when the next list is shown, found
+// by its identifier when its description has changed; nothing is chosen for
+// the user when it is gone.
+void TestDialogs::chosen_device_offered_next_time()
+{
+    {
+        select_device_dialog d({QStringLiteral("AB0001: truck"), QStringLiteral("CD0002: bus")});
+        d.findChild<QListWidget *>()->setCurrentRow(1);
+        d.findChild<QPushButton *>(QStringLiteral("ok"))->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+    const QList<QPair<QStringList, QString>> cases = {
+        {{QStringLiteral("AB0001: truck"), QStringLiteral("CD0002: bus")}, QStringLiteral("CD0002: bus")},
+        {{QStringLiteral("CD0002: bus, parked"), QStringLiteral("AB0001: truck")}, QStringLiteral("CD0002: bus, parked")},
+        {{QStringLiteral("AB0001: truck"), QStringLiteral("EF0003: van")}, QString()},
+    };
+    for (const auto &c : cases) {
+        select_device_dialog d(c.first);
+        auto *list = d.findChild<QListWidget *>();
+        QCOMPARE(list->currentItem() ? list->currentItem()->text() : QString(), c.second);
+        QCOMPARE(d.findChild<QPushButton *>(QStringLiteral("ok"))->isEnabled(), !c.second.isEmpty());
+    }
 }
 
 QTEST_MAIN(TestDialogs)
