@@ -9,9 +9,11 @@
 #include "can_loader.h"
 #include "device_data.h"
 #include "param_dictionary.h"
+#include "pexo_config.h"
 #include "sim_tracker.h"
 #include "update_service_sim.h"
 #include "usb_handler.h"
+#include "status_line.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -190,6 +192,44 @@ private slots:
         std::lock_guard<std::mutex> lock(g_log_mutex);
         for (const QString &line : qAsConst(g_log))
             QVERIFY2(!line.contains(kPassword), qPrintable(line));
+    }
+
+    // A refused PIN before the connection is not what the status says after
+    // an update that succeeded, in either language; the history keeps both.
+    void refused_pin_then_update()
+    {
+        CanRig rig;
+        rig.remember(kPassword);
+        const QByteArray wrong = QByteArray(pexo_config::default_pin) == "4321" ? "1234" : "4321";
+        QMetaObject::invokeMethod(rig.window->engine(), "on_device_pin", Qt::DirectConnection,
+                                  Q_ARG(QString, QString::fromLatin1(wrong)));
+        rig.script.add(pick_device(QString::fromLatin1(kImei36)));
+        rig.script.add(enter_pin(QString::fromLatin1(pexo_config::default_pin)));
+        rig.open_relay();
+        QVERIFY(QTest::qWaitFor([&] { return rig.online(); }, kWait));
+        QVERIFY(rig.wait_type_pages());
+        rig.find<QCommandLinkButton>("SystemSettings")->click();
+        QTabWidget *tabs = rig.find<QTabWidget>("sysSettingsTabs");
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QLatin1String("CAN"))
+                tabs->setCurrentIndex(i);
+        QVERIFY(QTest::qWaitFor([&] { return !rig.labels.isEmpty(); }, kWait));
+        rig.steps({0.0, 50.0, 100.0});
+        rig.labels.clear();
+        rig.script.add(choose_way("reflash"));
+        update_button(rig.window.get())->click();
+        QVERIFY(QTest::qWaitFor([&] { return rig.labels.size() >= 4; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return update_button(rig.window.get())->isEnabled(); }, kWait));
+        QCOMPARE(rig.status(), QStringLiteral("ПО CAN-процессора передано на устройство"));
+        rig.set_language(1);
+        QCOMPARE(rig.status(), QStringLiteral("CAN processor firmware sent to the device"));
+        rig.set_language(0);
+        QCOMPARE(rig.status(), QStringLiteral("ПО CAN-процессора передано на устройство"));
+        const QString history = rig.window->findChild<StatusLine *>()->history_text();
+        QVERIFY2(history.indexOf(QStringLiteral("Ошибка авторизации"))
+                     < history.indexOf(QStringLiteral("ПО CAN-процессора передано на устройство")),
+                 qPrintable(history));
+        QVERIFY2(history.contains(QStringLiteral("Ошибка авторизации")), qPrintable(history));
     }
 
     // A first reading of 100 is an old update's: polling goes on, until the
