@@ -80,6 +80,9 @@ const char kUsageEnd[] =
     "\"values\" (info, state), \"settings\" (get, set), \"backup\", \"verified\" and \"differences\"\n"
     "(set, settings-upload), \"devices\" (devices); \"relay_unreachable\": true when the relay server\n"
     "could not be reached (refused, timed out, or the connection went before it answered).\n"
+    "Interrupted (Ctrl-C, SIGINT or SIGTERM), an action lets the step under way end (a\n"
+    "transfer is not cut in the middle), begins no other, and says what the tracker then\n"
+    "holds (\"interrupted\": true); exit status 7. A second interruption stops at once.\n"
     "exit status: 0 done, 1 failed, 2 usage, 3 no connection, 4 PIN rejected, 5 device lost,\n"
     "             6 refused by the device, 7 cancelled, 10 a setting by name or its value refused\n"
     "             (set: nothing is sent)\n"
@@ -361,6 +364,7 @@ public:
         GuardedUpload::Options options;
         options.backup = backup;
         options.verify = verify;
+        verify_ = verify;
         options.english = lang_ == 1;
         options.skip_when_held = skip_when_held;
         options.known_copy = known_copy;
@@ -393,9 +397,16 @@ private:
         step_status_ = s_.step(UnitStep::BackedUp, facts);
     }
 
-    // Nothing goes once the job's account has said no, or cannot record that it goes.
+    // Nothing goes once the job's account has said no, or cannot record that
+    // it goes, or once the action is interrupted.
     bool may_send() override
     {
+        if (step_status_ == EXIT_OK && interruption_requested()) {
+            report(QStringLiteral("interrupted"), true);
+            step_status_ = fail(PexoTool::tr("interrupted before the upload: nothing was sent; the tracker holds "
+                                             "its settings as they were"),
+                                EXIT_CANCELLED);
+        }
         if (step_status_ == EXIT_OK)
             step_status_ = s_.step(UnitStep::TransferBegun);
         return step_status_ == EXIT_OK;
@@ -406,6 +417,12 @@ private:
         // Once it is taken, a read-back that cannot be recorded is not made.
         if (s_.step(UnitStep::TransferDone) != EXIT_OK) {
             step_status_ = kStopped;
+            upload_.abandon();
+        } else if (verify_ && interruption_requested()) {
+            report(QStringLiteral("interrupted"), true);
+            step_status_ = fail(PexoTool::tr("interrupted after the upload: the tracker holds the new settings, "
+                                             "not read back to be checked"),
+                                EXIT_CANCELLED);
             upload_.abandon();
         }
     }
@@ -531,6 +548,7 @@ private:
     int lang_;
     int status_ = EXIT_FAILED;
     int step_status_ = EXIT_OK;
+    bool verify_ = true;
     QByteArray after_;
 };
 
@@ -1038,8 +1056,10 @@ int run_device_command(const QStringList &args)
     // The CAN update asks for its password before anything is connected.
     if (is_can_update && !can_update.take_password(&error))
         status = fail(error, EXIT_USAGE);
-    else
+    else {
+        install_interruption();
         status = run_on_device(o, is_can_update ? &can_update : nullptr);
+    }
     if (json_output())
         print_report(o.action.value(0), status);
     return status;

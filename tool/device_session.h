@@ -5,6 +5,7 @@
 #include "device_action.h"
 #include "device_data.h"
 #include "engine_thread.h"
+#include "interruption.h"
 #include "messages.h"
 #include "usb_handler.h"
 
@@ -318,6 +319,8 @@ public:
     // itself, the relay's list) and waits for its end; returns its result.
     int run_unconnected(int operation, const std::function<void()> &start, int idle_timeout_ms = kIdleTimeoutMs)
     {
+        if (interruption_requested())
+            return kInterrupted;
         const int before = ended_[operation].count;
         start();
         const bool ended = wait([&] { return ended_[operation].count > before; }, idle_timeout_ms);
@@ -330,6 +333,8 @@ public:
     // sign of progress; returns its result.
     int run(int operation, const std::function<void()> &start, int idle_timeout_ms = kIdleTimeoutMs)
     {
+        if (interruption_requested())
+            return kInterrupted;  // the step before it was the last
         const int before = ended_[operation].count;
         start();
         const bool ended = wait([&] { return ended_[operation].count > before || disconnected_; }, idle_timeout_ms);
@@ -465,6 +470,9 @@ inline int result_status(int result, const QString &what = PexoTool::tr("operati
     switch (result) {
     case usb_handler::RESULT_DONE: return EXIT_OK;
     case usb_handler::RESULT_CANCELLED: return fail(PexoTool::tr("cancelled"), EXIT_CANCELLED);
+    case kInterrupted:
+        report(QStringLiteral("interrupted"), true);
+        return fail(PexoTool::tr("interrupted: the %1 was not begun, nor anything after it").arg(what), EXIT_CANCELLED);
     case usb_handler::RESULT_NO_ANSWER:
         return fail(PexoTool::tr("the device was lost (no answer, or the line went away)"), EXIT_LOST);
     case usb_handler::RESULT_REFUSED: return fail(PexoTool::tr("the device refused the %1").arg(what), EXIT_REFUSED);

@@ -17,6 +17,26 @@
 <context>
     <name>PexoTool</name>
     <message>
+        <source>stopping: the step under way ends first, and no other begins (interrupt again to stop at once)</source>
+        <translation>остановка: начатый шаг сначала закончится, новый не начнётся (прервите ещё раз, чтобы остановить сразу)</translation>
+    </message>
+    <message>
+        <source>stopped at once: what the tracker holds of the step under way is not known</source>
+        <translation>остановлено сразу: что трекер сохранил из начатого шага, неизвестно</translation>
+    </message>
+    <message>
+        <source>interrupted: the %1 was not begun, nor anything after it</source>
+        <translation>прервано до шага «%1»: ни он, ни следующие не начаты</translation>
+    </message>
+    <message>
+        <source>interrupted before the upload: nothing was sent; the tracker holds its settings as they were</source>
+        <translation>прервано перед записью: ничего не отправлено; настройки трекера остались прежними</translation>
+    </message>
+    <message>
+        <source>interrupted after the upload: the tracker holds the new settings, not read back to be checked</source>
+        <translation>прервано после записи: трекер хранит новые настройки, они не прочитаны обратно для проверки</translation>
+    </message>
+    <message>
         <source>'%1' is given twice</source>
         <translation>«%1» указан дважды</translation>
     </message>

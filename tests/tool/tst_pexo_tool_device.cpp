@@ -15,6 +15,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <csignal>
+
 class TestPexoToolDevice : public QObject
 {
     Q_OBJECT
@@ -50,6 +52,7 @@ private slots:
     void full_disk_leaves_no_cut_file_data();
     void full_disk_leaves_no_cut_file();
     void settings_by_name_on_the_tracker();
+    void interrupted_upload_ends_its_step_and_says_so();
     void set_reads_the_tracker_once_data();
     void set_reads_the_tracker_once();
     void json_results_parse_back();
@@ -794,6 +797,74 @@ QJsonObject json_of(const Run &r)
 }
 
 } // namespace
+
+// Ctrl-C during an upload: the upload under way ends, nothing begins after
+// it, and the tool says what the tracker now holds; a second one stops at once.
+void TestPexoToolDevice::interrupted_upload_ends_its_step_and_says_so()
+{
+#ifdef Q_OS_WIN
+    QSKIP("signals are sent as on a POSIX terminal");
+#else
+    QProcess sim;
+    quint16 port = 0;
+    QString id;
+    // Slow enough that the upload is still under way when its progress is read.
+    QVERIFY(start_sim(sim, {"--type", "36", "--latency", "10"}, &port, &id));
+    const QStringList device{"device", "--lang", "en", "--relay", QStringLiteral("127.0.0.1:%1").arg(port), "--device", id};
+    const QString file = dir_.filePath(QStringLiteral("interrupted.psf"));
+    QCOMPARE(tool(device + QStringList{"settings-download", file}).status, 0);
+    QString applied = QString::fromUtf8(sim.readAllStandardOutput());
+    const int before = applied.count(QStringLiteral("settings applied"));
+
+    for (int interruptions : {1, 2}) {
+        QProcess upload;
+        upload.start(pexo_tool_program(), device + QStringList{"--json", "--no-backup", "settings-upload", file});
+        QVERIFY(upload.waitForStarted());
+        // Under way: its progress shows.
+        QString said;
+        QVERIFY(QTest::qWaitFor([&] {
+            said += QString::fromUtf8(upload.readAllStandardError());
+            return said.contains(QLatin1Char('%'));
+        }, 60000));
+        // Interrupted while the tracker, stopped, holds the upload where it is;
+        // the second interruption while the first waits for it.
+        ::kill(pid_t(sim.processId()), SIGSTOP);
+        ::kill(pid_t(upload.processId()), SIGINT);
+        QVERIFY(QTest::qWaitFor([&] {
+            said += QString::fromUtf8(upload.readAllStandardError());
+            return said.contains(QStringLiteral("stopping:"));
+        }, 60000));
+        if (interruptions == 2)
+            ::kill(pid_t(upload.processId()), SIGINT);
+        else
+            ::kill(pid_t(sim.processId()), SIGCONT);
+        const bool ended = upload.waitForFinished(60000);
+        ::kill(pid_t(sim.processId()), SIGCONT);
+        QVERIFY(ended);
+        said += QString::fromUtf8(upload.readAllStandardError());
+        QCOMPARE(upload.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(upload.exitCode(), 7);
+        QVERIFY2(said.contains(QStringLiteral("stopping: the step under way ends first")), qPrintable(said));
+        if (interruptions == 2) {
+            QVERIFY2(said.contains(QStringLiteral("stopped at once")), qPrintable(said));
+            continue;
+        }
+        QVERIFY2(said.contains(QStringLiteral("interrupted after the upload: the tracker holds the new settings, not "
+                                              "read back")),
+                 qPrintable(said));
+        const QJsonObject o = QJsonDocument::fromJson(upload.readAllStandardOutput()).object();
+        QCOMPARE(o.value(QStringLiteral("status")).toInt(), 7);
+        QCOMPARE(o.value(QStringLiteral("interrupted")).toBool(), true);
+        // As said: the tracker took the whole upload.
+        applied += QString::fromUtf8(sim.readAllStandardOutput());
+        QVERIFY(QTest::qWaitFor([&] {
+            applied += QString::fromUtf8(sim.readAllStandardOutput());
+            return applied.count(QStringLiteral("settings applied")) == before + 1;
+        }, 10000));
+    }
+    stop_sim(sim);
+#endif
+}
 
 // A customer's variant on the tracker itself: read, changed by name, sent with
 // a backup first and read back; a value the pages could not show sends nothing.
