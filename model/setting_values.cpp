@@ -130,6 +130,83 @@ bool full_match(const char *pattern, const QString &text)
     return re.match(text).hasMatch();
 }
 
+// The positions of a line's input mask, as QLineEdit reads it: each a class
+// of character, or a literal one (class 0).
+struct MaskPosition {
+    char kind = 0;
+    QChar literal;
+};
+QVector<MaskPosition> mask_positions(const char *mask)
+{
+    QVector<MaskPosition> all;
+    const QString m = QString::fromLatin1(mask).section(QLatin1Char(';'), 0, 0);
+    static const QString kinds = QStringLiteral("AaNnXx90Dd#HhBb");
+    for (int i = 0; i < m.size(); ++i) {
+        const QChar c = m.at(i);
+        if (c == QLatin1Char('>') || c == QLatin1Char('<') || c == QLatin1Char('!'))
+            continue;  // case only
+        MaskPosition p;
+        if (c == QLatin1Char('\\') && i + 1 < m.size())
+            p.literal = m.at(++i);
+        else if (kinds.contains(c))
+            p.kind = char(c.toLatin1());
+        else
+            p.literal = c;
+        all << p;
+    }
+    return all;
+}
+
+bool mask_takes(char kind, QChar c)
+{
+    switch (kind) {
+    case 'A': case 'a': return c.isLetter();
+    case 'N': case 'n': return c.isLetterOrNumber();
+    case 'X': case 'x': return !c.isSpace();
+    case '9': case '0': return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    case 'D': case 'd': return c >= QLatin1Char('1') && c <= QLatin1Char('9');
+    case '#': return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('-');
+    case 'H': case 'h': return QStringLiteral("0123456789abcdefABCDEF").contains(c);
+    case 'B': case 'b': return c == QLatin1Char('0') || c == QLatin1Char('1');
+    default: return false;
+    }
+}
+
+// What the page's field lets be typed into its mask: the characters of each
+// position in turn (the page keeps what was typed, the positions not reached
+// left out).
+bool mask_accepts(const char *mask, const QString &text)
+{
+    const QVector<MaskPosition> positions = mask_positions(mask);
+    if (text.size() > positions.size())
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        const MaskPosition &p = positions.at(i);
+        if (p.kind ? !mask_takes(p.kind, text.at(i)) : text.at(i) != p.literal)
+            return false;
+    }
+    return true;
+}
+
+// A mask in words: "+ and up to 20 digits".
+QString mask_words(const char *mask)
+{
+    QString literals;
+    int digits = 0, others = 0;
+    for (const MaskPosition &p : mask_positions(mask)) {
+        if (!p.kind && digits == 0 && others == 0)
+            literals += p.literal;
+        else if (p.kind == '9' || p.kind == '0')
+            ++digits;
+        else
+            ++others;
+    }
+    const QString count = others == 0 ? QCoreApplication::translate("SettingValues", "up to %1 digits").arg(digits)
+                                      : QCoreApplication::translate("SettingValues", "up to %1 characters").arg(digits + others);
+    return literals.isEmpty() ? count
+                              : QCoreApplication::translate("SettingValues", "%1 and %2").arg(literals, count);
+}
+
 QString float_text(float f)
 {
     // The shortest decimal that reads back as the same number.
@@ -314,6 +391,10 @@ QString setting_allowed(const TNamedSetting &s, const TDeviceCaps &caps)
         QString t = QCoreApplication::translate("SettingValues", "a text of up to %1 characters of code page 1251").arg(f.width - 1);
         if (editor != FieldEditor::None && f.pattern)
             t += QCoreApplication::translate("SettingValues", " matching %1").arg(QString::fromLatin1(f.pattern));
+        if (editor == FieldEditor::Line && f.input_mask)
+            t = mask_words(f.input_mask);
+        if (f.not_empty)
+            t += QCoreApplication::translate("SettingValues", ", not empty");
         return t;
     }
     case FieldKind::Identifier:
@@ -402,6 +483,11 @@ bool write_value(const TNamedSetting &s, const TDeviceCaps &caps, const QString 
         if (bytes.size() > f.width - 1 || decode_cp1251(bytes) != t || bytes.contains('\0'))
             return refuse();
         if (editor == FieldEditor::Line && f.pattern && !t.isEmpty() && !full_match(f.pattern, t))
+            return refuse();
+        if (editor == FieldEditor::Line && f.input_mask && !mask_accepts(f.input_mask, t))
+            return refuse();
+        // A PIN is not taken away (an image that never had one, as made new, keeps none).
+        if (f.not_empty && t.isEmpty() && r.at(f.offset) != '\0')
             return refuse();
         r.replace(f.offset, f.width, bytes + QByteArray(f.width - bytes.size(), '\0'));
         break;

@@ -169,8 +169,10 @@ const TRecordField kPower[] = {
                "в спящий режим, даже если отсутствует движение и зажигание выключено")),
 };
 const TRecordField kDevicePin[] = {
+    // Without it the tracker's settings count as empty, and nothing sends them.
     line(0, 5, K::Text, "device_pin", QT_TRANSLATE_NOOP("SettingsSchema", "Пин-код доступа к устройству:"))
-        .masked("0000;-"),
+        .masked("0000;-")
+        .required(),
 };
 const TRecordField kPinProtect[] = {
     check(0, "pin_protects_commands", QT_TRANSLATE_NOOP("SettingsSchema", "Защитить устройство пин-кодом при использовании USB, Bluetooth, SMS-команд:")),

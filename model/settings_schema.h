@@ -87,6 +87,7 @@ struct TRecordField {
     const char *input_mask = nullptr;
     const char *pattern = nullptr;
     qint8 decimals = -1;
+    bool not_empty = false;  // a text that may not be left empty (the device's PIN)
 
     // Modifiers for the table.
     constexpr TRecordField with_texts(const TEnumText *t, quint8 n) const
@@ -115,6 +116,12 @@ struct TRecordField {
         return f;
     }
 
+    constexpr TRecordField required() const
+    {
+        TRecordField f = *this;
+        f.not_empty = true;
+        return f;
+    }
     constexpr TRecordField masked(const char *mask) const
     {
         TRecordField f = *this;

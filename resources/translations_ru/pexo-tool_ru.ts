@@ -828,6 +828,22 @@
 <context>
     <name>SettingValues</name>
     <message>
+        <source>up to %1 digits</source>
+        <translation>до %1 цифр</translation>
+    </message>
+    <message>
+        <source>up to %1 characters</source>
+        <translation>до %1 символов</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 и %2</translation>
+    </message>
+    <message>
+        <source>, not empty</source>
+        <translation>, не пустой</translation>
+    </message>
+    <message>
         <source>no setting is named &apos;%1&apos; (&apos;pexo-tool schema&apos; lists them)</source>
         <translation>нет настройки с именем «%1» (список: pexo-tool schema)</translation>
     </message>

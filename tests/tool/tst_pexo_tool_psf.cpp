@@ -60,6 +60,8 @@ private slots:
     void text_from_windows_editors_is_read_data();
     void text_from_windows_editors_is_read();
     void damaged_file_is_read_only_when_forced();
+    void what_the_page_cannot_type_is_refused_data();
+    void what_the_page_cannot_type_is_refused();
     void json_parses_back();
     void schema_lists_every_setting_data();
     void schema_lists_every_setting();
@@ -384,6 +386,40 @@ void TestPexoToolPsf::damaged_file_is_read_only_when_forced()
         QCOMPARE(forced.status, 0);
         QVERIFY(forced.out.contains(QStringLiteral("track.every_s")));
         QVERIFY2(forced.err.contains(QStringLiteral("read anyway")), qPrintable(forced.err));
+    }
+}
+
+// A line's mask on the page says what can be typed; by name the same holds,
+// and a PIN once given is not taken away (a tracker without one counts as empty).
+void TestPexoToolPsf::what_the_page_cannot_type_is_refused_data()
+{
+    QTest::addColumn<QString>("assignment");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("PIN of four digits") << "security.device_pin=0042" << true;
+    QTest::newRow("PIN with a letter") << "security.device_pin=12a" << false;
+    QTest::newRow("PIN of five digits") << "security.device_pin=12345" << false;
+    QTest::newRow("PIN taken away") << "security.device_pin=" << false;
+    QTest::newRow("phone") << "phone[0].phone=+79123456789" << true;
+    QTest::newRow("phone cleared") << "phone[0].phone=" << true;
+    QTest::newRow("phone in words") << "phone[0].phone=call me" << false;
+    QTest::newRow("phone without +") << "phone[0].phone=79123456789" << false;
+}
+
+void TestPexoToolPsf::what_the_page_cannot_type_is_refused()
+{
+    QFETCH(QString, assignment);
+    QFETCH(bool, taken);
+    const QString file = path(QStringLiteral("masked.psf"));
+    QCOMPARE(tool({"psf", "new", "--type", "36", file}).status, 0);
+    QCOMPARE(tool({"psf", "set", file, "security.device_pin=1111", "phone[0].phone=+7000"}).status, 0);
+    const QByteArray before = read_all(file);
+    const Run r = tool({"psf", "set", file, assignment});
+    QCOMPARE(r.status, taken ? 0 : 10);
+    if (taken) {
+        QCOMPARE(tool({"psf", "get", file, assignment.section(QLatin1Char('='), 0, 0)}).out, assignment + QLatin1Char('\n'));
+    } else {
+        QVERIFY2(r.err.contains(QStringLiteral("is not allowed; allowed: ")), qPrintable(r.err));
+        QCOMPARE(read_all(file), before);
     }
 }
 
