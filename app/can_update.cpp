@@ -120,14 +120,14 @@ struct MainWindow::CanHost : CanUpdate::Host {
 void MainWindow::setup_can_update()
 {
     can_host_ = std::make_unique<CanHost>(this);
-    can_update_ = new CanUpdate(engine_, data_, *can_host_, this);
+    can_update_ = new CanUpdate(*device_, *can_host_, this);
 }
 
 void MainWindow::update_can_fw()
 {
-    if (!device_online || can_update_->busy() || transfer_operation >= 0)
+    if (!device_->online() || can_update_->busy() || transferring())
         return;
-    const quint64 connection = connection_serial;
+    const DeviceSession::Ticket connection = device_->ticket();
     const TCan_boot_inf info = data_.can_boot_info();
     if (!info.valid) {
         // The service can do nothing with an empty record: read it again instead.
@@ -163,7 +163,7 @@ void MainWindow::update_can_fw()
     }
 
     // The questions took their time: the tracker may have gone meanwhile.
-    if (!device_online || connection != connection_serial || can_update_->busy()) {
+    if (!device_->still(connection) || can_update_->busy()) {
         password.fill(QChar(0));
         return;
     }
@@ -270,7 +270,8 @@ void MainWindow::if_can_info(TCan_boot_inf bootinf)
 
 void MainWindow::handle_operation_done(int operation, int result)
 {
-    if (upload_->on_operation_done(operation, result))
+    // A step of the guarded upload is its own.
+    if (device_->operation_end_claimed())
         return;
     transfer_done(operation, result);
     if (result == usb_handler::RESULT_DONE && operation == usb_handler::OP_SETTINGS_DOWNLOAD)

@@ -105,7 +105,7 @@ void MainWindow::on_LabelButton_clicked()
         critical(tr("Ошибка"), tr("Не заданы настройки принтера для печати больших этикеток"));
         return;
     }
-    if (!device_online) {
+    if (!device_->online()) {
         qDebug() << "Device not connected";
         critical(tr("Ошибка"), tr("Устройство не подключено"));
         return;

@@ -50,6 +50,18 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     for (int i = 0; i < kParamCount; ++i)
         texts_->note(QString::fromUtf8(params[i].name_ru), QString::fromUtf8(params[i].name_en));
     QApplication::installTranslator(texts_);
+    // The engine translates its own status texts with this (read-only) catalogue,
+    // so no translator is installed or removed while its thread translates.
+    engine_ = new usb_handler(&data_);
+    // Through the noting translator: a result it sends in English is found
+    // again by its source when the language changes.
+    engine_->set_translator(texts_);
+    // Before anyone else hears the engine (and before any part of the window
+    // asks whether a device is connected): its account of the device is
+    // settled when their slots run.
+    device_ = new DeviceSession(engine_, data_, this);
+    upload_ = std::make_unique<GuardedUpload>(*device_, settings_, static_cast<GuardedUpload::Host &>(*this));
+    setup_can_update();
     ui->setupUi(this);
     set_title();
     ui->PexoLogo->setPixmap(QPixmap(QStringLiteral(":/icons/Pexo_logo.png")));
@@ -80,14 +92,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     ui->DownloadSettings->hide();
     ui->UploadSettings->hide();
 
-    // The engine translates its own status texts with this (read-only) catalogue,
-    // so no translator is installed or removed while its thread translates.
-    engine_ = new usb_handler(&data_);
-    // Through the noting translator: a result it sends in English is found
-    // again by its source when the language changes.
-    engine_->set_translator(texts_);
-    upload_ = std::make_unique<GuardedUpload>(engine_, settings_, static_cast<GuardedUpload::Host &>(*this));
-    setup_can_update();
 
     state_timer = new QTimer(this);
     connect(state_timer, &QTimer::timeout, engine_, &usb_handler::on_regular_timer, Qt::DirectConnection);
@@ -119,12 +123,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(e, &usb_handler::device_list, this, &MainWindow::if_Devlist_received);
     connect(e, &usb_handler::device_type_received, this, &MainWindow::if_dev_type_received);
     connect(e, &usb_handler::can_info, this, &MainWindow::if_can_info);
-    connect(e, &usb_handler::operation_done, this, &MainWindow::handle_operation_done);
-    connect(e, &usb_handler::settings_copy, this, &MainWindow::if_settings_copy);
-    connect(e, &usb_handler::upload_refused, this, [this](int operation, int reason) {
-        refused_operation_ = operation;
-        refusal_reason_ = reason;
-    });
+    connect(device_, &DeviceSession::operation_ended, this, &MainWindow::handle_operation_done);
 
     connect_window_ = new connection_window(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                                                       | Qt::CustomizeWindowHint);
@@ -139,7 +138,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(ui->sysSettingsTabs, &QTabWidget::currentChanged, e, &usb_handler::on_irq, Qt::DirectConnection);
     connect(ui->LanguageCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::change_language);
 
-    device_online = 0;
     // Routine texts of polling only while it goes on.
     connect(this, &MainWindow::start_update_state, status_, [this] { status_->set_polling(true); });
     connect(this, &MainWindow::stop_update_state, status_, [this] { status_->set_polling(false); });
@@ -174,6 +172,7 @@ MainWindow::~MainWindow()
     disconnect(ui->sysStateTabs, nullptr, engine_, nullptr);
     disconnect(ui->sysSettingsTabs, nullptr, engine_, nullptr);
     disconnect(engine_, nullptr, this, nullptr);
+    disconnect(engine_, nullptr, device_, nullptr);
     engine_thread_.reset();
     engine_ = nullptr;
     // The engine translated with it until it stopped.
@@ -189,9 +188,9 @@ QString MainWindow::version_title() const
 
 void MainWindow::set_title()
 {
-    if (device_online && !device_title.isEmpty())
-        setWindowTitle(version_title() + QStringLiteral(" - ") + device_title);
-    else if (!device_online && offline_type_ != 0)
+    if (device_->online() && !device_->link().title.isEmpty())
+        setWindowTitle(version_title() + QStringLiteral(" - ") + device_->link().title);
+    else if (!device_->online() && offline_type_ != 0)
         setWindowTitle(offline_title());
     else
         setWindowTitle(version_title());
@@ -234,9 +233,9 @@ void MainWindow::show_status(std::function<QString()> text)
 
 QString MainWindow::state_status() const
 {
-    if (device_online)
+    if (device_->online())
         return QCoreApplication::translate("usb_handler", "Устройство подключено");
-    return connection_serial > 0 ? tr("Устройство отключено") : tr("Соединение не установлено");
+    return device_->serial() > 0 ? tr("Устройство отключено") : tr("Соединение не установлено");
 }
 
 void MainWindow::setup_settings_search()

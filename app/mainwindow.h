@@ -7,6 +7,7 @@
 #include "can_service_config.h"
 #include "can_update.h"
 #include "device_data.h"
+#include "device_session.h"
 #include "guarded_upload.h"
 #include "label_printer.h"
 #include "relay_messages.h"
@@ -72,6 +73,8 @@ public:
 
     DeviceData &device_data() { return data_; }
     usb_handler *engine() const { return engine_; }
+    // What is known of the tracker connected now.
+    const DeviceSession &device_session() const { return *device_; }
     connection_window *connection() const { return connect_window_; }
     // The search field above the settings pages.
     SettingsSearchBox *settings_search() const { return search_box_; }
@@ -164,8 +167,8 @@ private:
     void critical(const QString &title, const QString &text);
     // Loads a settings file into the pages; false (and said) when it cannot be.
     bool open_settings_file(const QString &path);
-    // The device of connection `connection` is still the one connected.
-    bool still_connected(quint64 connection) const;
+    // A transfer the user started is under way.
+    bool transferring() const { return device_->operation() >= 0; }
     // A file name to save to, offered from the device and the date; the
     // extension is added when the name has none. Empty: cancelled.
     QString ask_save_name(const QString &filter, const QString &suffix);
@@ -223,11 +226,9 @@ private:
     QTimer *state_timer = nullptr;
     connection_window *connect_window_ = nullptr;
 
-    quint8 device_online = 0;
+    // The tracker reached now: link, identity, connection, operation under way.
+    DeviceSession *device_ = nullptr;
     quint8 language = 0;
-    bool relay_target_valid = false;
-    TDeviceToConfigInfo last_relay_target{};
-    QString device_title;
     QString firmware_file;
 
     QObject *model_owner = nullptr;
@@ -244,7 +245,6 @@ private:
     QPointer<QLabel> can_info_label;
 
     StatusLine *status_ = nullptr;     // the result that stays, routine texts beside it, the history
-    int transfer_operation = -1;        // the transfer the user started, while it runs
     QString last_result;                // the last text that was not routine
     bool result_ends_connection_ = false;  // the device starts over after last_result
 
@@ -257,7 +257,6 @@ private:
     bool can_remember_ = false, can_remembered_ = false;
     TCan_boot_inf last_can_info{};
     bool can_info_known = false;
-    quint64 connection_serial = 0;  // counts connections, so an old one's work never reaches a new one
     Can_service_config can_service_ = Can_service_config::defaults();
     std::unique_ptr<Secret_store> secret_store_;
 
@@ -290,13 +289,10 @@ private:
     void restore_sections();
     QTranslator qt_translator;
     bool qt_translator_installed = false;
-    bool pin_tried = false;  // the user has entered a PIN for this connection
     QHash<QString, QHash<QString, bool>> section_states;  // device type and view, row path: expanded
     int pages_type_ = 0;  // the device type the pages were assembled for
 
     // --- The settings upload's backup and read-back (upload_guard.cpp) ---
-private slots:
-    void if_settings_copy(QByteArray records);
 private:
     void start_guarded_upload();
     // What the guarded upload asks and tells the window.
@@ -367,8 +363,6 @@ private:
     void open_recent_file(const QString &path);
     QMenu *file_menu_ = nullptr;
     QMenu *help_menu_ = nullptr;
-    int refused_operation_ = -1;  // the upload the device refused last, and why
-    int refusal_reason_ = 0;
     QAction *about_action_ = nullptr;
     QMenu *recent_menu_ = nullptr;
     QAction *open_action_ = nullptr;

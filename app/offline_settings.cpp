@@ -41,8 +41,8 @@ void MainWindow::retranslate_offline_settings()
 void MainWindow::update_offline_offer()
 {
     // While a device is connected its own type rules.
-    new_settings_button_->setVisible(!device_online);
-    new_settings_button_->setEnabled(transfer_operation < 0);
+    new_settings_button_->setVisible(!device_->online());
+    new_settings_button_->setEnabled(!transferring());
 }
 
 QString MainWindow::offline_title() const
@@ -70,14 +70,14 @@ quint8 MainWindow::ask_device_type(const QString &question, const QVector<quint8
 
 void MainWindow::new_offline_settings()
 {
-    if (device_online || transfer_operation >= 0 || !ask_to_keep_changes())
+    if (device_->online() || transferring() || !ask_to_keep_changes())
         return;
     QVector<quint8> types;
     for (const quint8 code : kDeviceTypes)
         types << code;
     const quint8 code = ask_device_type(tr("Для какого типа устройства подготовить настройки?"), types);
     // The question is modal, but a device may have connected meanwhile.
-    if (code == 0 || device_online)
+    if (code == 0 || device_->online())
         return;
     start_offline_settings(code);
     // New settings hold nothing to be faithful to: changes count from them as
@@ -152,7 +152,7 @@ bool MainWindow::open_offline_settings_file(const QString &path)
                           "нулевыми. Для какого типа загрузить настройки?")
                            .arg(name);
         code = ask_device_type(question, types, notes);
-        if (code == 0 || device_online)
+        if (code == 0 || device_->online())
             return false;
     }
     start_offline_settings(code);

@@ -93,7 +93,7 @@ StatePageContext MainWindow::page_context() const
 {
     StatePageContext ctx;
     ctx.data = const_cast<DeviceData *>(&data_);
-    ctx.device_online = &device_online;
+    ctx.device_online = device_->online_flag();
     ctx.engine = engine_;
     ctx.model_owner = model_owner;
     ctx.page_parent = page_parent;
@@ -318,6 +318,6 @@ void MainWindow::change_language()
     engine_->set_current_language(language);
     retranslate_offline_settings();
     assemble_pages(offline_type_ != 0 ? offline_type_ : data_.device_type());
-    ui->ConnectToDevice->setText(device_online ? tr("Отключиться") : tr("Соединиться"));
+    ui->ConnectToDevice->setText(device_->online() ? tr("Отключиться") : tr("Соединиться"));
     status_->retranslate();
 }

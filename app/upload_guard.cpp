@@ -26,11 +26,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-void MainWindow::if_settings_copy(QByteArray records)
-{
-    upload_->on_settings_copy(records);
-}
-
 void MainWindow::start_guarded_upload()
 {
     GuardedUpload::Options options;
@@ -62,13 +57,13 @@ bool MainWindow::send_without_backup(const GuardedUpload::BackupFailure &why)
 {
     qDebug() << "Settings backup failed" << int(why.reason) << why.result << why.path << why.detail;
     end_transfer();
-    const quint64 connection = connection_serial;
+    const DeviceSession::Ticket connection = device_->ticket();
     const QMessageBox::StandardButton answer = QMessageBox::question(
         this, tr("Подтверждение"),
         tr("Не удалось сохранить резервную копию настроек устройства. Передать настройки без резервной копии?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     // Only to the device the question was about, never to one connected since.
-    return answer == QMessageBox::Yes && still_connected(connection) && transfer_operation < 0;
+    return answer == QMessageBox::Yes && device_->still(connection) && !transferring();
 }
 
 void MainWindow::sent()
@@ -86,7 +81,7 @@ void MainWindow::finished(const GuardedUpload::Result &r)
         transfer_done(r.operation, r.result);
         return;
     }
-    if (transfer_operation >= 0)
+    if (transferring())
         end_transfer();
     switch (r.outcome) {
     case Outcome::NotSent:
@@ -120,11 +115,11 @@ void MainWindow::finished(const GuardedUpload::Result &r)
     show_result(tr("Настройки переданы, но устройство хранит их иначе"));
     // The pages show what the device holds, never what was sent as if it held
     // it; the fields it holds otherwise are marked as changes from what was sent.
-    const quint64 connection = connection_serial;
+    const DeviceSession::Ticket connection = device_->ticket();
     show_arrival(settings_.take_device_copy());
     const UploadRetry retry = show_upload_differences(r.differences);
     // Only to the device the differences were about, and not over another transfer.
-    if (retry == UploadRetry::None || !still_connected(connection) || transfer_operation >= 0)
+    if (retry == UploadRetry::None || !device_->still(connection) || transferring())
         return;
     if (retry == UploadRetry::SendAgain)
         settings_.restore_sent();

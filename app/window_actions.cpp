@@ -41,8 +41,10 @@ void MainWindow::critical(const QString &title, const QString &text)
 
 QString MainWindow::device_name() const
 {
-    if (!device_title.isEmpty())
-        return device_title;
+    if (!device_->link().title.isEmpty())
+        return device_->link().title;
+    if (device_->has_identity())
+        return device_->identity().imei;
     const QByteArray imei = data_.param_value(kImeiParam);
     const QString text = QString::fromLatin1(imei.left(imei.indexOf('\0') < 0 ? imei.size() : imei.indexOf('\0')));
     return text.isEmpty() ? tr("подключенное устройство") : text;
@@ -50,25 +52,20 @@ QString MainWindow::device_name() const
 
 bool MainWindow::confirm_command(const QString &question)
 {
-    if (!device_online)
+    if (!device_->online())
         return false;
-    const quint64 connection = connection_serial;
+    const DeviceSession::Ticket connection = device_->ticket();
     const bool yes = QMessageBox::question(this, tr("Подтверждение"), question.arg(device_name()),
                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                      == QMessageBox::Yes;
     // The answer is for the device it was asked about.
-    return yes && still_connected(connection);
-}
-
-bool MainWindow::still_connected(quint64 connection) const
-{
-    return device_online && connection == connection_serial;
+    return yes && device_->still(connection);
 }
 
 void MainWindow::set_device_widgets_enabled()
 {
     // While a transfer runs the engine serves nothing else: nothing is offered.
-    const bool ready = device_online != 0 && transfer_operation < 0;
+    const bool ready = device_->online() && !transferring();
     for (QWidget *w : findChildren<QWidget *>())
         if (w->property(kNeedsDeviceProperty).toBool())
             w->setEnabled(ready);
@@ -76,17 +73,17 @@ void MainWindow::set_device_widgets_enabled()
     update_offline_offer();
     for (QWidget *w : {static_cast<QWidget *>(ui->DownloadSettings), static_cast<QWidget *>(ui->UploadSettings),
                        static_cast<QWidget *>(ui->UpdateFirmware), static_cast<QWidget *>(ui->SettingsFromFile)})
-        w->setEnabled(transfer_operation < 0);
+        w->setEnabled(!transferring());
     if (open_action_) {
-        open_action_->setEnabled(transfer_operation < 0);
-        recent_menu_->setEnabled(transfer_operation < 0 && !recent_files().isEmpty());
+        open_action_->setEnabled(!transferring());
+        recent_menu_->setEnabled(!transferring() && !recent_files().isEmpty());
     }
 }
 
 // A transfer the user started: the bar names it, and nothing starts a second one.
 void MainWindow::begin_transfer(int operation, const char *text)
 {
-    transfer_operation = operation;
+    device_->begin_operation(operation);
     progress_bar->setFormat(tr(text) + QStringLiteral(": %p%"));
     progress_bar->setTextVisible(true);
     progress_bar->setValue(0);
@@ -95,7 +92,7 @@ void MainWindow::begin_transfer(int operation, const char *text)
 
 void MainWindow::end_transfer()
 {
-    transfer_operation = -1;
+    device_->end_operation();
     progress_bar->setTextVisible(false);
     progress_bar->setValue(0);
     set_device_widgets_enabled();
@@ -103,19 +100,19 @@ void MainWindow::end_transfer()
 
 void MainWindow::transfer_done(int operation, int result)
 {
-    if (operation != transfer_operation)
+    if (operation != device_->operation())
         return;
     end_transfer();
     // A failure of what the user asked for is not left to the status bar alone;
     // a lost device has already said so.
-    if (result != usb_handler::RESULT_DONE && result != usb_handler::RESULT_CANCELLED && device_online
+    if (result != usb_handler::RESULT_DONE && result != usb_handler::RESULT_CANCELLED && device_->online()
         && !last_result.isEmpty()) {
         QString text = last_result;
-        if (result == usb_handler::RESULT_REFUSED && refused_operation_ == operation)
-            text += QStringLiteral("\n") + refusal_text(refusal_reason_);
+        if (result == usb_handler::RESULT_REFUSED && device_->refusal(operation) != 0)
+            text += QStringLiteral("\n") + refusal_text(device_->refusal(operation));
         critical(tr("Ошибка"), text);
     }
-    refused_operation_ = -1;
+    device_->forget_refusal();
 }
 
 QString MainWindow::refusal_text(int reason) const
@@ -139,12 +136,8 @@ void MainWindow::if_Device_connected()
     ui->UploadSettings->show();
     ui->UpdateFirmware->show();
     ui->ConnectToDevice->setText(tr("Отключиться"));
-    device_online = 1;
-    ++connection_serial;
     end_offline_settings();
-    pin_tried = false;
-    if (!device_title.isEmpty())
-        setWindowTitle(version_title() + QStringLiteral(" - ") + device_title);
+    set_title();
     engine_->get_imei_req = true;
     show_result(tr("Устройство подключено"));
     set_device_widgets_enabled();
@@ -155,19 +148,14 @@ void MainWindow::if_Device_disconnected(bool lost)
     ui->DownloadSettings->hide();
     ui->UploadSettings->hide();
     ui->UpdateFirmware->hide();
-    relay_target_valid = false;
-    last_relay_target = TDeviceToConfigInfo{};
-    // Settled before the message is shown: what arrives while it is open (the
-    // end of the transfer under way, an answer to a question) must find the
-    // device gone. The window still names it until the message is read.
+    // The session has settled it before this: what arrives while the message
+    // is open (the end of the transfer under way, an answer to a question)
+    // finds the device gone. The title still names it until the message is read.
     const QString loss = lost ? loss_text() : QString();
     upload_->abandon();
-    device_online = 0;
-    ++connection_serial;
     if (lost)
         critical(tr("Ошибка"), loss);
     ui->ConnectToDevice->setText(tr("Соединиться"));
-    pin_tried = false;
     // A command that ended the connection has said so; otherwise say it here.
     if (result_ends_connection_)
         show_result(last_result, true);
@@ -178,9 +166,7 @@ void MainWindow::if_Device_disconnected(bool lost)
     // Every state view repaints on this: values read "---" once the device is gone.
     emit state_upd(QModelIndex(), QModelIndex(), QVector<int>());
     emit device_pin(QString::fromLatin1(pexo_config::default_pin));
-    device_title.clear();
     set_title();
-    can_update_->abandon();
     can_info_known = false;
     data_.set_can_program_state(TCan_program_state());
     progress_bar->setValue(0);
@@ -213,7 +199,7 @@ QString MainWindow::loss_text() const
     case GuardedUpload::Step::Idle:
         break;
     }
-    if (transfer_operation == usb_handler::OP_FIRMWARE)
+    if (device_->operation_at_end() == usb_handler::OP_FIRMWARE)
         return lost + QStringLiteral("\n") + tr("Передача прошивки прервана: устройство продолжит работу с прежней "
                                                 "прошивкой или будет ждать новую; подключите его и передайте прошивку "
                                                 "снова.");
@@ -222,7 +208,7 @@ QString MainWindow::loss_text() const
 
 void MainWindow::if_Devlist_received(QList<TDeviceToConfigInfo> devlist)
 {
-    relay_target_valid = true;
+    device_->relay_listed();
     if (devlist.isEmpty()) {
         QMessageBox::information(this, tr("Устройства не найдены"),
                                  tr("В данный момент к серверу не подключено ни одно устройство"));
@@ -237,8 +223,8 @@ void MainWindow::if_Devlist_received(QList<TDeviceToConfigInfo> devlist)
         emit Stop_device_connection();
         return;
     }
-    device_title = dialog.selected_device;
-    const int index = display.indexOf(device_title);
+    const QString title = dialog.selected_device;
+    const int index = display.indexOf(title);
     if (index < 0) {
         emit Stop_device_connection();
         return;
@@ -246,8 +232,8 @@ void MainWindow::if_Devlist_received(QList<TDeviceToConfigInfo> devlist)
     TDeviceToConnect dev;
     dev.device = devlist.at(index);
     dev.via_relay = 1;
+    device_->choose_relay_device(dev.device, title);
     emit Start_device_connection(dev);
-    last_relay_target = dev.device;
 }
 
 void MainWindow::if_State_updated()
@@ -264,7 +250,7 @@ void MainWindow::if_Settings_updated()
 {
     // A download brings the device's settings; learning brings keys and sensors
     // found, which only need showing.
-    if (transfer_operation == usb_handler::OP_SETTINGS_DOWNLOAD)
+    if (device_->operation() == usb_handler::OP_SETTINGS_DOWNLOAD)
         settings_arrived();
     else
         emit update_set_views();
@@ -275,7 +261,7 @@ void MainWindow::if_status_bar_message(QString text, int kind)
 {
     if (kind == usb_handler::STATUS_ROUTINE) {
         // A transfer's steps are said wherever it was started.
-        if (transfer_operation >= 0)
+        if (transferring())
             status_->show_activity(text);
         else
             status_->show_polling_text(text);
@@ -294,7 +280,7 @@ void MainWindow::show_result(const QString &text, bool ends_connection)
 
 QString MainWindow::pin_device_name() const
 {
-    return device_title.isEmpty() ? QStringLiteral("USB") : device_title;
+    return device_->link().title.isEmpty() ? QStringLiteral("USB") : device_->link().title;
 }
 
 void MainWindow::if_pin_request()
@@ -303,7 +289,7 @@ void MainWindow::if_pin_request()
     // no error to show yet.
     const QString name = pin_device_name();
     QString label;
-    if (pin_tried) {
+    if (device_->pin_tried()) {
         label = tr("Неверный пин-код для устройства «%1». Введите пин-код ещё раз:").arg(name);
     } else {
         label = tr("Устройство «%1» запрашивает пин-код:").arg(name);
@@ -318,14 +304,9 @@ void MainWindow::if_pin_request()
     const QString pin = dialog.textValue();
     if (pin.size() != 4)
         return;
-    pin_tried = true;
+    device_->pin_entered();
     emit device_pin(pin);
-    TDeviceToConnect dev;
-    if (relay_target_valid) {
-        dev.device = last_relay_target;
-        dev.via_relay = 1;
-    }
-    emit Start_device_connection(dev);
+    emit Start_device_connection(device_->reconnect_target());
 }
 
 void MainWindow::if_bar_percentage(int percent)
@@ -344,14 +325,14 @@ void MainWindow::if_log_data(QByteArray data)
 
 void MainWindow::on_UpdateFirmware_clicked()
 {
-    if (!device_online) {
+    if (!device_->online()) {
         QMessageBox::warning(this, tr("Загрузка невозможна"), tr("Для загрузки ПО необходимо подключить устройство"));
         return;
     }
-    const quint64 connection = connection_serial;
+    const DeviceSession::Ticket connection = device_->ticket();
     const QString file = QFileDialog::getOpenFileName(this, tr("Выберите файл прошивки"), QDir::currentPath(),
                                                       tr("Файлы прошивок Pexo (*.pbf)"));
-    if (file.isEmpty() || !still_connected(connection) || transfer_operation >= 0)
+    if (file.isEmpty() || !device_->still(connection) || transferring())
         return;
     const QFileInfo info(file);
     const QString question =
@@ -360,7 +341,7 @@ void MainWindow::on_UpdateFirmware_clicked()
     if (QMessageBox::question(this, tr("Обновление прошивки"), question, QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No)
             != QMessageBox::Yes
-        || !still_connected(connection) || transfer_operation >= 0)
+        || !device_->still(connection) || transferring())
         return;
     firmware_file = file;
     begin_transfer(usb_handler::OP_FIRMWARE, QT_TR_NOOP("Передача прошивки"));
@@ -369,15 +350,15 @@ void MainWindow::on_UpdateFirmware_clicked()
 
 void MainWindow::on_ConnectToDevice_clicked()
 {
-    if (!device_online) {
+    if (!device_->online()) {
         // Settings prepared without a device give way to the device's own.
         if (offline_type_ != 0 && !ask_to_keep_changes())
             return;
-        pin_tried = false;
+        device_->forget_pin();
         connect_window_->show();
         return;
     }
-    if (!ask_to_keep_changes() || !device_online)
+    if (!ask_to_keep_changes() || !device_->online())
         return;
     emit Stop_device_connection();
     engine_->irq = true;
@@ -385,17 +366,17 @@ void MainWindow::on_ConnectToDevice_clicked()
 
 void MainWindow::add_temp_sensor()
 {
-    if (!device_online) {
+    if (!device_->online()) {
         critical(tr("Добавление невозможно"), tr("Для добавления датчиков необходимо подключить устройство"));
         return;
     }
-    const quint64 connection = connection_serial;
+    const DeviceSession::Ticket connection = device_->ticket();
     emit start_add_dallas_temp();
     QMessageBox::information(this, tr("Режим добавления датчиков"),
                              tr("Включен режим добавления. Подключите новые датчики к устройству, затем нажмите ок. "
                                 "Датчики будут добавлены автоматически."));
     // A device that went meanwhile left the mode with its connection.
-    if (!still_connected(connection))
+    if (!device_->still(connection))
         return;
     emit stop_add_dallas_temp();
     emit update_set_views();
@@ -403,16 +384,16 @@ void MainWindow::add_temp_sensor()
 
 void MainWindow::add_key()
 {
-    if (!device_online) {
+    if (!device_->online()) {
         critical(tr("Добавление невозможно"), tr("Для добавления ключей необходимо подключить устройство"));
         return;
     }
-    const quint64 connection = connection_serial;
+    const DeviceSession::Ticket connection = device_->ticket();
     emit start_add_dallas_keys();
     QMessageBox::information(this, tr("Режим добавления ключей"),
                              tr("Включен режим добавления. Подключите новые ключи к устройству по одному, затем нажмите "
                                 "ок. Ключи будут добавлены автоматически."));
-    if (!still_connected(connection))
+    if (!device_->still(connection))
         return;
     emit stop_add_dallas_keys();
     emit update_set_views();
@@ -426,7 +407,7 @@ void MainWindow::on_UploadSettings_clicked()
         critical(tr("Ошибка"), tr("Попытка передачи пустых настроек"));
         return;
     }
-    if (transfer_operation >= 0)
+    if (transferring())
         return;
     start_guarded_upload();
 }
@@ -434,7 +415,7 @@ void MainWindow::on_UploadSettings_clicked()
 void MainWindow::on_DownloadSettings_clicked()
 {
     // What is read replaces what the pages show.
-    if (transfer_operation >= 0 || !ask_to_keep_changes() || !device_online || transfer_operation >= 0)
+    if (transferring() || !ask_to_keep_changes() || !device_->online() || transferring())
         return;
     begin_transfer(usb_handler::OP_SETTINGS_DOWNLOAD, QT_TR_NOOP("Загрузка настроек"));
     emit download_settings();
@@ -443,7 +424,7 @@ void MainWindow::on_DownloadSettings_clicked()
 
 void MainWindow::on_GetLOG_clicked()
 {
-    if (!device_online || transfer_operation >= 0)
+    if (!device_->online() || transferring())
         return;
     begin_transfer(usb_handler::OP_LOG, QT_TR_NOOP("Загрузка LOG-файла"));
     emit download_log();
@@ -470,7 +451,7 @@ QString MainWindow::ask_save_name(const QString &filter, const QString &suffix)
     // The IMEI comes from the tracker, so only digits make it into the name.
     QByteArray imei = data_.param_value(kImeiParam).left(16);
     imei = imei.left(imei.indexOf('\0') < 0 ? imei.size() : imei.indexOf('\0'));
-    const bool digits = device_online && !imei.isEmpty() && std::all_of(imei.cbegin(), imei.cend(), [](char c) {
+    const bool digits = device_->online() && !imei.isEmpty() && std::all_of(imei.cbegin(), imei.cend(), [](char c) {
         return c >= '0' && c <= '9';
     });
     const QString who = digits              ? QString::fromLatin1(imei)
@@ -555,7 +536,7 @@ void MainWindow::on_SettingsFromFile_clicked()
 bool MainWindow::open_settings_file(const QString &path)
 {
     firmware_file = path;
-    if (!device_online)
+    if (!device_->online())
         return open_offline_settings_file(path);
     QByteArray blob;
     QString error;

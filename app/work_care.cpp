@@ -199,12 +199,12 @@ void MainWindow::fill_recent_menu()
         action->setStatusTip(QDir::toNativeSeparators(path));
         connect(action, &QAction::triggered, this, [this, path] { open_recent_file(path); });
     }
-    recent_menu_->setEnabled(!paths.isEmpty() && transfer_operation < 0);
+    recent_menu_->setEnabled(!paths.isEmpty() && !transferring());
 }
 
 void MainWindow::open_recent_file(const QString &path)
 {
-    if (transfer_operation >= 0)
+    if (transferring())
         return;
     if (!QFileInfo(path).isFile()) {
         QStringList paths = recent_files();

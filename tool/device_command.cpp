@@ -8,6 +8,8 @@
 #include "cli.h"
 #include "control_escape.h"
 #include "device_session.h"
+// The window's device session, beside the tool's own of the same file name.
+#include "../workflow/device_session.h"
 #include "messages.h"
 #include "named_settings.h"
 #include "guarded_upload.h"
@@ -343,17 +345,15 @@ namespace {
 class Tool_upload : private GuardedUpload::Host
 {
 public:
-    Tool_upload(Session &s, int lang) : s_(s), session_(s.data()), upload_(s.engine(), session_, *this), lang_(lang)
+    Tool_upload(Session &s, int lang)
+        : s_(s), device_(s.engine(), s.data()), session_(s.data()), upload_(device_, session_, *this), lang_(lang)
     {
         usb_handler *e = s.engine();
-        QObject::connect(e, &usb_handler::operation_done, s.context(),
-                         [this](int operation, int result) { upload_.on_operation_done(operation, result); });
         QObject::connect(e, &usb_handler::settings_copy, s.context(), [this](const QByteArray &records) {
             // The read-back: what the device holds after (what it held before
             // is the backup's copy, read or known).
             if (upload_.step() == GuardedUpload::Step::ReadBack)
                 after_ = records;
-            upload_.on_settings_copy(records);
         });
     }
 
@@ -543,6 +543,7 @@ private:
     }
 
     Session &s_;
+    DeviceSession device_;
     SettingsSession session_;
     GuardedUpload upload_;
     int lang_;

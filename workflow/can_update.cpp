@@ -2,6 +2,7 @@
 
 #include "device_data.h"
 #include "device_requests.h"
+#include "device_session.h"
 #include "param_dictionary.h"
 #include "usb_handler.h"
 
@@ -24,12 +25,14 @@ struct CanUpdate::Handover {
     QString chosen;
 };
 
-CanUpdate::CanUpdate(usb_handler *engine, DeviceData &data, Host &host, QObject *parent)
-    : QObject(parent), engine_(engine), data_(data), host_(host), handover_(std::make_shared<Handover>())
+CanUpdate::CanUpdate(DeviceSession &device, Host &host, QObject *parent)
+    : QObject(parent), engine_(device.engine()), data_(device.data()), host_(host),
+      handover_(std::make_shared<Handover>())
 {
     poll_timer_.setInterval(1000);
     connect(&poll_timer_, &QTimer::timeout, this, &CanUpdate::poll);
-    connect(engine_, &usb_handler::operation_done, this, &CanUpdate::on_operation_done);
+    connect(&device, &DeviceSession::operation_ended, this, &CanUpdate::on_operation_done);
+    connect(&device, &DeviceSession::disconnected, this, &CanUpdate::device_gone);
     connect(engine_, &usb_handler::group_read_done, this, &CanUpdate::on_group_read);
     connect(this, &CanUpdate::exchange_report, this, &CanUpdate::on_exchange_report, Qt::QueuedConnection);
     connect(this, &CanUpdate::choice_wanted, this, &CanUpdate::on_choice_wanted, Qt::QueuedConnection);
@@ -164,6 +167,21 @@ void CanUpdate::abandon()
     step_ = Step::Idle;
     poll_timer_.stop();
     polling_ = false;
+}
+
+void CanUpdate::device_gone()
+{
+    if (step_ == Step::Idle || step_ == Step::Exchange) {
+        abandon();
+        return;
+    }
+    // The transfer's own end follows, and says how it went.
+    if (step_ == Step::Send)
+        return;
+    // Followed: the update ends with the device.
+    Result r;
+    r.outcome = Result::Lost;
+    finish(r);
 }
 
 void CanUpdate::poll()

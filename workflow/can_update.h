@@ -3,7 +3,8 @@
 // handed to the tracker as "CANPRO", and the co-processor followed once a
 // second until its update percentage reaches 100, or stops moving.
 //
-// Lives in its owner's thread and hears the engine itself; what the owner
+// Lives in its owner's thread and hears the engine through the device
+// session, ending itself when the device goes; what the owner
 // shows of each step, and which firmware a list offers, it decides through
 // its Host.
 #pragma once
@@ -20,6 +21,7 @@
 #include <thread>
 
 class DeviceData;
+class DeviceSession;
 class usb_handler;
 
 class CanUpdate : public QObject
@@ -36,7 +38,7 @@ public:
             NotSent,         // the image came, the device had gone
             SendFailed,      // the tracker did not take the image (`send_result`)
             Stalled,         // no progress for the stall limit
-            Lost,            // the device stopped answering while it was followed
+            Lost,            // the device stopped answering, or went, while it was followed
         };
         Outcome outcome = Lost;
         int service_result = 0;
@@ -73,7 +75,7 @@ public:
         virtual void finished(const Result &result) = 0;
     };
 
-    CanUpdate(usb_handler *engine, DeviceData &data, Host &host, QObject *parent = nullptr);
+    CanUpdate(DeviceSession &device, Host &host, QObject *parent = nullptr);
     ~CanUpdate() override;
 
     void set_service(const Can_service_config &config) { service_ = config; }
@@ -89,8 +91,9 @@ public:
     // (while one is only followed, a new one can).
     bool busy() const { return step_ == Step::Exchange || step_ == Step::Send; }
     Step step() const { return step_; }
-    // The device went: nothing more is sent or followed. An exchange under
-    // way still ends (it cannot be cut short), with NotSent for an image.
+    // The device went (heard from the session), or the owner gave up: nothing
+    // more is sent or followed. An exchange under way still ends (it cannot be
+    // cut short), with NotSent for an image.
     void abandon();
 
 signals:
@@ -104,6 +107,7 @@ private:
     void on_choice_wanted(quint64 run);
     void exchange_ended(quint64 run, int result, const QByteArray &image);
     void poll();
+    void device_gone();
     void on_operation_done(int operation, int result);
     void on_group_read(int group, const QList<quint16> &received);
     void finish(const Result &result);

@@ -1,6 +1,7 @@
 #include "guarded_upload.h"
 
 #include "device_data.h"
+#include "device_session.h"
 #include "settings_backup.h"
 #include "settings_session.h"
 #include "usb_handler.h"
@@ -8,6 +9,17 @@
 namespace {
 constexpr quint16 kImeiParam = 5;
 } // namespace
+
+GuardedUpload::GuardedUpload(DeviceSession &device, SettingsSession &session, Host &host)
+    : device_(device), engine_(device.engine()), session_(session), host_(host)
+{
+    QObject::connect(&device_, &DeviceSession::operation_ended, &context_, [this](int operation, int result) {
+        if (on_operation_done(operation, result))
+            device_.claim_operation_end();
+    });
+    QObject::connect(engine_, &usb_handler::settings_copy, &context_,
+                     [this](const QByteArray &records) { on_settings_copy(records); });
+}
 
 QString GuardedUpload::imei() const
 {

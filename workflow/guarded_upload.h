@@ -3,17 +3,20 @@
 // is sent, and the device's settings are read back to show that it holds what
 // was sent. The image is left alone throughout.
 //
-// The steps follow the engine's reports, which the owner hands on
-// (on_operation_done, on_settings_copy); what to do when there is no backup,
-// and what the user sees of each step, the owner decides through its Host.
+// The steps follow the engine's reports as the device session hears them (a
+// step cut short by the device's loss ends with its operation, Failed); what
+// to do when there is no backup, and what the user sees of each step, the
+// owner decides through its Host.
 #pragma once
 
 #include "settings_compare.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QString>
 
+class DeviceSession;
 class SettingsSession;
 class usb_handler;
 
@@ -93,23 +96,23 @@ public:
         QByteArray known_copy;
     };
 
-    GuardedUpload(usb_handler *engine, SettingsSession &session, Host &host)
-        : engine_(engine), session_(session), host_(host)
-    {
-    }
+    // Made after the device session, before its owner connects to it: an
+    // operation that is a step of the upload is claimed before the owner hears it.
+    GuardedUpload(DeviceSession &device, SettingsSession &session, Host &host);
 
     // Starts with the image as it stands; nothing when one is under way.
     void start(const Options &options);
     bool running() const { return step_ != Step::Idle; }
     Step step() const { return step_; }
-    // An operation ended; true when it was a step of the upload, which the
-    // owner's usual ending of operations must not see.
-    bool on_operation_done(int operation, int result);
-    void on_settings_copy(const QByteArray &records);
-    // The device went, or the owner gave up: nothing more is done or reported.
+    // The owner gave up (a window whose device went tells the loss itself):
+    // nothing more is done or reported.
     void abandon();
 
 private:
+    // An operation ended; true when it was a step of the upload.
+    bool on_operation_done(int operation, int result);
+    void on_settings_copy(const QByteArray &records);
+
     void read_identity();
     void read_backup();
     // The copy read for the backup has ended with `result` (RESULT_DONE: it is
@@ -122,9 +125,11 @@ private:
     void finish(Result result);
     QString imei() const;
 
+    DeviceSession &device_;
     usb_handler *engine_;
     SettingsSession &session_;
     Host &host_;
+    QObject context_;  // where the engine's reports reach the upload
     Options options_;
     Step step_ = Step::Idle;
     int identity_tries_ = 0;

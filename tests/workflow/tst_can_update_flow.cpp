@@ -3,6 +3,7 @@
 // that stops moving, a device that goes while the service is asked, and a
 // service that refuses.
 #include "can_update.h"
+#include "device_session.h"
 #include "engine_thread.h"
 #include "link/sim_host.h"
 #include "sim_tracker.h"
@@ -51,7 +52,8 @@ struct Rig {
         engine->link()->setSerialPortSource(tracker_port_source(sim.start_pty()));
         QObject::connect(engine, &H::operation_done, &context, [this](int op, int r) { ops << qMakePair(op, r); });
         thread.reset(new EngineThread(engine));
-        update.reset(new CanUpdate(engine, data, host));
+        device.reset(new DeviceSession(engine, data));
+        update.reset(new CanUpdate(*device, host));
         service.start();
         service.set_account(kLogin, kPassword);
         Can_service_config config = Can_service_config::defaults();
@@ -111,6 +113,7 @@ struct Rig {
     std::unique_ptr<EngineThread> thread;
     Update_service_sim service;
     Host host;
+    std::unique_ptr<DeviceSession> device;
     std::unique_ptr<CanUpdate> update;
 };
 

@@ -1,6 +1,7 @@
 // The guarded upload without a window, against a simulated tracker: the steps
 // in order, the backup holding what the device held, a read-back that differs,
 // a backup that cannot be saved, and a device that goes while its owner is asked.
+#include "device_session.h"
 #include "engine_thread.h"
 #include "guarded_upload.h"
 #include "link/sim_host.h"
@@ -53,16 +54,11 @@ public:
 
 // A simulated tracker on a pty, the engine in its thread, the upload fed by its reports.
 struct Rig {
-    Rig() : engine(new usb_handler(&data)), session(data), upload(engine, session, host)
+    Rig() : engine(new usb_handler(&data)), device(engine, data), session(data), upload(device, session, host)
     {
         tracker = sim.add_tracker(36, kImei);
         engine->link()->setSerialPortSource(tracker_port_source(sim.start_pty()));
-        QObject::connect(engine, &H::operation_done, &context, [this](int op, int r) {
-            ops << qMakePair(op, r);
-            upload.on_operation_done(op, r);
-        });
-        QObject::connect(engine, &H::settings_copy, &context,
-                         [this](const QByteArray &records) { upload.on_settings_copy(records); });
+        QObject::connect(engine, &H::operation_done, &context, [this](int op, int r) { ops << qMakePair(op, r); });
         QObject::connect(engine, &H::settings_downloaded, &context,
                          [this](const QByteArray &records) { downloaded = records; });
         QObject::connect(engine, &H::device_disconnected, &context, [this] {
@@ -144,6 +140,7 @@ struct Rig {
     SimTracker *tracker = nullptr;
     DeviceData data;
     usb_handler *engine;
+    DeviceSession device;
     SettingsSession session;
     Host host;
     GuardedUpload upload;
