@@ -4,6 +4,7 @@
 
 #include "device_action.h"
 #include "device_data.h"
+#include "dispatcher_barrier.h"
 #include "engine_thread.h"
 #include "interruption.h"
 #include "messages.h"
@@ -381,7 +382,7 @@ private:
     // the worker's pass is over, that end has been sent, if it comes.
     void serve_last_reports()
     {
-        QMetaObject::invokeMethod(engine_, [] {}, Qt::BlockingQueuedConnection);
+        wait_dispatcher_pass(engine_);
         QCoreApplication::sendPostedEvents(&context_);
     }
 
