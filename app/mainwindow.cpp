@@ -8,6 +8,7 @@
 #include "engine_thread.h"
 #include "param_dictionary.h"
 #include "recording_translator.h"
+#include "settings_provenance.h"
 #include "settings_search.h"
 #include "status_line.h"
 #include "check_edit_widget.h"
@@ -124,6 +125,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(e, &usb_handler::device_type_received, this, &MainWindow::if_dev_type_received);
     connect(e, &usb_handler::can_info, this, &MainWindow::if_can_info);
     connect(device_, &DeviceSession::operation_ended, this, &MainWindow::handle_operation_done);
+    connect(device_, &DeviceSession::identified, this, &MainWindow::tracker_identified);
 
     connect_window_ = new connection_window(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                                                       | Qt::CustomizeWindowHint);
@@ -188,9 +190,16 @@ QString MainWindow::version_title() const
 
 void MainWindow::set_title()
 {
-    if (device_->online() && !device_->link().title.isEmpty())
-        setWindowTitle(version_title() + QStringLiteral(" - ") + device_->link().title);
-    else if (!device_->online() && offline_type_ != 0)
+    if (device_->online()) {
+        // Whose values the pages show, when they are not the connected tracker's.
+        QString title = version_title();
+        if (!device_->link().title.isEmpty())
+            title += QStringLiteral(" - ") + device_->link().title;
+        const QString shown = SettingsProvenance::pages_show(settings_.document().source(), device_->identity().imei);
+        if (!shown.isEmpty())
+            title += QStringLiteral(" - ") + shown;
+        setWindowTitle(title);
+    } else if (!device_->online() && offline_type_ != 0)
         setWindowTitle(offline_title());
     else
         setWindowTitle(version_title());

@@ -171,7 +171,8 @@ private:
     bool transferring() const { return device_->operation() >= 0; }
     // A file name to save to, offered from the device and the date; the
     // extension is added when the name has none. Empty: cancelled.
-    QString ask_save_name(const QString &filter, const QString &suffix);
+    // `imei`: whose file it is, when not the tracker connected now.
+    QString ask_save_name(const QString &filter, const QString &suffix, const QString *imei = nullptr);
     void show_about();
     // Why the device refused an upload, for the user.
     QString refusal_text(int reason) const;
@@ -297,6 +298,7 @@ private:
     void start_guarded_upload();
     // What the guarded upload asks and tells the window.
     void step_begun(GuardedUpload::Step step) override;
+    bool may_send() override;
     bool send_without_backup(const GuardedUpload::BackupFailure &why) override;
     void sent() override;
     void finished(const GuardedUpload::Result &result) override;
@@ -307,6 +309,22 @@ private:
     bool load_upload_backup();
     std::unique_ptr<GuardedUpload> upload_;
     // --- end of the guarded upload ---
+
+    // --- Where the settings came from (upload_guard.cpp) ---
+    // The connected tracker as the source of what the pages show now.
+    TSettingsSource tracker_source();
+    // The settings may go to the connected tracker: theirs, or the user said
+    // so, naming both; false (and said) when nothing is to go.
+    bool confirm_upload_target();
+    // The connected tracker's IMEI is read: the source read before it named
+    // it gets its IMEI; the title, the status and the log view say whose
+    // values they show.
+    void tracker_identified();
+    DeviceSession::Ticket source_ticket_ = 0;  // the connection a source without IMEI was read on
+    bool upload_target_confirmed_ = false;     // asked before the upload began
+    QString log_imei_;                         // whose log the log view shows; empty: not known
+    DeviceSession::Ticket log_ticket_ = 0;     // the connection it was read on
+    // --- end of where the settings came from ---
 
     // --- Settings prepared without a device (offline_settings.cpp) ---
 public:

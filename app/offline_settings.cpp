@@ -80,6 +80,11 @@ void MainWindow::new_offline_settings()
     if (code == 0 || device_->online())
         return;
     start_offline_settings(code);
+    TSettingsSource source;
+    source.kind = TSettingsSource::Fresh;
+    source.device_type = code;
+    source.when = QDateTime::currentDateTimeUtc();
+    settings_.set_source(source);
     // New settings hold nothing to be faithful to: changes count from them as
     // the pages show them.
     set_baseline_as_is();
@@ -159,6 +164,12 @@ bool MainWindow::open_offline_settings_file(const QString &path)
     const TApplyReport report = data_.apply_setting_records(records);
     for (const QString &line : qAsConst(report.log))
         qDebug().noquote() << line.trimmed();
+    TSettingsSource source;
+    source.kind = TSettingsSource::File;
+    source.device_type = code;
+    source.path = path;
+    source.when = QDateTime::currentDateTimeUtc();
+    settings_.set_source(source);
     settings_arrived();
     settings_file_opened(path);
     show_status([this, name] { return tr("Настройки для: %1 загружены из файла %2").arg(device_type_name(offline_type_), name); });

@@ -251,10 +251,11 @@ void MainWindow::if_dev_type_received()
     // The records kept follow the new type's, unless there is work to lose.
     const bool kept = !settings_.has_unsaved_changes();
     discard_pages();
-    // The image is not this device's until its settings are read; but edits
-    // not saved yet are the user's work, and keep what they are changes from
-    // (their marks and the list of changes are there again on the new pages).
-    if (kept)
+    // The image is not this device's until its settings are read, but it
+    // still is its source's: changes count from what was read or loaded
+    // (the title says whose values the pages show). Edits not saved yet are
+    // the user's work and keep their marks and list of changes on the new pages.
+    if (kept && settings_.document().source().kind == TSettingsSource::None)
         settings_.forget();
     // What is kept is brought into this type's ranges before its pages show it.
     data_.apply_device_type(data_.device_type());

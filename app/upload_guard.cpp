@@ -2,8 +2,10 @@
 // bar, a missing backup is a question, and a read-back that differs is shown
 // beside what the device holds, with the choice to send again or restore.
 #include "mainwindow.h"
+#include "ui_mainwindow.h"
 
 #include "guarded_upload.h"
+#include "settings_provenance.h"
 
 #include "settings_backup.h"
 #include "settings_changes.h"
@@ -25,6 +27,81 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+TSettingsSource MainWindow::tracker_source()
+{
+    TSettingsSource s;
+    s.kind = TSettingsSource::Tracker;
+    s.imei = device_->identity().imei;
+    s.device_type = data_.device_type();
+    s.when = QDateTime::currentDateTimeUtc();
+    // Read before the IMEI: it is filled in when this connection reads it.
+    source_ticket_ = device_->ticket();
+    return s;
+}
+
+bool MainWindow::confirm_upload_target()
+{
+    const TSettingsSource &source = settings_.document().source();
+    const QString imei = device_->identity().imei;
+    const quint8 type = data_.device_type();
+    const QString target = imei.isEmpty() ? device_name() : imei;
+    switch (upload_fit(source, imei, type)) {
+    case UploadFit::Fits:
+        return true;
+    case UploadFit::Refused:
+        critical(tr("Ошибка"), SettingsProvenance::type_refusal(source, target, type));
+        show_result(tr("Настройки не переданы"));
+        return false;
+    case UploadFit::Ask:
+    case UploadFit::AskLater:
+        break;
+    }
+    const DeviceSession::Ticket asked = device_->ticket();
+    QMessageBox box(QMessageBox::Question, tr("Подтверждение"),
+                    SettingsProvenance::upload_question(source, target, type), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    box.setObjectName(QStringLiteral("upload_target_question"));
+    box.setDefaultButton(QMessageBox::No);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    if (!yes)
+        show_result(tr("Настройки не переданы"));
+    // Only to the tracker the question named.
+    return yes && device_->still(asked);
+}
+
+bool MainWindow::may_send()
+{
+    // The IMEI was not known when the upload began: asked now that it is read.
+    if (upload_target_confirmed_)
+        return true;
+    return confirm_upload_target();
+}
+
+void MainWindow::tracker_identified()
+{
+    const QString imei = device_->identity().imei;
+    TSettingsSource source = settings_.document().source();
+    if (source.kind == TSettingsSource::Tracker && source.imei.isEmpty() && source_ticket_ == device_->ticket()) {
+        source.imei = imei;
+        settings_.set_source(source);
+    }
+    // The log view holds the log of this connection, whose IMEI is known now,
+    // or of another tracker (or one never named): not this one's.
+    if (log_ticket_ == device_->ticket() && log_imei_.isEmpty()) {
+        log_imei_ = imei;
+    } else if (log_imei_ != imei) {
+        ui->LOGOutput->clear();
+        log_imei_.clear();
+        log_ticket_ = 0;
+    }
+    set_title();
+    if (!SettingsProvenance::pages_show(source, imei).isEmpty())
+        show_status([this] {
+            return SettingsProvenance::connected_other(settings_.document().source(), device_->identity().imei,
+                                                       device_->identity().device_type);
+        });
+}
 
 void MainWindow::start_guarded_upload()
 {
@@ -68,6 +145,9 @@ bool MainWindow::send_without_backup(const GuardedUpload::BackupFailure &why)
 
 void MainWindow::sent()
 {
+    // What the tracker holds now, whatever it was before.
+    settings_.set_source(tracker_source());
+    set_title();
     // What was written is what the device now holds: changes count from it.
     set_baseline_as_is();
     settings_took_effect();
@@ -146,6 +226,13 @@ bool MainWindow::load_upload_backup()
         return false;
     }
     data_.apply_setting_records(blob.mid(kSettingsHeaderSize));
+    TSettingsSource source;
+    source.kind = TSettingsSource::Backup;
+    source.imei = device_->identity().imei;
+    source.device_type = data_.device_type();
+    source.when = QDateTime::currentDateTimeUtc();
+    source.path = settings_.backup();
+    settings_.set_source(source);
     return true;
 }
 

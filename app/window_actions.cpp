@@ -10,6 +10,8 @@
 #include "select_device_dialog.h"
 #include "settings_blob.h"
 #include "settings_file.h"
+#include "settings_provenance.h"
+#include "settings_type_match.h"
 #include "text_codec.h"
 #include "usb_handler.h"
 #include "whole_file.h"
@@ -250,9 +252,11 @@ void MainWindow::if_Settings_updated()
 {
     // A download brings the device's settings; learning brings keys and sensors
     // found, which only need showing.
-    if (device_->operation() == usb_handler::OP_SETTINGS_DOWNLOAD)
+    if (device_->operation() == usb_handler::OP_SETTINGS_DOWNLOAD) {
+        settings_.set_source(tracker_source());
         settings_arrived();
-    else
+        set_title();
+    } else
         emit update_set_views();
 }
 
@@ -409,6 +413,15 @@ void MainWindow::on_UploadSettings_clicked()
     }
     if (transferring())
         return;
+    // Settings go to the tracker they are meant for, or the user says so. With
+    // the IMEI not read yet, they are asked about once the upload has read it.
+    const UploadFit fit = upload_fit(settings_.document().source(), device_->identity().imei, data_.device_type());
+    upload_target_confirmed_ = false;
+    if (fit != UploadFit::AskLater) {
+        if (!confirm_upload_target() || transferring())
+            return;
+        upload_target_confirmed_ = true;
+    }
     start_guarded_upload();
 }
 
@@ -426,13 +439,20 @@ void MainWindow::on_GetLOG_clicked()
 {
     if (!device_->online() || transferring())
         return;
+    // The view holds one tracker's log.
+    if (log_imei_ != device_->identity().imei || log_imei_.isEmpty())
+        ui->LOGOutput->clear();
+    log_imei_ = device_->identity().imei;
+    log_ticket_ = device_->ticket();
     begin_transfer(usb_handler::OP_LOG, QT_TR_NOOP("Загрузка LOG-файла"));
     emit download_log();
 }
 
 void MainWindow::on_SaveLOG_clicked()
 {
-    const QString name = ask_save_name(tr("Файлы LOG (*.log)"), QStringLiteral("log"));
+    // Named after the tracker the log came from, whoever is connected now.
+    const QString name = ask_save_name(tr("Файлы LOG (*.log)"), QStringLiteral("log"),
+                                       log_ticket_ == device_->ticket() && log_imei_.isEmpty() ? nullptr : &log_imei_);
     if (name.isEmpty())
         return;
     // The whole view's text in UTF-8, replacing the old file only once written.
@@ -445,13 +465,18 @@ void MainWindow::on_SaveLOG_clicked()
     critical(tr("Ошибка"), tr("Не удается открыть файл, возможно он открыт в другом приложении"));
 }
 
-QString MainWindow::ask_save_name(const QString &filter, const QString &suffix)
+QString MainWindow::ask_save_name(const QString &filter, const QString &suffix, const QString *whose)
 {
     // Offered: the tracker's IMEI (its type without a device) and today's date.
     // The IMEI comes from the tracker, so only digits make it into the name.
     QByteArray imei = data_.param_value(kImeiParam).left(16);
     imei = imei.left(imei.indexOf('\0') < 0 ? imei.size() : imei.indexOf('\0'));
-    const bool digits = device_->online() && !imei.isEmpty() && std::all_of(imei.cbegin(), imei.cend(), [](char c) {
+    bool online = device_->online();
+    if (whose) {
+        imei = whose->toLatin1();
+        online = true;
+    }
+    const bool digits = online && !imei.isEmpty() && std::all_of(imei.cbegin(), imei.cend(), [](char c) {
         return c >= '0' && c <= '9';
     });
     const QString who = digits              ? QString::fromLatin1(imei)
@@ -479,7 +504,10 @@ void MainWindow::on_SettingsToFile_clicked()
 
 bool MainWindow::save_settings_as()
 {
-    const QString name = ask_save_name(tr("Файлы настроек (*.psf)"), QStringLiteral("psf"));
+    // Named after the tracker the settings are meant for, when it is not the one connected.
+    const QString meant = settings_.document().source().meant_for();
+    const QString name = ask_save_name(tr("Файлы настроек (*.psf)"), QStringLiteral("psf"),
+                                       meant.isEmpty() ? nullptr : &meant);
     if (name.isEmpty())
         return false;
     QString error;
@@ -554,10 +582,37 @@ bool MainWindow::open_settings_file(const QString &path)
         critical(tr("Ошибка"), settings_file_fault_text(name, fit));
         return false;
     }
+    // A file written for a type that lacks records this tracker uses would
+    // leave them as the previous settings had them: refused.
+    TSettingsSource source;
+    source.kind = TSettingsSource::File;
+    source.path = path;
+    source.when = QDateTime::currentDateTimeUtc();
+    source.device_type = data_.device_type();
+    quint8 written_for = 0;
+    for (const TTypeFit &f : matching_device_types(blob.mid(kSettingsHeaderSize))) {
+        if (f.missing != 0)
+            continue;
+        if (f.code == data_.device_type()) {
+            written_for = f.code;
+            break;
+        }
+        if (written_for == 0)
+            written_for = f.code;
+    }
+    if (written_for != 0)
+        source.device_type = written_for;
+    if (upload_fit(source, QString(), data_.device_type()) == UploadFit::Refused) {
+        qDebug() << "Settings file of type" << written_for << "refused for type" << data_.device_type();
+        critical(tr("Ошибка"), SettingsProvenance::file_type_refusal(path, written_for, data_.device_type()));
+        return false;
+    }
     const TApplyReport report = data_.apply_setting_records(blob.mid(kSettingsHeaderSize));
     for (const QString &line : qAsConst(report.log))
         qDebug().noquote() << line.trimmed();
+    settings_.set_source(source);
     settings_arrived();
+    set_title();
     if (fit.fault == TSettingsFileFit::Missing)
         QMessageBox::warning(this, tr("Настройки загружены не полностью"), settings_file_fault_text(name, fit));
     settings_file_opened(path);

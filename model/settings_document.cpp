@@ -3,6 +3,7 @@
 #include "device_data.h"
 #include "settings_blob.h"
 #include "settings_compare.h"
+#include "settings_type_match.h"
 
 SettingRecords setting_records(const QByteArray &run)
 {
@@ -11,6 +12,38 @@ SettingRecords setting_records(const QByteArray &run)
     for_each_setting_record(run, &truncated,
                             [&](quint16 id, quint16 sub, const QByteArray &bytes) { records.insert({id, sub}, bytes); });
     return records;
+}
+
+namespace {
+
+// Every record the catalogue of `to` uses is one of `from` too, with its size.
+bool type_covers(quint8 from, quint8 to)
+{
+    TDeviceCaps from_caps{}, to_caps{};
+    if (!apply_device_type(from_caps, from) || !apply_device_type(to_caps, to))
+        return false;
+    const QVector<TRecordShape> had = catalogue_shapes(from_caps);
+    for (const TRecordShape &r : catalogue_shapes(to_caps))
+        if (!had.contains(r))
+            return false;
+    return true;
+}
+
+} // namespace
+
+UploadFit upload_fit(const TSettingsSource &source, const QString &imei, quint8 device_type)
+{
+    const QString meant = source.meant_for();
+    if (source.device_type != 0 && device_type != 0 && source.device_type != device_type) {
+        if (!type_covers(source.device_type, device_type))
+            return UploadFit::Refused;
+        return !meant.isEmpty() && imei.isEmpty() ? UploadFit::AskLater : UploadFit::Ask;
+    }
+    if (meant.isEmpty())
+        return UploadFit::Fits;
+    if (imei.isEmpty())
+        return UploadFit::AskLater;
+    return meant == imei ? UploadFit::Fits : UploadFit::Ask;
 }
 
 SettingRecords image_records(const DeviceData &data)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -35,6 +36,36 @@ struct TSettingAdjustment {
     QByteArray after;   // and once shown
 };
 
+// Where the image's settings came from, and so which tracker they are meant for.
+struct TSettingsSource {
+    enum Kind {
+        None,     // nothing read or loaded yet (the empty image)
+        Tracker,  // read from a tracker
+        File,     // loaded from a settings file
+        Backup,   // a tracker's backup taken before an upload, loaded again
+        Fresh,    // new settings of a device type, from nothing
+    };
+    Kind kind = None;
+    QString imei;            // Tracker, Backup: whose settings they are; empty while not read
+    quint8 device_type = 0;  // the type they were read, loaded or made for; 0: unknown
+    QDateTime when;          // when they were read or loaded (UTC)
+    QString path;            // File, Backup: the file
+
+    // The tracker they are meant for; empty: any tracker of their type.
+    QString meant_for() const { return kind == Tracker || kind == Backup ? imei : QString(); }
+};
+
+// Whether settings of `source` go to the tracker `imei` (empty: not read yet)
+// of `device_type` as they are.
+enum class UploadFit {
+    Fits,      // their own tracker, or a file or new settings of its type
+    Ask,       // another tracker's, or of another type that has every record
+               // this one uses: the user is asked, naming both
+    AskLater,  // a tracker's settings, and the target's IMEI is not read yet
+    Refused,   // of a type that lacks records this one uses: they would go as zeros
+};
+UploadFit upload_fit(const TSettingsSource &source, const QString &imei, quint8 device_type);
+
 class SettingsDocument
 {
 public:
@@ -44,8 +75,14 @@ public:
     // The records are the device's own as they stand (just sent to it, or new
     // settings with nothing to be faithful to): the baseline, no adjustments.
     void take_as_is(const SettingRecords &records);
-    // No baseline (the device type changed, the settings were closed).
+    // No baseline (the device type changed, the settings were closed); where
+    // the image came from stays.
     void forget();
+
+    // Where the image came from: set as settings arrive, and once an upload
+    // has made them the tracker's own.
+    void set_source(const TSettingsSource &source) { source_ = source; }
+    const TSettingsSource &source() const { return source_; }
 
     bool has_baseline() const { return has_baseline_; }
     const SettingRecords &baseline() const { return baseline_; }
@@ -61,4 +98,5 @@ private:
     SettingRecords baseline_;
     bool has_baseline_ = false;
     QVector<TSettingAdjustment> adjustments_;
+    TSettingsSource source_;
 };

@@ -48,6 +48,7 @@ public:
     bool has_unsaved_changes() const;
 
     const SettingsDocument &document() const { return document_; }
+    void set_source(const TSettingsSource &source) { document_.set_source(source); }
     // The adjustments the image still holds.
     int held_adjustments() const;
 

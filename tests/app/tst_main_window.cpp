@@ -2,6 +2,7 @@
 // server: connecting, the PIN dialog, page assembly per device type and
 // language, the settings and log actions, a lost device.
 #include "mainwindow.h"
+#include "settings_blob.h"
 
 #include "../link/sim_host.h"
 #include "connection_window.h"
@@ -371,26 +372,57 @@ void TestMainWindow::settings_buttons_and_files()
     QCOMPARE(data.setting(3251, 0), device_pin);
     QCOMPARE(views.count(), before + 1);
 
-    // A file of another device type loads what fits and names what it lacked.
-    DeviceData other;
-    other.apply_device_type(38);
-    QVERIFY(other.set_setting(3251, 0, QByteArray("5678", 5)));
-    const QString other_psf = QDir::current().filePath(QStringLiteral("type38.psf"));
-    QFile f(other_psf);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(other.build_settings_blob());
-    f.close();
-    const int lacking = data.missing_setting_records(other.build_settings_blob().mid(24)).size();
-    BoxSeen partly;
-    rig.script.add(choose_file(other_psf));
-    if (lacking > 0)
+    // A file of another device type, which lacks records this tracker uses,
+    // changes nothing and names both types.
+    {
+        DeviceData other;
+        other.apply_device_type(38);
+        QVERIFY(other.set_setting(3251, 0, QByteArray("5678", 5)));
+        const QString other_psf = QDir::current().filePath(QStringLiteral("type38.psf"));
+        QFile f(other_psf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(other.build_settings_blob());
+        f.close();
+        QVERIFY(data.missing_setting_records(other.build_settings_blob().mid(24)).size() > 0);
+        const QByteArray shown = data.build_settings_blob();
+        BoxSeen refused;
+        rig.script.add(choose_file(other_psf));
+        rig.script.add(press_box(&refused));
+        QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
+        QCOMPARE(refused.title, QStringLiteral("Ошибка"));
+        QVERIFY2(refused.text.startsWith(
+                     QStringLiteral("Файл «type38.psf» записан для устройств типа 38, а подключено устройство типа 36")),
+                 qPrintable(refused.text));
+        QVERIFY(refused.text.endsWith(QStringLiteral("Настройки не загружены.")));
+        QCOMPARE(data.build_settings_blob(), shown);
+        QCOMPARE(views.count(), before + 1);
+    }
+
+    // A file of this type that lacks a record (an older firmware's) loads what
+    // it has and names what it lacked.
+    {
+        DeviceData same;
+        same.apply_device_type(36);
+        QVERIFY(same.set_setting(3251, 0, QByteArray("5678", 5)));
+        const QByteArray records = same.build_settings_blob().mid(24);
+        int last = 0;
+        for (int at = 0; at + 6 <= records.size();) {
+            last = at;
+            at += 6 + int(quint8(records.at(at + 4)) | (quint8(records.at(at + 5)) << 8));
+        }
+        const QString partial_psf = QDir::current().filePath(QStringLiteral("partial.psf"));
+        QFile f(partial_psf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(sign_settings_records(records.left(last)));
+        f.close();
+        BoxSeen partly;
+        rig.script.add(choose_file(partial_psf));
         rig.script.add(press_box(&partly));
-    QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
-    QCOMPARE(data.setting(3251, 0), QByteArray("5678", 5));
-    QCOMPARE(views.count(), before + 2);
-    if (lacking > 0) {
+        QMetaObject::invokeMethod(rig.window.get(), "on_SettingsFromFile_clicked");
+        QCOMPARE(data.setting(3251, 0), QByteArray("5678", 5));
+        QCOMPARE(views.count(), before + 2);
         QCOMPARE(partly.title, QStringLiteral("Настройки загружены не полностью"));
-        QVERIFY2(partly.text.startsWith(QStringLiteral("В файле «type38.psf» нет %1 настроек этого устройства").arg(lacking)),
+        QVERIFY2(partly.text.startsWith(QStringLiteral("В файле «partial.psf» нет 1 настроек этого устройства")),
                  qPrintable(partly.text));
     }
 

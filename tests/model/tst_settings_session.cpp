@@ -29,6 +29,8 @@ private slots:
     void a_baseline_of_what_was_sent();
     void another_device_type();
     void settings_from_nothing();
+    void settings_go_to_their_tracker_data();
+    void settings_go_to_their_tracker();
 };
 
 void TestSettingsSession::arrival_adjusts_and_counts_from_what_arrived()
@@ -169,6 +171,50 @@ void TestSettingsSession::settings_from_nothing()
     QVERIFY(session.normalise().adjustments.isEmpty());
     session.take_as_is();
     QVERIFY(session.document().adjustments().isEmpty());
+}
+
+// Which tracker settings may go to as they are, by where they came from.
+void TestSettingsSession::settings_go_to_their_tracker_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("source_imei");
+    QTest::addColumn<int>("source_type");
+    QTest::addColumn<QString>("target_imei");
+    QTest::addColumn<int>("target_type");
+    QTest::addColumn<int>("fit");
+    const QString a = QStringLiteral("356938035643801");
+    const QString b = QStringLiteral("869311000001036");
+    using S = TSettingsSource;
+    using F = UploadFit;
+    QTest::newRow("its own tracker") << int(S::Tracker) << a << 36 << a << 36 << int(F::Fits);
+    QTest::newRow("another tracker of its type") << int(S::Tracker) << a << 36 << b << 36 << int(F::Ask);
+    QTest::newRow("a tracker's, the target not read yet") << int(S::Tracker) << a << 36 << QString() << 36
+                                                          << int(F::AskLater);
+    QTest::newRow("read before its IMEI, its type") << int(S::Tracker) << QString() << 36 << b << 36 << int(F::Fits);
+    QTest::newRow("a richer type's over a poorer one") << int(S::Tracker) << a << 36 << b << 40 << int(F::Ask);
+    QTest::newRow("a poorer type's over a richer one") << int(S::Tracker) << b << 40 << a << 36 << int(F::Refused);
+    QTest::newRow("its own backup") << int(S::Backup) << a << 36 << a << 36 << int(F::Fits);
+    QTest::newRow("another tracker's backup") << int(S::Backup) << a << 36 << b << 36 << int(F::Ask);
+    QTest::newRow("a file of its type") << int(S::File) << QString() << 36 << b << 36 << int(F::Fits);
+    QTest::newRow("a file of a richer type") << int(S::File) << QString() << 36 << b << 40 << int(F::Ask);
+    QTest::newRow("a file of a poorer type") << int(S::File) << QString() << 40 << a << 36 << int(F::Refused);
+    QTest::newRow("new settings of its type") << int(S::Fresh) << QString() << 40 << b << 40 << int(F::Fits);
+    QTest::newRow("nothing read yet") << int(S::None) << QString() << 0 << a << 36 << int(F::Fits);
+}
+
+void TestSettingsSession::settings_go_to_their_tracker()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, source_imei);
+    QFETCH(int, source_type);
+    QFETCH(QString, target_imei);
+    QFETCH(int, target_type);
+    QFETCH(int, fit);
+    TSettingsSource source;
+    source.kind = TSettingsSource::Kind(kind);
+    source.imei = source_imei;
+    source.device_type = quint8(source_type);
+    QCOMPARE(int(upload_fit(source, target_imei, quint8(target_type))), fit);
 }
 
 QTEST_MAIN(TestSettingsSession)
