@@ -4,6 +4,8 @@
 // cannot be saved is not skipped without the user's word.
 #include "window_rig.h"
 
+#include "dispatcher_barrier.h"
+
 #include "check_edit_widget.h"
 #include "device_data.h"
 #include "settings_backup.h"
@@ -370,7 +372,9 @@ private slots:
         rig.find<QCommandLinkButton>("UploadSettings")->click();
         QVERIFY2(QTest::qWaitFor([&] { return !boxes.isEmpty() && !rig.online(); }, 3 * kWait),
                  qPrintable(boxes.join('|')));
-        QTest::qWait(500);
+        // Whatever the engine still had to report has been heard (and answered).
+        wait_dispatcher_idle(rig.window->engine());
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().startsWith(lost), qPrintable(boxes.first()));
         QVERIFY(boxes.first().endsWith(QDir::toNativeSeparators(backups().value(0, QStringLiteral("?")))));
@@ -450,7 +454,8 @@ private slots:
         rig.find<QCommandLinkButton>("UploadSettings")->click();
         QVERIFY(QTest::qWaitFor([&] { return !rig.online() && !boxes.isEmpty(); }, kWait));
         // Every box the loss brings has had its answer.
-        QTest::qWait(500);
+        wait_dispatcher_idle(rig.window->engine());
+        QCoreApplication::sendPostedEvents();
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         rig.script.clear();
         QCOMPARE(boxes.size(), 1);
