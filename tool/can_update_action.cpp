@@ -4,8 +4,6 @@
 #include "can_loader.h"
 #include "can_update.h"
 #include "device_session.h"
-// The window's device session, beside the tool's own of the same file name.
-#include "../workflow/device_session.h"
 #include "service_options.h"
 #include "param_dictionary.h"
 
@@ -173,7 +171,7 @@ class Tool_can_update : private CanUpdate::Host
 {
 public:
     Tool_can_update(Session &s, const Can_service_config &config, int stall_limit_s)
-        : s_(s), device_(s.engine(), s.data()), update_(device_, *this), stall_limit_s_(stall_limit_s)
+        : s_(s), update_(s.device(), *this), stall_limit_s_(stall_limit_s)
     {
         update_.set_service(config);
         update_.set_stall_limit(stall_limit_s);
@@ -256,7 +254,6 @@ private:
     }
 
     Session &s_;
-    DeviceSession device_;
     CanUpdate update_;
     int stall_limit_s_;
     QString label_;

@@ -8,8 +8,6 @@
 #include "cli.h"
 #include "control_escape.h"
 #include "device_session.h"
-// The window's device session, beside the tool's own of the same file name.
-#include "../workflow/device_session.h"
 #include "messages.h"
 #include "named_settings.h"
 #include "guarded_upload.h"
@@ -346,7 +344,7 @@ class Tool_upload : private GuardedUpload::Host
 {
 public:
     Tool_upload(Session &s, int lang)
-        : s_(s), device_(s.engine(), s.data()), session_(s.data()), upload_(device_, session_, *this), lang_(lang)
+        : s_(s), session_(s.data()), upload_(s.device(), session_, *this), lang_(lang)
     {
         usb_handler *e = s.engine();
         QObject::connect(e, &usb_handler::settings_copy, s.context(), [this](const QByteArray &records) {
@@ -543,7 +541,6 @@ private:
     }
 
     Session &s_;
-    DeviceSession device_;
     SettingsSession session_;
     GuardedUpload upload_;
     int lang_;

@@ -4,6 +4,8 @@
 
 #include "device_action.h"
 #include "device_data.h"
+// The device session the window has too (same file name, another folder).
+#include "../workflow/device_session.h"
 #include "dispatcher_barrier.h"
 #include "engine_thread.h"
 #include "interruption.h"
@@ -156,6 +158,9 @@ public:
             engine_->set_translator(&translator_);
         english_ = english && lang == 1;
         engine_->set_current_language(quint8(lang));
+        // Before anything else hears the engine: what it knows of the device
+        // is settled when the waits below look.
+        device_ = std::make_unique<DeviceSession>(engine_, data_);
         tty_ = !captured_output() && isatty(fileno(stderr));
         QObject::connect(engine_, &usb_handler::status_message, &context_, [this](const QString &text) {
             note_progress();
@@ -180,10 +185,6 @@ public:
             ++e.count;
             e.result = result;
         });
-        QObject::connect(engine_, &usb_handler::pin_request, &context_, [this] { pin_rejected_ = true; });
-        QObject::connect(engine_, &usb_handler::upload_refused, &context_,
-                         [this](int, int reason) { refusal_ = reason; });
-        QObject::connect(engine_, &usb_handler::device_connected, &context_, [this] { authorised_ = true; });
         QObject::connect(engine_, &usb_handler::group_read_done, &context_,
                          [this](int, const QList<quint16> &ids) { received_ = ids; });
         QObject::connect(engine_, &usb_handler::device_disconnected, &context_, [this] { disconnected_ = true; });
@@ -283,16 +284,18 @@ public:
     }
     usb_handler *engine() { return engine_; }
     bool disconnected() const { return disconnected_; }
-    bool pin_rejected() const { return pin_rejected_; }
+    // What is known of the tracker: its identity, the PIN's refusals, its refusals, its loss.
+    DeviceSession &device() { return *device_; }
+    bool pin_rejected() const { return device_->pin_refusals() > 0; }
     // The relay said another configurator holds the device.
     bool busy() const { return busy_; }
     // The latest connect or device list found no relay server (refused, timed
     // out, or gone before it answered): the relay is out, not the tracker.
     bool relay_unreachable() const { return engine_->relay_unreachable(); }
     // Why the device refused the latest upload it refused (usb_handler::REFUSED_*).
-    int refusal() const { return refusal_; }
+    int refusal() const { return device_->last_refusal(); }
     // The PIN was accepted (whatever came after).
-    bool authorised() const { return authorised_; }
+    bool authorised() const { return device_->connections() > 0; }
     // The ids whose values arrived in the latest group read.
     const QList<quint16> &received() const { return received_; }
     const QByteArray &log() const { return log_; }
@@ -436,6 +439,7 @@ private:
     usb_handler *engine_ = nullptr;
     std::unique_ptr<EngineThread> thread_;
     QObject context_;
+    std::unique_ptr<DeviceSession> device_;
     bool english_ = false;
     bool tty_ = false;
     bool quiet_ = false;
@@ -448,11 +452,8 @@ private:
         int result = 0;
     };
     QMap<int, Ended> ended_;
-    bool pin_rejected_ = false;
     QString busy_text_;
     bool busy_ = false;
-    int refusal_ = 0;
-    bool authorised_ = false;
     QList<quint16> received_;
     bool disconnected_ = false;
     bool got_list_ = false;

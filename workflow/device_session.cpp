@@ -64,6 +64,7 @@ void DeviceSession::on_connected()
 {
     online_ = 1;
     ++serial_;
+    ++connections_;
     identity_ = Identity();
     identity_.device_type = data_.device_type();
     operation_ = -1;

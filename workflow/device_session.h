@@ -57,6 +57,8 @@ public:
     const quint8 *online_flag() const { return &online_; }
     // Counts connections and their ends; 0 before the first connection.
     quint64 serial() const { return serial_; }
+    // How many times the device accepted the PIN.
+    int connections() const { return connections_; }
     Ticket ticket() const { return serial_; }
     // The tracker of `ticket` is still the one connected.
     bool still(Ticket ticket) const { return online_ != 0 && ticket == serial_; }
@@ -91,6 +93,8 @@ public:
     // before the operation ends, forgotten by the next refusal or forget_refusal().
     int refusal(int operation) const { return operation == refused_operation_ ? refusal_reason_ : 0; }
     void forget_refusal() { refused_operation_ = -1; refusal_reason_ = 0; }
+    // The reason of the latest refusal not forgotten, whichever operation it ended.
+    int last_refusal() const { return refusal_reason_; }
 
     // The user typed a PIN for this connection attempt; the device's refusals of it.
     void pin_entered() { pin_tried_ = true; }
@@ -122,6 +126,7 @@ private:
     DeviceData &data_;
     quint8 online_ = 0;
     quint64 serial_ = 0;
+    int connections_ = 0;
     Link link_;
     bool relay_listed_ = false;
     Identity identity_;
