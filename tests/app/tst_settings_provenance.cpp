@@ -37,7 +37,7 @@ struct SimWindow {
     }
     template <typename T> T *find(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
     bool online() { return find<QCommandLinkButton>("DownloadSettings")->isVisible(); }
-    QString status() { return window->statusBar()->currentMessage(); }
+    QString status() { return window->findChild<StatusLine *>()->text(); }
 
     // Connected to the tracker of `imei` through the relay, its IMEI read.
     bool connect_to(const QString &imei)
