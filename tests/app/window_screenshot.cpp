@@ -310,6 +310,7 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitFor([&] { return !download->isVisible(); }, 15000))
         std::fprintf(stderr, "the window did not disconnect\n");
     QString type_question_name;
+    QString type_wanted;  // empty: the last type offered
     QTimer type_answer;
     QObject::connect(&type_answer, &QTimer::timeout, [&] {
         auto *d = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
@@ -317,9 +318,14 @@ int main(int argc, char *argv[])
             return;
         d->setProperty("answered", true);
         const QStringList items = d->comboBoxItems();
-        d->setTextValue(items.value(items.size() - 1));
+        QString choice = items.value(items.size() - 1);
+        for (const QString &item : items)
+            if (!type_wanted.isEmpty() && item.contains(type_wanted))
+                choice = item;
+        d->setTextValue(choice);
         QTest::qWait(200);
-        ok = save_picture(with_title(d), out.filePath(type_question_name)) && ok;
+        if (!type_question_name.isEmpty())
+            ok = save_picture(with_title(d), out.filePath(type_question_name)) && ok;
         QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
     });
     type_answer.start(20);
@@ -336,6 +342,12 @@ int main(int argc, char *argv[])
         tabs->setCurrentIndex(tabs->count() - 1);
         ok = save(w, out.filePath(QStringLiteral("offline-%1-last-tab.png").arg(tag))) && ok;
     }
+    // New settings of the type of the tracker that follows: those of another
+    // type are not sent to it.
+    type_question_name.clear();
+    type_wanted = QStringLiteral("36");
+    w.findChild<QCommandLinkButton *>(QStringLiteral("SystemSettings"))->click();
+    new_settings->click();
     type_answer.stop();
 
     // A tracker whose line goes in the middle of a file: the upload's backup
