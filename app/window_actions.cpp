@@ -95,6 +95,7 @@ void MainWindow::begin_transfer(int operation, const char *text)
 void MainWindow::end_transfer()
 {
     device_->end_operation();
+    status_->clear_activity();  // its steps said nothing once it is over
     progress_bar->setTextVisible(false);
     progress_bar->setValue(0);
     set_device_widgets_enabled();
