@@ -386,6 +386,8 @@ private:
     void serve_last_reports()
     {
         wait_dispatcher_pass(engine_);
+        // The device's account first, as the engine's reports reach it before anyone.
+        QCoreApplication::sendPostedEvents(device_.get());
         QCoreApplication::sendPostedEvents(&context_);
     }
 
