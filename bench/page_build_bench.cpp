@@ -14,6 +14,7 @@
 // of /proc/self/status: the shared Qt, ICU and font pages are not ours to
 // count), then, with glibc, once the allocator has returned every free page.
 #include "mainwindow.h"
+#include "private_memory.h"
 
 #include <QApplication>
 #include <QCommandLinkButton>
@@ -54,17 +55,6 @@ double timed(MainWindow &w, const std::function<void()> &step)
     }
     QApplication::processEvents();
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-long rss_anon_kib()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 void report(const char *what, double ms)

@@ -7,6 +7,7 @@
 //            shared Qt, ICU and font pages are not ours to count).
 // The platform is QT_QPA_PLATFORM's (offscreen when unset).
 #include "mainwindow.h"
+#include "private_memory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,17 +25,6 @@
 #include <vector>
 
 namespace {
-
-long rss_anon_kib()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // Says "painted" at the window's first paint, then its memory a second later, and quits.
 class FirstPaint : public QObject
