@@ -3,6 +3,10 @@
 # icons where desktops look, the English catalogue where the window looks
 # (../share/pexo-configurator/translations from the program), the manual pages,
 # and the udev rule that lets the dialout group open the tracker's port.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(PEXO_PACKAGE_MAINTAINER "Pexo configurator developers <configurator@pexo.example>"

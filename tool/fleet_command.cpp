@@ -33,7 +33,9 @@
 #include <csignal>
 #include <memory>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -158,16 +160,27 @@ struct Attempt {
     CapturedRun run;
 };
 
+#ifdef Q_OS_WIN
+// Ctrl-C, Ctrl-Break or the console closing, from a thread of the system's:
+// the run is told on its own thread.
+QObject *g_interrupted_run = nullptr;
+std::function<void()> g_interrupt;  // set before the handler is
+BOOL WINAPI on_console_event(DWORD)
+{
+    if (g_interrupted_run)
+        QMetaObject::invokeMethod(g_interrupted_run, g_interrupt, Qt::QueuedConnection);
+    return TRUE;
+}
+#else
 // Signals from SIGINT and SIGTERM, turned into a read on a socket.
 int g_signal_pipe[2] = {-1, -1};
 void on_signal(int)
 {
-#ifndef Q_OS_WIN
     const char c = 1;
     const ssize_t ignored = ::write(g_signal_pipe[1], &c, 1);
     (void)ignored;
-#endif
 }
+#endif
 
 struct Settings {
     Options base;              // what every tracker's attempt shares
@@ -961,6 +974,10 @@ int fleet(const QStringList &args, Settings &settings, bool *json)
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
     }
+#else
+    g_interrupt = [&run] { run.interrupt(); };
+    g_interrupted_run = &run;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
 #endif
     *json = false;  // the run prints its own object
     return run.run();

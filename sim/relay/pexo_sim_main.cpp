@@ -23,11 +23,24 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
+#ifdef Q_OS_WIN
+// Ctrl-C, Ctrl-Break or the console closing: the event loop is asked to stop
+// (the handler runs in a thread of its own).
+BOOL WINAPI on_console_event(DWORD)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "quit", Qt::QueuedConnection);
+    return TRUE;
+}
+#else
 int g_signal_pipe[2] = {-1, -1};
 
 // Which signal came, as one byte for the event loop: 'q' stop, 'd' the relay
@@ -38,6 +51,7 @@ void on_signal(int sig)
     const ssize_t ignored = ::write(g_signal_pipe[1], &c, 1);
     (void)ignored;
 }
+#endif
 
 QTextStream &out()
 {
@@ -312,6 +326,10 @@ int main(int argc, char *argv[])
 
     // Signals become bytes on a socket pair, read by the event loop; set up
     // before the banner, so that a signal sent once it is read is never lost.
+#ifdef Q_OS_WIN
+    // No SIGUSR1/SIGUSR2 here: the relay's crash and return are for the tests on Unix.
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+#else
     const bool signals_ok = ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) == 0;
     if (signals_ok) {
         std::signal(SIGINT, on_signal);
@@ -319,6 +337,7 @@ int main(int argc, char *argv[])
         std::signal(SIGUSR1, on_signal);
         std::signal(SIGUSR2, on_signal);
     }
+#endif
 
     std::vector<std::unique_ptr<SimTracker>> trackers;
     SimRelayServer server;
@@ -387,12 +406,21 @@ int main(int argc, char *argv[])
     const QString pty_link = parser.value(pty_link_opt);
     // The link follows the pty: there while the tracker is, gone while it is not.
     auto relink = [&] {
+#ifndef Q_OS_WIN
         ::unlink(QFile::encodeName(pty_link).constData());
         if (pty && pty->isOpen() && ::symlink(QFile::encodeName(pty->path()).constData(),
                                                QFile::encodeName(pty_link).constData()) != 0)
             err << "pexo-sim: cannot link " << pty_link << " to " << pty->path() << "\n";
+#endif
         err.flush();
     };
+#ifdef Q_OS_WIN
+    if (parser.isSet(pty_opt)) {
+        err << "pexo-sim: --pty needs a pseudo-terminal, which Windows does not have; the relay's trackers "
+               "are there without it\n";
+        return 2;
+    }
+#endif
     if (parser.isSet(pty_opt)) {
         SimTrackerOptions o;
         o.device_type = types.first();
@@ -515,6 +543,7 @@ int main(int argc, char *argv[])
     QObject::connect(&upload_watch, &QTimer::timeout, report_uploads);
     upload_watch.start(50);
 
+#ifndef Q_OS_WIN
     if (signals_ok) {
         auto *notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
@@ -537,9 +566,12 @@ int main(int argc, char *argv[])
             }
         });
     }
+#endif
     const int rc = app.exec();
+#ifndef Q_OS_WIN
     if (!pty_link.isEmpty())
         ::unlink(QFile::encodeName(pty_link).constData());
+#endif
     out() << "stopped" << Qt::endl;
     return rc;
 }

@@ -5,6 +5,28 @@
 
 #include <QSocketNotifier>
 
+#ifdef Q_OS_WIN
+
+// Windows has no pseudo-terminals: there is no pty tracker, open() fails and
+// pexo-sim says so; the relay's trackers are there all the same.
+SimPtyPort::SimPtyPort(SimTracker *tracker, QObject *parent)
+    : QObject(parent), tracker_(tracker), wire_(nullptr)
+{
+}
+
+SimPtyPort::~SimPtyPort() = default;
+
+bool SimPtyPort::open()
+{
+    return false;
+}
+
+void SimPtyPort::close() {}
+
+void SimPtyPort::on_readable() {}
+
+#else
+
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
@@ -102,3 +124,5 @@ void SimPtyPort::on_readable()
             wire_->send(r.bytes, faults);
     }
 }
+
+#endif

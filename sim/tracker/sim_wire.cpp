@@ -1,11 +1,16 @@
 #include "sim_wire.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cmath>
 #include <ctime>
+#ifdef Q_OS_WIN
+#include <QElapsedTimer>
+#else
 #include <sys/timerfd.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -23,6 +28,14 @@ qint64 wire_ns(qint64 bytes)
 SimWire::SimWire(Writer writer, QObject *parent)
     : QObject(parent), writer_(std::move(writer))
 {
+#ifdef Q_OS_WIN
+    // No kernel timer with nanosecond deadlines here: the event loop's precise
+    // timer, whole milliseconds late at most.
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, &SimWire::pump);
+#else
     timer_fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timer_fd_ >= 0) {
         notifier_ = new QSocketNotifier(timer_fd_, QSocketNotifier::Read, this);
@@ -33,20 +46,30 @@ SimWire::SimWire(Writer writer, QObject *parent)
             pump();
         });
     }
+#endif
 }
 
 SimWire::~SimWire()
 {
     delete notifier_;
+#ifndef Q_OS_WIN
     if (timer_fd_ >= 0)
         ::close(timer_fd_);
+#endif
 }
 
 qint64 SimWire::now_ns()
 {
+#ifdef Q_OS_WIN
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.nsecsElapsed() + 1;
+#else
     struct timespec ts;
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+#endif
 }
 
 void SimWire::received(int bytes)
@@ -101,6 +124,14 @@ void SimWire::clear()
 
 void SimWire::arm(qint64 due_ns)
 {
+#ifdef Q_OS_WIN
+    if (due_ns <= 0) {
+        timer_->stop();
+        return;
+    }
+    const qint64 wait_ns = qMax<qint64>(0, due_ns - now_ns());
+    timer_->start(int(qMin<qint64>((wait_ns + 999999) / 1000000, 24 * 3600 * 1000)));
+#else
     if (timer_fd_ < 0)
         return;
     struct itimerspec spec {};
@@ -109,6 +140,7 @@ void SimWire::arm(qint64 due_ns)
         spec.it_value.tv_nsec = long(due_ns % 1000000000);
     }
     ::timerfd_settime(timer_fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+#endif
 }
 
 void SimWire::pump()

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QSocketNotifier;
+class QTimer;
 
 class SimWire : public QObject
 {
@@ -53,6 +54,7 @@ private:
     // loop: the event loop's own timers only know milliseconds.
     int timer_fd_ = -1;
     QSocketNotifier *notifier_ = nullptr;
+    QTimer *timer_ = nullptr;  // Windows: the event loop's timer instead
     std::deque<Piece> queue_;
     qint64 line_free_ns_ = 0;     // when the last queued byte is on the wire
     qint64 request_in_ns_ = 0;    // when the last request byte has come in
