@@ -9,10 +9,21 @@ set(PEXO_SANITIZER_DIR ${CMAKE_SOURCE_DIR}/tests/sanitizers)
 # symbols); this keeps them under the checker for everything of ours.
 function(pexo_add_qtest name)
   cmake_parse_arguments(T "TSAN_OWN_CODE_ONLY" "" "SOURCES;LIBS" ${ARGN})
+  if(WIN32 AND DEFINED PEXO_WINDOWS_SKIP_${name})
+    pexo_skipped_test(${name} "${PEXO_WINDOWS_SKIP_${name}}")
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt::Test ${T_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
+  if(WIN32)
+    target_link_libraries(${name} PRIVATE ws2_32)  # the tests' own plain-socket peers
+  endif()
+  if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME ${name} COMMAND ${CMAKE_BINARY_DIR}/wine-qtest $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set(tsan "suppressions=${PEXO_SANITIZER_DIR}/tsan.supp halt_on_error=1 second_deadlock_stack=1")
   if(T_TSAN_OWN_CODE_ONLY)
     string(APPEND tsan " ignore_noninstrumented_modules=1")
@@ -21,7 +32,18 @@ function(pexo_add_qtest name)
           "LSAN_OPTIONS=suppressions=${PEXO_SANITIZER_DIR}/lsan.supp"
           "TSAN_OPTIONS=${tsan}"
           "UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1")
+  if(WIN32)
+    # Qt's messages reach standard error only when asked to under wine.
+    list(APPEND env "QT_FORCE_STDERR_LOGGING=1")
+  endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+endfunction()
+
+# pexo_skipped_test(NAME REASON): a suite that cannot run on this platform, in
+# the list all the same, skipped with its reason (on standard output).
+function(pexo_skipped_test name reason)
+  add_test(NAME ${name} COMMAND sh -c "echo \"skipped on Windows: $1\"; exit 77" sh "${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 LABELS windows_skip)
 endfunction()
 
 # pexo_test_runs(TEST VARIABLE TARGET...): the test starts the program TARGET,
@@ -29,10 +51,13 @@ endfunction()
 # pairs of VARIABLE TARGET may follow. Not compiled in: an object that names the
 # build folder could not serve a clone in another folder from the compiler cache.
 function(pexo_test_runs test)
+  if(WIN32 AND DEFINED PEXO_WINDOWS_SKIP_${test})
+    return()
+  endif()
   set(pairs ${ARGN})
   while(pairs)
     list(POP_FRONT pairs variable target)
-    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${variable}=$<TARGET_FILE:${target}>")
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${variable}=${PEXO_RUN_PATH_PREFIX}$<TARGET_FILE:${target}>")
     add_dependencies(${test} ${target})
   endwhile()
 endfunction()

@@ -465,7 +465,7 @@ private slots:
             QVERIFY(worker.waitForStarted());
             QThread::msleep(chance.bounded(5, 60));
             if (worker.state() == QProcess::Running) {
-                ::kill(pid_t(worker.processId()), SIGKILL);
+                worker.kill();  // SIGKILL; TerminateProcess on Windows
                 ++killed;
             }
             QVERIFY(worker.waitForFinished(10000));

@@ -17,11 +17,16 @@
 #include <mutex>
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 class ScriptedRelay
 {
@@ -35,7 +40,11 @@ public:
 
     ScriptedRelay()
     {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+#ifdef Q_OS_WIN
+        WSADATA wsa;
+        ::WSAStartup(MAKEWORD(2, 2), &wsa);
+#endif
+        listen_ = Socket(::socket(AF_INET, SOCK_STREAM, 0));
         struct sockaddr_in a = {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -51,9 +60,12 @@ public:
         stop_ = true;
         if (thread_.joinable())
             thread_.join();
-        for (int fd : {client_, listen_})
+        for (Socket fd : {client_, listen_})
             if (fd >= 0)
-                ::close(fd);
+                close_socket(fd);
+#ifdef Q_OS_WIN
+        ::WSACleanup();
+#endif
     }
 
     quint16 port() const { return port_; }
@@ -93,11 +105,20 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+#ifdef Q_OS_WIN
+    using Socket = qintptr;  // a SOCKET; INVALID_SOCKET reads as -1
+    using socklen_t = int;
+    static void close_socket(Socket s) { ::closesocket(SOCKET(s)); }
+    static constexpr int MSG_NOSIGNAL = 0;
+#else
+    using Socket = int;
+    static void close_socket(Socket s) { ::close(s); }
+#endif
 
     void drop_client()
     {
         if (client_ >= 0)
-            ::close(client_);
+            close_socket(client_);
         client_ = -1;
         framer_.clear();
         script_.clear();
@@ -110,14 +131,14 @@ private:
             const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
             while (client_ >= 0 && next_ < script_.size() && script_[next_].at_ms <= now) {
                 const Step step = script_[next_++];
-                if (!step.bytes.isEmpty() && ::send(client_, step.bytes.constData(), size_t(step.bytes.size()),
+                if (!step.bytes.isEmpty() && ::send(client_, step.bytes.constData(), int(step.bytes.size()),
                                                     MSG_NOSIGNAL) < 0) {
                     drop_client();
                     break;
                 }
                 if (step.end == Step::Reset) {
                     struct linger l = {1, 0};  // closed with a reset, not a goodbye
-                    ::setsockopt(client_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                    ::setsockopt(client_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&l), sizeof l);
                 }
                 if (step.end != Step::Stay) {
                     drop_client();
@@ -127,18 +148,24 @@ private:
                 if (next_ == script_.size())
                     played_out_ = true;
             }
+#ifdef Q_OS_WIN
+            WSAPOLLFD p[2] = {{SOCKET(listen_), POLLIN, 0}, {SOCKET(client_), POLLIN, 0}};
+            if (::WSAPoll(p, client_ >= 0 ? 2 : 1, 2) <= 0)
+                continue;
+#else
             struct pollfd p[2] = {{listen_, POLLIN, 0}, {client_, POLLIN, 0}};
             if (::poll(p, client_ >= 0 ? 2 : 1, 2) <= 0)
                 continue;
+#endif
             if (p[0].revents & POLLIN) {
                 drop_client();  // a new connection replaces the old one
-                client_ = ::accept(listen_, nullptr, nullptr);
+                client_ = Socket(::accept(listen_, nullptr, nullptr));
                 continue;
             }
             if (client_ < 0 || !(p[1].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             char buf[4096];
-            const ssize_t n = ::read(client_, buf, sizeof buf);
+            const auto n = ::recv(client_, buf, sizeof buf, 0);
             if (n <= 0) {
                 drop_client();
                 continue;
@@ -157,8 +184,8 @@ private:
         }
     }
 
-    int listen_ = -1;
-    int client_ = -1;
+    Socket listen_ = -1;
+    Socket client_ = -1;
     quint16 port_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_{false};

@@ -47,7 +47,11 @@ struct Sim {
     void signal(int sig)
     {
         out.clear();
+#ifdef Q_OS_WIN
+        Q_UNUSED(sig);
+#else
         ::kill(pid_t(process.processId()), sig);
+#endif
     }
 };
 
@@ -242,6 +246,9 @@ void TestPexoSim::counts_show_what_reached_each_tracker_data()
 // opened it before keeps a whole file, the one it opened.
 void TestPexoSim::counts_show_what_reached_each_tracker()
 {
+#ifdef Q_OS_WIN
+    QSKIP("counts the pty tracker's exchanges too, and Windows has no pseudo-terminals");
+#endif
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, content);
     QFETCH(int, last_ack);
@@ -290,6 +297,9 @@ void TestPexoSim::counts_show_what_reached_each_tracker()
 // new ones refused, until SIGUSR2 has it listen again on the same port.
 void TestPexoSim::outage_refuses_then_accepts_on_the_same_port()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the relay's crash and return are asked for with SIGUSR1 and SIGUSR2, which Windows does not have");
+#else
     Sim sim;
     QVERIFY(sim.start({"--trackers", "2"}));
     const QByteArray id = sim.banner.trackers[0].toLatin1();
@@ -327,6 +337,7 @@ void TestPexoSim::outage_refuses_then_accepts_on_the_same_port()
     RelayPeer c;
     QVERIFY(c.open(sim.banner.port));
     QCOMPARE(list_count(c.list()), 2);
+#endif
 }
 
 // A configurator that reads the versions before and after a firmware upload
