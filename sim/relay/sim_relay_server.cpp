@@ -57,6 +57,7 @@ struct SimRelayServer::Client {
     SimFramer framer;
     int device = -1;
     bool closing = false;
+    bool dropping = false;  // a drop is on its way: nothing more reaches the tracker
     int file_requests = 0;  // forwarded since the client connected to its device
     int file_chunks = 0;
     int requests = 0;
@@ -392,8 +393,8 @@ void SimRelayServer::handle_control(Client *client, const QByteArray &packet)
 
 void SimRelayServer::forward_to_device(Client *client, const QByteArray &packet)
 {
-    if (client->device < 0)
-        return;  // not connected to a tracker: nobody to hand it to
+    if (client->device < 0 || client->dropping)
+        return;  // not connected to a tracker, or about to be cut off: nobody to hand it to
     const SimRelayFaults own = own_faults();
     const quint8 type = quint8(packet.at(2));
     client->file_requests += type == kGetFile ? 1 : 0;
@@ -405,6 +406,7 @@ void SimRelayServer::forward_to_device(Client *client, const QByteArray &packet)
         // After what is already on its way, and outside the loop over this
         // read's packets, which must not find the client gone under it.
         // Behind what is still crossing the link, with a latency.
+        client->dropping = true;
         QTcpSocket *socket = client->socket;
         client->wire->send(QByteArray(), SimFaults(), [this, client, socket] {
             write_to(client, QByteArray(), [this, client, socket] {
@@ -437,6 +439,7 @@ void SimRelayServer::forward_to_device(Client *client, const QByteArray &packet)
             client->wire->send(r.bytes, f);
     }
     if (own.has(SimRelayFault::DropAfterType) && type == kRequest && client->requests == 1) {
+        client->dropping = true;  // a request that comes before the drop is not answered
         QTcpSocket *socket = client->socket;
         client->wire->send(QByteArray(), SimFaults(), [this, client, socket] {
             write_to(client, QByteArray(), [this, client, socket] {
