@@ -9,6 +9,7 @@
 #include "dispatcher_barrier.h"
 #include "engine_thread.h"
 #include "interruption.h"
+#include "json_output.h"
 #include "messages.h"
 #include "usb_handler.h"
 
@@ -133,7 +134,7 @@ inline void print_report(const QString &action, int status)
     o.insert(QStringLiteral("status"), status);
     o.insert(QStringLiteral("ok"), status == 0);
     o.insert(QStringLiteral("errors"), run_report().errors);
-    out() << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+    write_json(out(), QJsonDocument(o), QJsonDocument::Indented);
     out().flush();
 }
 

@@ -9,6 +9,7 @@
 #include "device_action.h"
 #include "device_session.h"
 #include "journal.h"
+#include "json_output.h"
 #include "messages.h"
 #include "named_settings.h"
 #include "settings_document.h"
@@ -633,7 +634,7 @@ private:
             if (!journal_error_.isEmpty())
                 errors.append(PexoTool::tr("the journal cannot be written: %1").arg(journal_error_).text());
             o.insert(QStringLiteral("errors"), errors);
-            out() << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+            write_json(out(), QJsonDocument(o), QJsonDocument::Indented);
         }
         out().flush();
         loop_.quit();

@@ -6,6 +6,7 @@
 #include "control_escape.h"
 #include "journal.h"
 #include "messages.h"
+#include "json_output.h"
 #include "whole_file.h"
 
 #include <QFile>
@@ -161,7 +162,7 @@ int run_journal_command(const QStringList &args)
         if (json) {
             QJsonObject o;
             o.insert(QStringLiteral("jobs"), jobs);
-            out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+            write_json(out, QJsonDocument(o), QJsonDocument::Indented);
         }
         return 0;
     }
@@ -192,7 +193,7 @@ int run_journal_command(const QStringList &args)
         QJsonObject o;
         o.insert(QStringLiteral("job"), job);
         o.insert(QStringLiteral("trackers"), list);
-        out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+        write_json(out, QJsonDocument(o), QJsonDocument::Indented);
     }
     return 0;
 }

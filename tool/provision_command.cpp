@@ -8,6 +8,7 @@
 #include "device_action.h"
 #include "device_session.h"
 #include "journal.h"
+#include "json_output.h"
 #include "messages.h"
 #include "serial_port_source.h"
 #include "settings_backup.h"
@@ -299,7 +300,8 @@ private:
                 o.insert(QStringLiteral("settings_after"), u->hash_after);
                 o.insert(QStringLiteral("versions"), u->versions);
             }
-            out() << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << '\n';
+            write_json(out(), QJsonDocument(o), QJsonDocument::Compact);
+            out() << '\n';
         } else {
             out() << escape_controls(device) << '\t' << state << '\t' << escape_controls(result) << '\n';
         }

@@ -3,6 +3,7 @@
 
 #include "cli.h"
 #include "device_data.h"
+#include "json_output.h"
 #include "named_settings.h"
 #include "psf_decode.h"
 #include "record_layouts.h"
@@ -47,7 +48,7 @@ int fail(const QString &message, int status = kUsageError)
 
 void print_json(const QJsonObject &o)
 {
-    out() << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+    write_json(out(), QJsonDocument(o), QJsonDocument::Indented);
 }
 
 const char kUsage[] =

@@ -4,6 +4,7 @@
 
 #include "cli.h"
 #include "device_data.h"
+#include "json_output.h"
 #include "named_settings.h"
 #include "settings_blob.h"
 #include "whole_file.h"
@@ -246,7 +247,7 @@ int run_schema_command(const QStringList &args)
         if (type)
             top.insert(QStringLiteral("type"), type);
         top.insert(QStringLiteral("settings"), settings);
-        out << QString::fromUtf8(QJsonDocument(top).toJson(QJsonDocument::Indented));
+        write_json(out, QJsonDocument(top), QJsonDocument::Indented);
         return write_out(p, text);
     }
     out << "# Pexo tracker settings" << (type ? QStringLiteral(" of device type %1").arg(type) : QString()) << "\n\n"
