@@ -75,8 +75,10 @@ bool write_server_config_file(const QString &path, const TServerConfig &config)
 QString server_config_path()
 {
     // Not AppConfigLocation: that follows the application's name, which only
-    // main() sets; the folder is the one QSettings keeps our user settings in.
-    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation)
+    // main() sets; nor ConfigLocation, which on Windows does too (the folder
+    // would be named twice there). The generic folder is ~/.config here and
+    // %LOCALAPPDATA% on Windows.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
            + QStringLiteral("/Pexo/pexo-configurator/settings.cfg");
 }
 
