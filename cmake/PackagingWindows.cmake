@@ -60,5 +60,7 @@ set(CPACK_NSIS_DISPLAY_NAME "Pexo configurator ${PROJECT_VERSION}")
 set(CPACK_NSIS_PACKAGE_NAME "Pexo configurator")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_MODIFY_PATH OFF)
+# A 64-bit installer for 64-bit programs (Debian's nsis has the amd64 stubs).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL OFF)
 include(CPack)
