@@ -10,7 +10,7 @@
 set -euo pipefail
 installer=$(realpath "$1"); linux_sim=$(realpath "$2"); shots=${3:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/pexo-installed.XXXXXX")
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" QT_FORCE_STDERR_LOGGING=1
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" QT_FORCE_STDERR_LOGGING=1
 wine=/usr/lib/wine/wine64; [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 wineserver=/usr/lib/wine/wineserver; [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 pids=()
