@@ -2,6 +2,7 @@
 // production lines.
 #include "commands.h"
 #include "pexo_config.h"
+#include "utf8_console.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -46,6 +47,7 @@ int usage(int status)
 
 int main(int argc, char **argv)
 {
+    use_utf8_console();
     // Labels are drawn with fonts and printed, which takes the GUI application;
     // no window is ever shown, so no display is needed either.
     const bool gui = argc > 1 && std::strcmp(argv[1], "label") == 0;

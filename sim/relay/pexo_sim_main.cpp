@@ -5,6 +5,7 @@
 #include "sim_relay_server.h"
 #include "sim_tracker.h"
 #include "update_service_sim.h"
+#include "utf8_console.h"
 
 #include "device_caps.h"
 #include "pexo_config.h"
@@ -136,6 +137,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    use_utf8_console();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pexo-sim"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(pexo_config::version));
