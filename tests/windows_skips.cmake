@@ -20,8 +20,6 @@ set(PEXO_WINDOWS_SKIP_tst_link_serial
     "its tracker is a pseudo-terminal named by a Unix path (usb_search: 'path.startsWith('/')'), and Windows has none")
 set(PEXO_WINDOWS_SKIP_tst_can_update
     "fails under wine, not looked into: good_update() does not see 'Версия процессора: X03-5a-23', then crashes")
-set(PEXO_WINDOWS_SKIP_tst_journal
-    "fails under wine, not looked into: read_by_the_tool() reads other text from pexo-tool (its line ends are CR LF there), one_run_a_job() waits in vain")
 set(PEXO_WINDOWS_SKIP_tst_journal_view
     "fails under wine, not looked into: qWaitForWindowExposed() is false with the offscreen platform of the Windows Qt")
 set(PEXO_WINDOWS_SKIP_tst_offline_settings
@@ -30,12 +28,8 @@ set(PEXO_WINDOWS_SKIP_tst_dialogs
     "fails under wine, not looked into: qWaitForWindowExposed() is false with the offscreen platform of the Windows Qt")
 set(PEXO_WINDOWS_SKIP_tst_window_feedback
     "fails under wine, not looked into: result_outlives_polling() does not see 'Загрузка настроек' on the progress bar")
-set(PEXO_WINDOWS_SKIP_tst_pexo_sim
-    "fails under wine, not looked into: fleet_listed_by_identifier(named) reads other banner lines (CR LF line ends)")
 set(PEXO_WINDOWS_SKIP_tst_upload_guard
     "fails under wine, not looked into: adjusted_on_arrival_are_changes() compares other values")
-set(PEXO_WINDOWS_SKIP_tst_pexo_tool_psf
-    "fails under wine: pexo-tool's standard output has Windows line ends (CR LF) where the suite wants LF, not yet settled")
 set(PEXO_WINDOWS_SKIP_tst_setting_changes
     "fails under wine, not looked into: marks_follow_edits(changed back) compares other values")
 set(PEXO_WINDOWS_SKIP_tst_main_window
@@ -48,13 +42,17 @@ set(PEXO_WINDOWS_SKIP_tst_text_codec_qt5
     "fails with the Windows Qt, not looked into: decode_matches_every_byte() finds Qt's Windows-1251 codec (built without ICU) decoding some byte otherwise than our tables")
 set(PEXO_WINDOWS_SKIP_tst_server_config
     "fails under wine: its user file is not under the test's folder (QStandardPaths on Windows takes no XDG_CONFIG_HOME)")
-set(PEXO_WINDOWS_SKIP_tst_pexo_tool_soak
-    "fails under wine, not looked into: pexo-sim's banner is not read (its lines end in CR LF there)")
-set(PEXO_WINDOWS_SKIP_tst_pexo_tool_device
-    "fails under wine, not looked into: pexo-sim's banner is not read (its lines end in CR LF there)")
 set(PEXO_WINDOWS_SKIP_test_can_loader
     "fails under wine, not looked into: exact_requests() compares other request bytes")
-set(PEXO_WINDOWS_SKIP_test_canfw_tool
-    "fails under wine, not looked into: verbose_log_keeps_secrets() does not find 'got auth_key:' on pexo-tool's standard error")
 set(PEXO_WINDOWS_SKIP_tst_settings_search
     "fails under wine: qWaitForWindowActive() is false with the offscreen platform of the Windows Qt (and the suite then runs into its time-out)")
+set(PEXO_WINDOWS_SKIP_tst_pexo_tool_soak
+    "fails under wine, not looked into: the tool's 'info' on a fault-free tracker ends with status -1 (does not finish)")
+set(PEXO_WINDOWS_SKIP_tst_pexo_tool_device
+    "fails under wine, not looked into: runs into its time-out")
+set(PEXO_WINDOWS_SKIP_tst_journal
+    "fails under wine, not looked into: one_run_a_job() waits in vain for the run told to end (a console interruption, not a signal, there)")
+set(PEXO_WINDOWS_SKIP_tst_pexo_sim
+    "fails under wine, not looked into: misrouted_connect_reaches_the_other_tracker() compares other values")
+set(PEXO_WINDOWS_SKIP_test_canfw_tool
+    "fails under wine, not looked into: verbose_log_keeps_secrets() does not find 'got auth_key:' on pexo-tool's standard error")
