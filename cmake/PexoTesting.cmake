@@ -42,7 +42,7 @@ endfunction()
 # pexo_skipped_test(NAME REASON): a suite that cannot run on this platform, in
 # the list all the same, skipped with its reason (on standard output).
 function(pexo_skipped_test name reason)
-  add_test(NAME ${name} COMMAND sh -c "echo \"skipped on Windows: $1\"; exit 77" sh "${reason}")
+  add_test(NAME ${name} COMMAND sh -c "echo \"$1 skipped on Windows: $2\"; exit 77" sh ${name} "${reason}")
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 LABELS windows_skip)
 endfunction()
 
