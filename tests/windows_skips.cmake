@@ -56,3 +56,12 @@ set(PEXO_WINDOWS_SKIP_tst_pexo_sim
     "fails under wine, not looked into: misrouted_connect_reaches_the_other_tracker() compares other values")
 set(PEXO_WINDOWS_SKIP_test_canfw_tool
     "fails under wine, not looked into: verbose_log_keeps_secrets() does not find 'got auth_key:' on pexo-tool's standard error")
+# The window's choices kept across runs (the link, the port, the relay device,
+# the language) are the wine prefix's user settings, which every suite shares
+# there: QStandardPaths on Windows takes no XDG variables to give each its own.
+set(PEXO_WINDOWS_SKIP_tst_window_pin
+    "fails under wine: the window's remembered language is the wine prefix's, shared by every suite (pin_of_four_characters(three Cyrillic) finds the English title another suite left)")
+set(PEXO_WINDOWS_SKIP_tst_connection_choice
+    "its unidentified port is pexo-sim's pty tracker, which Windows has not; and the remembered relay is the wine prefix's, shared by every suite")
+set(PEXO_WINDOWS_SKIP_tst_settings_provenance
+    "fails under wine, not looked into: another_trackers_settings_ask_first(yes) does not see tracker B take the settings (the remembered connection is the wine prefix's, shared by every suite)")
