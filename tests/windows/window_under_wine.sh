@@ -37,8 +37,8 @@ sleep 1
 click $((x + 76)) $((y + 562))                   # "Соединиться"
 dialog=$(window 'Выбор соединения' 50) || { echo "no connection window"; exit 1; }
 read -r dx dy <<<"$(position "$dialog")"
-click $((dx + 17)) $((dy + 45))                   # "Соединиться по TCP": settings.cfg's relay
-click $((dx + 165)) $((dy + 136))                 # its "Соединиться"
+click $((dx + 17)) $((dy + 72))                   # "Соединиться по TCP" (under the USB port's row): settings.cfg's relay
+click $((dx + 165)) $((dy + 164))                 # its "Соединиться"
 window 'Выберите устройство' 100 >/dev/null || { echo "no device list"; exit 1; }
 xdotool type --delay 30 "$device"; xdotool key Return   # the filter's one match
 if title=$(xdotool getwindowname "$(window "1.19 - $device" 200)"); then
