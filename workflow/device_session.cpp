@@ -43,6 +43,12 @@ DeviceSession::DeviceSession(usb_handler *engine, DeviceData &data, QObject *par
     });
 }
 
+bool DeviceSession::ask(const std::function<bool()> &question) const
+{
+    const Ticket asked = ticket();
+    return question() && ticket() == asked;
+}
+
 void DeviceSession::choose_relay_device(const TDeviceToConfigInfo &device, const QString &title)
 {
     link_.via_relay = true;

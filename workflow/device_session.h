@@ -5,8 +5,8 @@
 // loss. One per window, one per device action of the tool.
 //
 // A question asked of the user takes its time, and the tracker may go, or
-// another come, meanwhile: take a ticket() before asking and ask still(ticket)
-// after. That is the only place the question is answered.
+// another come, meanwhile: ask it through ask(), which says whether the answer
+// still holds. That is the only place the question is answered.
 #pragma once
 
 #include "relay_messages.h"
@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class DeviceData;
 class usb_handler;
@@ -62,6 +64,10 @@ public:
     Ticket ticket() const { return serial_; }
     // The tracker of `ticket` is still the one connected.
     bool still(Ticket ticket) const { return online_ != 0 && ticket == serial_; }
+    // Runs `question` (a dialog: connections end and begin while it is open)
+    // and is true when it said yes and the link is as it was when asked: the
+    // same connection, or still none. The answer is for what it was asked about.
+    bool ask(const std::function<bool()> &question) const;
 
     const Link &link() const { return link_; }
     // The relay listed its devices; one may be chosen from it.

@@ -119,6 +119,53 @@ private slots:
         QCOMPARE(lost.count(), 0);
     }
 
+    // A question's answer holds only for the link it was asked about: the same
+    // connection, or still none; a yes given while tracker A went and B came
+    // on the same relay (or while one came, or went) is not an answer.
+    void an_answer_holds_for_the_link_it_was_asked_about_data()
+    {
+        QTest::addColumn<bool>("connected_first");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("same tracker, yes") << true << "nothing" << true << true;
+        QTest::newRow("same tracker, no") << true << "nothing" << false << false;
+        QTest::newRow("another tracker came, yes") << true << "reconnect" << true << false;
+        QTest::newRow("the tracker went, yes") << true << "disconnect" << true << false;
+        QTest::newRow("still none, yes") << false << "nothing" << true << true;
+        QTest::newRow("still none, no") << false << "nothing" << false << false;
+        QTest::newRow("one came, yes") << false << "connect" << true << false;
+    }
+    void an_answer_holds_for_the_link_it_was_asked_about()
+    {
+        QFETCH(bool, connected_first);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, answer);
+        QFETCH(bool, holds);
+        Rig rig;
+        if (connected_first)
+            QVERIFY(rig.connect_to(0));
+        const auto disconnect = [&] {
+            QSignalSpy disconnected(&rig.device, &DeviceSession::disconnected);
+            rig.engine->stop_connection();
+            return disconnected.wait(kWait);
+        };
+        bool asked = false;
+        const bool said = rig.device.ask([&] {
+            asked = true;
+            // As a modal dialog would: the events of the meantime are heard while it is open.
+            if (meanwhile == QLatin1String("disconnect") || meanwhile == QLatin1String("reconnect"))
+                [&] { QVERIFY(disconnect()); }();
+            if (meanwhile == QLatin1String("reconnect") || meanwhile == QLatin1String("connect"))
+                [&] { QVERIFY(rig.connect_to(1)); }();
+            return answer;
+        });
+        QVERIFY(asked);
+        QCOMPARE(said, holds);
+        if (meanwhile == QLatin1String("reconnect"))
+            QCOMPARE(rig.device.identity().imei, QString::fromLatin1(kImeiB));
+    }
+
     // The relay drops the line: the loss is told once, with what the owner had
     // under way, and the session is settled before anyone hears of it.
     void the_loss_is_told_with_what_was_under_way()
