@@ -11,6 +11,7 @@
 #include "interruption.h"
 #include "json_output.h"
 #include "messages.h"
+#include "upload_refusal.h"
 #include "usb_handler.h"
 
 #include <QCoreApplication>
@@ -490,15 +491,10 @@ inline int upload_status(const Session &s, int result, const QString &what)
 {
     if (result != usb_handler::RESULT_REFUSED)
         return result_status(result, what);
-    QString why;
-    switch (s.refusal()) {
-    case usb_handler::REFUSED_SIGNATURE: why = PexoTool::tr(": its signature does not fit (damaged, or for another device)"); break;
-    case usb_handler::REFUSED_NAME: why = PexoTool::tr(": it takes no file of this kind"); break;
-    case usb_handler::REFUSED_SEQUENCE: why = PexoTool::tr(": the pieces arrived out of order"); break;
-    case usb_handler::REFUSED_RESULT: why = PexoTool::tr(": it reported an error"); break;
-    default: break;
-    }
-    return fail(PexoTool::tr("the device refused the %1%2").arg(what, why), EXIT_REFUSED);
+    const Message reason = UploadRefusal::reason(s.refusal());
+    const Message why = reason.isEmpty() ? Message::plain(QString())
+                                         : Message::join({Message::plain(QString()), reason}, QStringLiteral(": "));
+    return fail(PexoTool::tr("the device refused the %1%2").args({Message::plain(what), why}), EXIT_REFUSED);
 }
 
 } // namespace device_tool

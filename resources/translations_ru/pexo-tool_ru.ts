@@ -465,22 +465,6 @@
         <translation>не удалось: %1 — ответ устройства не прошёл проверку</translation>
     </message>
     <message>
-        <source>: its signature does not fit (damaged, or for another device)</source>
-        <translation>: подпись не подходит (файл повреждён или для другого устройства)</translation>
-    </message>
-    <message>
-        <source>: it takes no file of this kind</source>
-        <translation>: такой файл оно не принимает</translation>
-    </message>
-    <message>
-        <source>: the pieces arrived out of order</source>
-        <translation>: фрагменты пришли не по порядку</translation>
-    </message>
-    <message>
-        <source>: it reported an error</source>
-        <translation>: оно сообщило об ошибке</translation>
-    </message>
-    <message>
         <source>the device refused the %1%2</source>
         <translation>устройство отказало: %1%2</translation>
     </message>
@@ -914,6 +898,33 @@
     <message>
         <source>%1: &apos;%2&apos; is not allowed; allowed: %3</source>
         <translation>%1: «%2» недопустимо; допустимо: %3</translation>
+    </message>
+</context>
+<context>
+    <name>UploadRefusal</name>
+    <message>
+        <source>its signature does not fit (damaged, or for another device)</source>
+        <translation>подпись не подходит. Файл повреждён или предназначен не для этого устройства.</translation>
+    </message>
+    <message>
+        <source>it takes no file of this kind</source>
+        <translation>такой файл оно не принимает.</translation>
+    </message>
+    <message>
+        <source>the pieces arrived out of order; try to send it again</source>
+        <translation>нарушен порядок фрагментов передачи. Попробуйте передать его снова.</translation>
+    </message>
+    <message>
+        <source>it reported an error</source>
+        <translation>оно сообщило об ошибке</translation>
+    </message>
+    <message>
+        <source>The device refused the file.</source>
+        <translation>Устройство отклонило файл.</translation>
+    </message>
+    <message>
+        <source>The device refused the file: %1.</source>
+        <translation>Устройство отклонило файл: %1</translation>
     </message>
 </context>
 </TS>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every message pexo-tool writes in English (the PexoTool and SettingValues
-# contexts) has its Russian in the catalogue: lupdate merges the sources into a
+# Every message pexo-tool writes in English (the PexoTool, SettingValues and
+# UploadRefusal contexts) has its Russian in the catalogue: lupdate merges the sources into a
 # copy of it and must leave nothing unfinished.
 set -euo pipefail
 lupdate=$1; ts=$2; shift 2
@@ -13,7 +13,7 @@ import xml.etree.ElementTree as ET
 missing = []
 for context in ET.parse(sys.argv[1]).getroot().iter("context"):
     where = context.findtext("name")
-    if where not in ("PexoTool", "SettingValues"):
+    if where not in ("PexoTool", "SettingValues", "UploadRefusal"):
         continue
     for message in context.iter("message"):
         translation = message.find("translation")
