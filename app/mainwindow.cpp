@@ -1,11 +1,13 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "can_credentials.h"
+#include "can_update_controller.h"
 #include "connection_window.h"
 #include "configurator_handler_port.h"
 #include "serial_port_choice.h"
 #include "engine_thread.h"
+#include "label_controller.h"
+#include "offline_controller.h"
 #include "param_dictionary.h"
 #include "recording_translator.h"
 #include "settings_provenance.h"
@@ -17,10 +19,14 @@
 #include "translation_settings_widget.h"
 #include "pexo_config.h"
 #include "qt_compat.h"
+#include "upload_controller.h"
 #include "usb_handler.h"
+#include "work_care.h"
 
 #include <QLabel>
 #include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmapCache>
 #include <QStatusBar>
 #include <QThread>
@@ -35,6 +41,33 @@
 #include <QTimer>
 
 const char *const MainWindow::kVersion = pexo_config::version;
+
+// What the features ask of the window, and nothing more of it.
+struct MainWindow::Frame : WindowFrame {
+    explicit Frame(MainWindow *window) : w(window) {}
+    QWidget *dialog_parent() override { return w; }
+    bool english() const override { return w->language == 1; }
+    void show_result(const QString &text) override { w->show_result(text); }
+    void show_status(std::function<QString()> text) override { w->show_status(std::move(text)); }
+    void begin_transfer(int operation, const char *text) override { w->begin_transfer(operation, text); }
+    void end_transfer() override { w->end_transfer(); }
+    void transfer_done(int operation, int result) override { w->transfer_done(operation, result); }
+    void set_progress(int percent) override { w->progress_bar->setValue(percent); }
+    void refresh_offers() override { w->set_device_widgets_enabled(); }
+    void refresh_title() override { w->set_title(); }
+    void settings_arrived() override { w->settings_arrived(); }
+    void show_arrival(const TNormalised &arrival) override { w->show_arrival(arrival); }
+    void take_as_is() override { w->set_baseline_as_is(); }
+    void discard_pages() override { w->discard_pages(); }
+    void assemble_pages(int device_type) override { w->assemble_pages(device_type); }
+    const SettingsIndex &settings_index() const override { return w->search_box_->index(); }
+    QString device_name() const override { return w->device_name(); }
+    QString ask_save_name(const QString &filter, const QString &suffix, const QString *whose) override
+    {
+        return w->ask_save_name(filter, suffix, whose);
+    }
+    MainWindow *w;
+};
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWindow)
 {
@@ -61,8 +94,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     // asks whether a device is connected): its account of the device is
     // settled when their slots run.
     device_ = new DeviceSession(engine_, data_, this);
-    upload_ = std::make_unique<GuardedUpload>(*device_, settings_, static_cast<GuardedUpload::Host &>(*this));
-    setup_can_update();
+    frame_ = std::make_unique<Frame>(this);
+    // Before the window hears of operations: the upload's steps are its own.
+    upload_ = std::make_unique<UploadController>(*device_, settings_, *frame_);
+    // Not installed: the window reads the tool's words through it alone.
+    if (!tool_texts_.load(QStringLiteral(":/pexo-tool_ru.qm")))
+        qWarning("pexo-tool's Russian messages are missing: the device's refusals stay in English");
     ui->setupUi(this);
     set_title();
     ui->PexoLogo->setPixmap(QPixmap(QStringLiteral(":/icons/Pexo_logo.png")));
@@ -71,13 +108,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     install_qt_translation();
     setup_settings_search();
     setup_change_marks();
-    setup_offline_settings();
 
     ui->LabelButton->hide();
     ui->PrinterSettingsBtn->hide();
     ui->DelvanorLogol->hide();
     ui->LiratLogo->hide();
-    setup_label_printing();
 
     progress_bar = new QProgressBar(this);
     progress_bar->setAlignment(Qt::AlignRight);
@@ -89,6 +124,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     status_ = new StatusLine(ui->statusBar, texts_);
     ui->statusBar->addPermanentWidget(progress_bar);
 
+    can_ = std::make_unique<CanUpdateController>(*device_, status_, *frame_);
+    labels_ = std::make_unique<LabelController>(*device_, *frame_, ui->LabelButton, ui->PrinterSettingsBtn,
+                                                ui->verticalLayout);
+    offline_ = std::make_unique<OfflineController>(*device_, settings_, *frame_, ui->horizontalLayout_3,
+                                                   ui->SettingsFromFile, [this] { return work_->ask_to_keep_changes(); });
+    connect(offline_.get(), &OfflineController::started, can_.get(), &CanUpdateController::forget_info);
+    connect(upload_.get(), &UploadController::settings_sent, can_.get(), &CanUpdateController::settings_took_effect);
+
     ui->UpdateFirmware->hide();
     ui->DownloadSettings->hide();
     ui->UploadSettings->hide();
@@ -97,7 +140,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     state_timer = new QTimer(this);
     connect(state_timer, &QTimer::timeout, engine_, &usb_handler::on_regular_timer, Qt::DirectConnection);
     state_timer->start(1000);
-    can_service_ = Can_service_config::from_settings(QSettings());
 
     usb_handler *e = engine_;
     connect(this, &MainWindow::Start_device_connection, e, &usb_handler::start_connection, Qt::DirectConnection);
@@ -125,7 +167,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(e, &usb_handler::device_type_received, this, &MainWindow::if_dev_type_received);
     connect(e, &usb_handler::can_info, this, &MainWindow::if_can_info);
     connect(device_, &DeviceSession::operation_ended, this, &MainWindow::handle_operation_done);
-    connect(device_, &DeviceSession::identified, this, &MainWindow::tracker_identified);
+    connect(device_, &DeviceSession::identified, this, &MainWindow::log_tracker_identified);
 
     connect_window_ = new connection_window(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                                                       | Qt::CustomizeWindowHint);
@@ -155,8 +197,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     QMetaObject::invokeMethod(engine_, "main_loop", Qt::QueuedConnection);
     emit start_update_state();
     engine_->current_state_group = 0;
-    setup_work_care();
-    file_menu_->addAction(status_->history_action());
+    help_menu_ = ui->menuBar->addMenu(tr("Справка"));
+    help_menu_->setObjectName(QStringLiteral("HelpMenu"));
+    about_action_ = help_menu_->addAction(tr("О программе"), this, &MainWindow::show_about);
+    about_action_->setObjectName(QStringLiteral("AboutAction"));
+    WorkCare::Widgets kept{this, ui->menuBar, ui->LanguageCombo, ui->sysStateTabs, ui->sysSettingsTabs};
+    work_ = std::make_unique<WorkCare>(*device_, settings_, *frame_, texts_, kept,
+                                       [this](const QString &path) { return offline_->open_file(path); });
+    work_->file_menu()->addAction(status_->history_action());
 }
 
 MainWindow::~MainWindow()
@@ -167,8 +215,12 @@ MainWindow::~MainWindow()
     // Nothing of ours reaches the engine once it starts stopping, nor the engine us.
     data_.set_settings_listener(nullptr);
     state_timer->stop();
-    delete can_update_;
-    can_update_ = nullptr;
+    // The features go before the engine and the session they hear.
+    work_.reset();
+    offline_.reset();
+    labels_.reset();
+    can_.reset();
+    upload_.reset();
     disconnect(this, nullptr, engine_, nullptr);
     disconnect(connect_window_, nullptr, engine_, nullptr);
     disconnect(ui->sysStateTabs, nullptr, engine_, nullptr);
@@ -199,8 +251,8 @@ void MainWindow::set_title()
         if (!shown.isEmpty())
             title += QStringLiteral(" - ") + shown;
         setWindowTitle(title);
-    } else if (!device_->online() && offline_type_ != 0)
-        setWindowTitle(offline_title());
+    } else if (offline_ && offline_->type() != 0)
+        setWindowTitle(offline_->title(version_title()));
     else
         setWindowTitle(version_title());
 }

@@ -8,8 +8,10 @@
 #include "ui_mainwindow.h"
 #include "status_line.h"
 
+#include "can_update_controller.h"
 #include "connection_window.h"
 #include "nrf_beacons_state_widget.h"
+#include "offline_controller.h"
 #include "state_pages.h"
 #include "translation_settings_widget.h"
 #include "usb_handler.h"
@@ -214,12 +216,11 @@ void MainWindow::assemble_pages(int device_type)
 
     // Device-dependent settings tabs.
     QTabWidget *settings = ui->sysSettingsTabs;
-    can_info_label = nullptr;
+    can_->set_info_label(nullptr);
     if (caps.has_can) {
         QLabel *info = nullptr;
         QWidget *page = settings_pages::build_can_page(settings_ctx, &info);
-        can_info_label = info;
-        show_can_info();  // a language switch keeps what the co-processor said
+        can_->set_info_label(info);
         page->setObjectName(QStringLiteral("CanSettings"));
         settings->addTab(page, QStringLiteral("CAN"));
         can_settings_tab_ = page;
@@ -246,8 +247,7 @@ void MainWindow::assemble_pages(int device_type)
 
 void MainWindow::if_dev_type_received()
 {
-    can_info_known = false;
-    data_.set_can_program_state(TCan_program_state());
+    can_->forget_info();
     // The records kept follow the new type's, unless there is work to lose.
     const bool kept = !settings_.has_unsaved_changes();
     discard_pages();
@@ -310,15 +310,15 @@ void MainWindow::change_language()
     retranslate_changes();
     install_qt_translation();
     ui->retranslateUi(this);
-    retranslate_label_printing();
+    // The features retranslate themselves on the change, now rather than later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     connect_window_->retranslate(language);
     set_title();
     ui->PexoLogo->setPixmap(QPixmap(tr(":/icons/Pexo_logo.png")));
     // Before the pages are rebuilt: the CAN tables name their rows in the
     // engine's language.
     engine_->set_current_language(language);
-    retranslate_offline_settings();
-    assemble_pages(offline_type_ != 0 ? offline_type_ : data_.device_type());
+    assemble_pages(offline_->type() != 0 ? offline_->type() : data_.device_type());
     ui->ConnectToDevice->setText(device_->online() ? tr("Отключиться") : tr("Соединиться"));
     status_->retranslate();
 }

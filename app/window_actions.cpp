@@ -4,18 +4,23 @@
 #include "ui_mainwindow.h"
 #include "status_line.h"
 
+#include "can_credentials.h"
+#include "can_update_controller.h"
 #include "connection_window.h"
+#include "label_controller.h"
+#include "offline_controller.h"
 #include "pexo_config.h"
 #include "pin_dialog.h"
 #include "select_device_dialog.h"
-#include "settings_blob.h"
-#include "settings_file.h"
 #include "settings_provenance.h"
-#include "settings_type_match.h"
 #include "text_codec.h"
+#include "upload_controller.h"
+#include "upload_refusal.h"
 #include "usb_handler.h"
 #include "whole_file.h"
+#include "work_care.h"
 
+#include <QCloseEvent>
 #include <QDate>
 #include <QDebug>
 #include <QDir>
@@ -54,14 +59,12 @@ QString MainWindow::device_name() const
 
 bool MainWindow::confirm_command(const QString &question)
 {
-    if (!device_->online())
-        return false;
-    const DeviceSession::Ticket connection = device_->ticket();
-    const bool yes = QMessageBox::question(this, tr("Подтверждение"), question.arg(device_name()),
-                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                     == QMessageBox::Yes;
     // The answer is for the device it was asked about.
-    return yes && device_->still(connection);
+    return device_->online() && device_->ask([&] {
+        return QMessageBox::question(this, tr("Подтверждение"), question.arg(device_name()),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               == QMessageBox::Yes;
+    });
 }
 
 void MainWindow::set_device_widgets_enabled()
@@ -72,14 +75,13 @@ void MainWindow::set_device_widgets_enabled()
         if (w->property(kNeedsDeviceProperty).toBool())
             w->setEnabled(ready);
     ui->GetLOG->setEnabled(ready);
-    update_offline_offer();
+    if (offline_)
+        offline_->update_offer();
     for (QWidget *w : {static_cast<QWidget *>(ui->DownloadSettings), static_cast<QWidget *>(ui->UploadSettings),
                        static_cast<QWidget *>(ui->UpdateFirmware), static_cast<QWidget *>(ui->SettingsFromFile)})
         w->setEnabled(!transferring());
-    if (open_action_) {
-        open_action_->setEnabled(!transferring());
-        recent_menu_->setEnabled(!transferring() && !recent_files().isEmpty());
-    }
+    if (work_)
+        work_->offer_files(!transferring());
 }
 
 // A transfer the user started: the bar names it, and nothing starts a second one.
@@ -112,25 +114,15 @@ void MainWindow::transfer_done(int operation, int result)
         && !last_result.isEmpty()) {
         QString text = last_result;
         if (result == usb_handler::RESULT_REFUSED && device_->refusal(operation) != 0)
-            text += QStringLiteral("\n") + refusal_text(device_->refusal(operation));
+            text += QStringLiteral("\n") + in_words(UploadRefusal::file_refused(device_->refusal(operation)));
         critical(tr("Ошибка"), text);
     }
     device_->forget_refusal();
 }
 
-QString MainWindow::refusal_text(int reason) const
+QString MainWindow::in_words(const Message &message) const
 {
-    switch (reason) {
-    case usb_handler::REFUSED_SIGNATURE:
-        return tr("Устройство отклонило файл: подпись не подходит. Файл повреждён или предназначен не для этого "
-                  "устройства.");
-    case usb_handler::REFUSED_NAME:
-        return tr("Устройство отклонило файл: такой файл оно не принимает.");
-    case usb_handler::REFUSED_SEQUENCE:
-        return tr("Устройство отклонило файл: нарушен порядок фрагментов передачи. Попробуйте передать его снова.");
-    default:
-        return tr("Устройство отклонило файл.");
-    }
+    return language == 1 ? message.source_text() : message.text(&tool_texts_);
 }
 
 void MainWindow::if_Device_connected()
@@ -139,7 +131,7 @@ void MainWindow::if_Device_connected()
     ui->UploadSettings->show();
     ui->UpdateFirmware->show();
     ui->ConnectToDevice->setText(tr("Отключиться"));
-    end_offline_settings();
+    offline_->end();
     set_title();
     engine_->get_imei_req = true;
     show_result(tr("Устройство подключено"));
@@ -170,8 +162,6 @@ void MainWindow::if_Device_disconnected(bool lost)
     emit state_upd(QModelIndex(), QModelIndex(), QVector<int>());
     emit device_pin(QString::fromLatin1(pexo_config::default_pin));
     set_title();
-    can_info_known = false;
-    data_.set_can_program_state(TCan_program_state());
     progress_bar->setValue(0);
     // Label printing waits for a fresh IMEI read.
     QByteArray imei = data_.param_value(kImeiParam);
@@ -184,24 +174,9 @@ void MainWindow::if_Device_disconnected(bool lost)
 QString MainWindow::loss_text() const
 {
     const QString lost = tr("Потеряно соединение с устройством, проверьте подключение");
-    const QString backup = settings_.backup().isEmpty()
-                               ? QString()
-                               : QStringLiteral("\n") + tr("Настройки устройства до передачи сохранены в резервной копии:\n%1")
-                                                            .arg(QDir::toNativeSeparators(settings_.backup()));
-    switch (upload_->step()) {
-    case GuardedUpload::Step::Identity:
-    case GuardedUpload::Step::Backup:
-        return lost + QStringLiteral("\n") + tr("Настройки не переданы: настройки устройства не изменены.");
-    case GuardedUpload::Step::Upload:
-        return lost + QStringLiteral("\n")
-               + tr("Передача настроек прервана: устройство могло принять их частично. Подключите устройство "
-                    "снова и проверьте или передайте настройки ещё раз.")
-               + backup;
-    case GuardedUpload::Step::ReadBack:
-        return lost + QStringLiteral("\n") + tr("Настройки переданы, но не проверены") + backup;
-    case GuardedUpload::Step::Idle:
-        break;
-    }
+    const QString upload = upload_->loss_text();
+    if (!upload.isEmpty())
+        return lost + QStringLiteral("\n") + upload;
     if (device_->operation_at_end() == usb_handler::OP_FIRMWARE)
         return lost + QStringLiteral("\n") + tr("Передача прошивки прервана: устройство продолжит работу с прежней "
                                                 "прошивкой или будет ждать новую; подключите его и передайте прошивку "
@@ -254,7 +229,7 @@ void MainWindow::if_Settings_updated()
     // A download brings the device's settings; learning brings keys and sensors
     // found, which only need showing.
     if (device_->operation() == usb_handler::OP_SETTINGS_DOWNLOAD) {
-        settings_.set_source(tracker_source());
+        upload_->read_from_tracker();
         settings_arrived();
         set_title();
     } else
@@ -334,19 +309,24 @@ void MainWindow::on_UpdateFirmware_clicked()
         QMessageBox::warning(this, tr("Загрузка невозможна"), tr("Для загрузки ПО необходимо подключить устройство"));
         return;
     }
-    const DeviceSession::Ticket connection = device_->ticket();
-    const QString file = QFileDialog::getOpenFileName(this, tr("Выберите файл прошивки"), QDir::currentPath(),
-                                                      tr("Файлы прошивок Pexo (*.pbf)"));
-    if (file.isEmpty() || !device_->still(connection) || transferring())
+    QString file;
+    if (!device_->ask([&] {
+            file = QFileDialog::getOpenFileName(this, tr("Выберите файл прошивки"), QDir::currentPath(),
+                                                tr("Файлы прошивок Pexo (*.pbf)"));
+            return !file.isEmpty();
+        })
+        || transferring())
         return;
     const QFileInfo info(file);
     const QString question =
         tr("Передать прошивку «%1» (%2 байт) в устройство %3?\nНа время обновления связь с устройством прервётся.")
             .arg(info.fileName(), QLocale().toString(info.size()), device_name());
-    if (QMessageBox::question(this, tr("Обновление прошивки"), question, QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No)
-            != QMessageBox::Yes
-        || !device_->still(connection) || transferring())
+    if (!device_->ask([&] {
+            return QMessageBox::question(this, tr("Обновление прошивки"), question,
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   == QMessageBox::Yes;
+        })
+        || transferring())
         return;
     firmware_file = file;
     begin_transfer(usb_handler::OP_FIRMWARE, QT_TR_NOOP("Передача прошивки"));
@@ -357,13 +337,13 @@ void MainWindow::on_ConnectToDevice_clicked()
 {
     if (!device_->online()) {
         // Settings prepared without a device give way to the device's own.
-        if (offline_type_ != 0 && !ask_to_keep_changes())
+        if (offline_->type() != 0 && !work_->ask_to_keep_changes())
             return;
         device_->forget_pin();
         connect_window_->show();
         return;
     }
-    if (!ask_to_keep_changes() || !device_->online())
+    if (!work_->ask_to_keep_changes() || !device_->online())
         return;
     emit Stop_device_connection();
     engine_->irq = true;
@@ -375,13 +355,14 @@ void MainWindow::add_temp_sensor()
         critical(tr("Добавление невозможно"), tr("Для добавления датчиков необходимо подключить устройство"));
         return;
     }
-    const DeviceSession::Ticket connection = device_->ticket();
     emit start_add_dallas_temp();
-    QMessageBox::information(this, tr("Режим добавления датчиков"),
-                             tr("Включен режим добавления. Подключите новые датчики к устройству, затем нажмите ок. "
-                                "Датчики будут добавлены автоматически."));
     // A device that went meanwhile left the mode with its connection.
-    if (!device_->still(connection))
+    if (!device_->ask([this] {
+            QMessageBox::information(this, tr("Режим добавления датчиков"),
+                                     tr("Включен режим добавления. Подключите новые датчики к устройству, затем "
+                                        "нажмите ок. Датчики будут добавлены автоматически."));
+            return true;
+        }))
         return;
     emit stop_add_dallas_temp();
     emit update_set_views();
@@ -393,12 +374,13 @@ void MainWindow::add_key()
         critical(tr("Добавление невозможно"), tr("Для добавления ключей необходимо подключить устройство"));
         return;
     }
-    const DeviceSession::Ticket connection = device_->ticket();
     emit start_add_dallas_keys();
-    QMessageBox::information(this, tr("Режим добавления ключей"),
-                             tr("Включен режим добавления. Подключите новые ключи к устройству по одному, затем нажмите "
-                                "ок. Ключи будут добавлены автоматически."));
-    if (!device_->still(connection))
+    if (!device_->ask([this] {
+            QMessageBox::information(this, tr("Режим добавления ключей"),
+                                     tr("Включен режим добавления. Подключите новые ключи к устройству по одному, "
+                                        "затем нажмите ок. Ключи будут добавлены автоматически."));
+            return true;
+        }))
         return;
     emit stop_add_dallas_keys();
     emit update_set_views();
@@ -406,30 +388,13 @@ void MainWindow::add_key()
 
 void MainWindow::on_UploadSettings_clicked()
 {
-    // The image is empty until settings are read or loaded: the device access
-    // PIN is then all zero.
-    if (data_.holds_empty_settings()) {
-        critical(tr("Ошибка"), tr("Попытка передачи пустых настроек"));
-        return;
-    }
-    if (transferring())
-        return;
-    // Settings go to the tracker they are meant for, or the user says so. With
-    // the IMEI not read yet, they are asked about once the upload has read it.
-    const UploadFit fit = upload_fit(settings_.document().source(), device_->identity().imei, data_.device_type());
-    upload_target_confirmed_ = false;
-    if (fit != UploadFit::AskLater) {
-        if (!confirm_upload_target() || transferring())
-            return;
-        upload_target_confirmed_ = true;
-    }
-    start_guarded_upload();
+    upload_->upload();
 }
 
 void MainWindow::on_DownloadSettings_clicked()
 {
     // What is read replaces what the pages show.
-    if (transferring() || !ask_to_keep_changes() || !device_->online() || transferring())
+    if (transferring() || !work_->ask_to_keep_changes() || !device_->online() || transferring())
         return;
     begin_transfer(usb_handler::OP_SETTINGS_DOWNLOAD, QT_TR_NOOP("Загрузка настроек"));
     emit download_settings();
@@ -481,7 +446,7 @@ QString MainWindow::ask_save_name(const QString &filter, const QString &suffix, 
         return c >= '0' && c <= '9';
     });
     const QString who = digits              ? QString::fromLatin1(imei)
-                        : offline_type_ != 0 ? QStringLiteral("pexo-type%1").arg(offline_type_)
+                        : offline_->type() != 0 ? QStringLiteral("pexo-type%1").arg(offline_->type())
                                              : QStringLiteral("pexo");
     const QString offered = QDir::current().filePath(
         who + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('.') + suffix);
@@ -500,122 +465,107 @@ QString MainWindow::ask_save_name(const QString &filter, const QString &suffix, 
 
 void MainWindow::on_SettingsToFile_clicked()
 {
-    save_settings_as();
-}
-
-bool MainWindow::save_settings_as()
-{
-    // Named after the tracker the settings are meant for, when it is not the one connected.
-    const QString meant = settings_.document().source().meant_for();
-    const QString name = ask_save_name(tr("Файлы настроек (*.psf)"), QStringLiteral("psf"),
-                                       meant.isEmpty() ? nullptr : &meant);
-    if (name.isEmpty())
-        return false;
-    QString error;
-    const SettingRecords records = image_records(data_);
-    if (!save_settings_file(name, data_.build_settings_blob(), &error)) {
-        qDebug() << "Error file opening" << error;
-        critical(tr("Ошибка"), tr("Не удается открыть файл"));
-        return false;
-    }
-    settings_.keep(records);
-    add_recent_file(name);
-    return true;
-}
-
-QString MainWindow::settings_file_fault_text(const QString &name, const TSettingsFileFit &fit) const
-{
-    switch (fit.fault) {
-    case TSettingsFileFit::None:
-        break;
-    case TSettingsFileFit::TooShort:
-    case TSettingsFileFit::NoHeader:
-        return tr("Файл «%1» не является файлом настроек. Настройки не загружены.").arg(name);
-    case TSettingsFileFit::BadSignature:
-        return tr("Подпись файла «%1» не совпадает с его содержимым: файл повреждён, обрезан или подписан другим "
-                  "ключом. Настройки не загружены.").arg(name);
-    case TSettingsFileFit::Truncated:
-        return tr("Файл «%1» обрезан: его последняя запись неполная. Настройки не загружены.").arg(name);
-    case TSettingsFileFit::Missing: {
-        if (fit.usable == 0)
-            return tr("В файле «%1» нет ни одной настройки этого устройства. Настройки не загружены.").arg(name);
-        QStringList ids;
-        for (const auto &m : fit.missing.mid(0, 8))
-            ids << QStringLiteral("%1/%2").arg(m.first).arg(m.second);
-        if (fit.missing.size() > 8)
-            ids << QStringLiteral("…");
-        return tr("В файле «%1» нет %2 настроек этого устройства (ID/подномер: %3). Они сохранили прежние "
-                  "значения; остальные настройки загружены из файла.")
-            .arg(name).arg(fit.missing.size()).arg(ids.join(QStringLiteral(", ")));
-    }
-    }
-    return QString();
+    work_->save_as();
 }
 
 void MainWindow::on_SettingsFromFile_clicked()
 {
-    if (!ask_to_keep_changes())
-        return;
-    const QString name = QFileDialog::getOpenFileName(this, tr("Выберите файл настроек"), QString(),
-                                                      tr("Файлы настроек (*.psf)"));
-    if (!name.isEmpty())
-        open_settings_file(name);
+    work_->open_from_dialog();
 }
 
-bool MainWindow::open_settings_file(const QString &path)
+// ---- The features' own slots, as the form and the tests name them ----
+
+void MainWindow::on_PrinterSettingsBtn_clicked()
 {
-    firmware_file = path;
-    if (!device_->online())
-        return open_offline_settings_file(path);
-    QByteArray blob;
-    QString error;
-    if (read_settings_file(path, &blob, &error) == SettingsFileRead::CannotOpen) {
-        qDebug() << "Error file opening" << error;
-        critical(tr("Ошибка"), tr("Не удается открыть файл"));
-        return false;
+    labels_->choose_printer();
+}
+
+void MainWindow::on_LabelButton_clicked()
+{
+    labels_->print_label();
+}
+
+TLabelPrinterSettings &MainWindow::label_printer_settings()
+{
+    return labels_->printer_settings();
+}
+
+void MainWindow::update_can_fw()
+{
+    can_->update();
+}
+
+void MainWindow::if_can_info(TCan_boot_inf bootinf)
+{
+    can_->take_info(bootinf);
+}
+
+void MainWindow::set_can_service(const Can_service_config &config)
+{
+    can_->set_service(config);
+}
+
+void MainWindow::set_secret_store(std::unique_ptr<Secret_store> store)
+{
+    can_->set_secret_store(std::move(store));
+}
+
+quint8 MainWindow::offline_device_type() const
+{
+    return offline_->type();
+}
+
+QStringList MainWindow::recent_files() const
+{
+    return work_->recent_files();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!work_->may_close()) {
+        event->ignore();
+        return;
     }
-    // A damaged or foreign file is not laid over the device's settings; one of
-    // another type gives what fits and says what it lacked.
-    const TSettingsFileFit fit = check_settings_file(blob, data_);
-    const QString name = QFileInfo(path).fileName();
-    if (!fit.ok() && (fit.fault != TSettingsFileFit::Missing || fit.usable == 0)) {
-        qDebug().noquote() << "Settings file refused:" << fit.reason();
-        critical(tr("Ошибка"), settings_file_fault_text(name, fit));
-        return false;
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::show_about()
+{
+    QMessageBox::about(this, tr("О программе"),
+                       tr("Конфигуратор трекеров Pexo, версия %1\nQt %2\n\nНастройки, состояние, прошивка и журнал "
+                          "трекеров Pexo по USB и через сервер-ретранслятор.")
+                           .arg(QLatin1String(kVersion), QLatin1String(qVersion())));
+}
+
+void MainWindow::handle_operation_done(int operation, int result)
+{
+    // A step of the guarded upload is its own.
+    if (device_->operation_end_claimed())
+        return;
+    transfer_done(operation, result);
+    if (result == usb_handler::RESULT_DONE && operation == usb_handler::OP_SETTINGS_DOWNLOAD)
+        can_->settings_took_effect();
+}
+
+void MainWindow::log_tracker_identified()
+{
+    // The log view holds the log of this connection, whose IMEI is known now,
+    // or of another tracker (or one never named): not this one's.
+    const QString imei = device_->identity().imei;
+    if (log_ticket_ == device_->ticket() && log_imei_.isEmpty()) {
+        log_imei_ = imei;
+    } else if (log_imei_ != imei) {
+        ui->LOGOutput->clear();
+        log_imei_.clear();
+        log_ticket_ = 0;
     }
-    // A file written for a type that lacks records this tracker uses would
-    // leave them as the previous settings had them: refused.
-    TSettingsSource source;
-    source.kind = TSettingsSource::File;
-    source.path = path;
-    source.when = QDateTime::currentDateTimeUtc();
-    source.device_type = data_.device_type();
-    quint8 written_for = 0;
-    for (const TTypeFit &f : matching_device_types(blob.mid(kSettingsHeaderSize))) {
-        if (f.missing != 0)
-            continue;
-        if (f.code == data_.device_type()) {
-            written_for = f.code;
-            break;
-        }
-        if (written_for == 0)
-            written_for = f.code;
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        help_menu_->setTitle(tr("Справка"));
+        about_action_->setText(tr("О программе"));
     }
-    if (written_for != 0)
-        source.device_type = written_for;
-    if (upload_fit(source, QString(), data_.device_type()) == UploadFit::Refused) {
-        qDebug() << "Settings file of type" << written_for << "refused for type" << data_.device_type();
-        critical(tr("Ошибка"), SettingsProvenance::file_type_refusal(path, written_for, data_.device_type()));
-        return false;
-    }
-    const TApplyReport report = data_.apply_setting_records(blob.mid(kSettingsHeaderSize));
-    for (const QString &line : qAsConst(report.log))
-        qDebug().noquote() << line.trimmed();
-    settings_.set_source(source);
-    settings_arrived();
-    set_title();
-    if (fit.fault == TSettingsFileFit::Missing)
-        QMessageBox::warning(this, tr("Настройки загружены не полностью"), settings_file_fault_text(name, fit));
-    settings_file_opened(path);
-    return true;
+    QMainWindow::changeEvent(event);
 }

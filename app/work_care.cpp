@@ -1,18 +1,24 @@
-// The user's work kept: settings changed on the pages are not lost to a close,
-// a disconnect, another file or a download without a question; the settings
-// files last used are a click away; and the window opens as it was left.
-#include "mainwindow.h"
+#include "work_care.h"
 
+#include "device_data.h"
+#include "device_session.h"
 #include "journal.h"
 #include "journal_view.h"
-#include "ui_mainwindow.h"
-
 #include "recording_translator.h"
+#include "settings_blob.h"
+#include "settings_file.h"
+#include "settings_file_texts.h"
+#include "settings_provenance.h"
+#include "settings_session.h"
+#include "settings_type_match.h"
+#include "window_frame.h"
 #include "window_settings.h"
 
 #include <QAction>
-#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -20,11 +26,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QTabWidget>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -55,28 +59,29 @@ QString tab_name(QTabWidget *tabs, int index)
 
 } // namespace
 
-void MainWindow::setup_work_care()
+WorkCare::WorkCare(DeviceSession &device, SettingsSession &settings, WindowFrame &frame,
+                   const RecordingTranslator *texts, const Widgets &widgets,
+                   std::function<bool(const QString &)> open_without_device, QObject *parent)
+    : QObject(parent), device_(device), settings_(settings), frame_(frame), texts_(texts), widgets_(widgets),
+      open_without_device_(std::move(open_without_device))
 {
-    file_menu_ = ui->menuBar->addMenu(QString());
+    // First in the menu bar, whatever the window adds after.
+    file_menu_ = new QMenu(widgets_.menus);
     file_menu_->setObjectName(QStringLiteral("FileMenu"));
-    open_action_ = file_menu_->addAction(QString(), this, &MainWindow::on_SettingsFromFile_clicked);
-    save_action_ = file_menu_->addAction(QString(), this, &MainWindow::on_SettingsToFile_clicked);
+    widgets_.menus->insertMenu(widgets_.menus->actions().value(0), file_menu_);
+    file_menu_->installEventFilter(this);
+    open_action_ = file_menu_->addAction(QString(), this, &WorkCare::open_from_dialog);
+    save_action_ = file_menu_->addAction(QString(), this, [this] { save_as(); });
     file_menu_->addSeparator();
     recent_menu_ = file_menu_->addMenu(QString());
     recent_menu_->setObjectName(QStringLiteral("RecentFiles"));
     file_menu_->addSeparator();
-    journal_action_ = file_menu_->addAction(QString(), this, &MainWindow::show_journal);
+    journal_action_ = file_menu_->addAction(QString(), this, &WorkCare::show_journal);
     journal_action_->setObjectName(QStringLiteral("JournalAction"));
-    help_menu_ = ui->menuBar->addMenu(QString());
-    help_menu_->setObjectName(QStringLiteral("HelpMenu"));
-    about_action_ = help_menu_->addAction(QString(), this, &MainWindow::show_about);
-    about_action_->setObjectName(QStringLiteral("AboutAction"));
-    retranslate_work_care();
+    retranslate();
     fill_recent_menu();
-    // After the window's own switch, which rebuilds the pages.
-    connect(ui->LanguageCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
-        retranslate_work_care();
-        window_settings()->setValue(QLatin1String(kLanguageKey), int(language));
+    connect(widgets_.language, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+        window_settings()->setValue(QLatin1String(kLanguageKey), widgets_.language->currentData().toInt());
     });
     restore_window();
     // Nothing to lose yet: what the pages show at start counts as kept.
@@ -84,7 +89,14 @@ void MainWindow::setup_work_care()
                               Qt::QueuedConnection);
 }
 
-void MainWindow::retranslate_work_care()
+bool WorkCare::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == file_menu_ && event->type() == QEvent::LanguageChange)
+        retranslate();
+    return QObject::eventFilter(watched, event);
+}
+
+void WorkCare::retranslate()
 {
     file_menu_->setTitle(tr("Файл"));
     open_action_->setText(tr("Загрузить настройки из файла"));
@@ -92,39 +104,138 @@ void MainWindow::retranslate_work_care()
     recent_menu_->setTitle(tr("Последние файлы"));
     journal_action_->setText(tr("Журнал заданий…"));
     journal_action_->setToolTip(tr("Что сделали задания pexo-tool fleet и provision с каждым трекером"));
-    help_menu_->setTitle(tr("Справка"));
-    about_action_->setText(tr("О программе"));
 }
 
-void MainWindow::show_journal()
+bool WorkCare::transferring() const
 {
-    auto *view = new JournalView(Journal::default_path(), language == 1, this);
+    return device_.operation() >= 0;
+}
+
+void WorkCare::offer_files(bool on)
+{
+    open_action_->setEnabled(on);
+    recent_menu_->setEnabled(on && !recent_files().isEmpty());
+}
+
+void WorkCare::show_journal()
+{
+    auto *view = new JournalView(Journal::default_path(), frame_.english(), frame_.dialog_parent());
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->open();
 }
 
-void MainWindow::show_about()
+// ---- Settings files ----
+
+void WorkCare::open_from_dialog()
 {
-    QMessageBox::about(this, tr("О программе"),
-                       tr("Конфигуратор трекеров Pexo, версия %1\nQt %2\n\nНастройки, состояние, прошивка и журнал "
-                          "трекеров Pexo по USB и через сервер-ретранслятор.")
-                           .arg(QLatin1String(kVersion), QLatin1String(qVersion())));
+    if (!ask_to_keep_changes())
+        return;
+    const QString name = QFileDialog::getOpenFileName(frame_.dialog_parent(), tr("Выберите файл настроек"),
+                                                      QString(), tr("Файлы настроек (*.psf)"));
+    if (!name.isEmpty())
+        open_file(name);
+}
+
+bool WorkCare::open_file(const QString &path)
+{
+    const bool opened = device_.online() ? open_with_device(path) : open_without_device_(path);
+    if (opened)
+        file_opened(path);
+    return opened;
+}
+
+bool WorkCare::open_with_device(const QString &path)
+{
+    QWidget *parent = frame_.dialog_parent();
+    DeviceData &data = device_.data();
+    QByteArray blob;
+    QString error;
+    if (read_settings_file(path, &blob, &error) == SettingsFileRead::CannotOpen) {
+        qDebug() << "Error file opening" << error;
+        QMessageBox::critical(parent, tr("Ошибка"), SettingsFileTexts::cannot_open());
+        return false;
+    }
+    // A damaged or foreign file is not laid over the device's settings; one of
+    // another type gives what fits and says what it lacked.
+    const TSettingsFileFit fit = check_settings_file(blob, data);
+    const QString name = QFileInfo(path).fileName();
+    if (!fit.ok() && (fit.fault != TSettingsFileFit::Missing || fit.usable == 0)) {
+        qDebug().noquote() << "Settings file refused:" << fit.reason();
+        QMessageBox::critical(parent, tr("Ошибка"), SettingsFileTexts::fault(name, fit));
+        return false;
+    }
+    // A file written for a type that lacks records this tracker uses would
+    // leave them as the previous settings had them: refused.
+    TSettingsSource source;
+    source.kind = TSettingsSource::File;
+    source.path = path;
+    source.when = QDateTime::currentDateTimeUtc();
+    source.device_type = data.device_type();
+    quint8 written_for = 0;
+    for (const TTypeFit &f : matching_device_types(blob.mid(kSettingsHeaderSize))) {
+        if (f.missing != 0)
+            continue;
+        if (f.code == data.device_type()) {
+            written_for = f.code;
+            break;
+        }
+        if (written_for == 0)
+            written_for = f.code;
+    }
+    if (written_for != 0)
+        source.device_type = written_for;
+    if (upload_fit(source, QString(), data.device_type()) == UploadFit::Refused) {
+        qDebug() << "Settings file of type" << written_for << "refused for type" << data.device_type();
+        QMessageBox::critical(parent, tr("Ошибка"),
+                              SettingsProvenance::file_type_refusal(path, written_for, data.device_type()));
+        return false;
+    }
+    const TApplyReport report = data.apply_setting_records(blob.mid(kSettingsHeaderSize));
+    for (const QString &line : qAsConst(report.log))
+        qDebug().noquote() << line.trimmed();
+    settings_.set_source(source);
+    frame_.settings_arrived();
+    frame_.refresh_title();
+    if (fit.fault == TSettingsFileFit::Missing)
+        QMessageBox::warning(parent, tr("Настройки загружены не полностью"), SettingsFileTexts::fault(name, fit));
+    return true;
+}
+
+bool WorkCare::save_as()
+{
+    // Named after the tracker the settings are meant for, when it is not the one connected.
+    const QString meant = settings_.document().source().meant_for();
+    const QString name = frame_.ask_save_name(tr("Файлы настроек (*.psf)"), QStringLiteral("psf"),
+                                              meant.isEmpty() ? nullptr : &meant);
+    if (name.isEmpty())
+        return false;
+    QString error;
+    DeviceData &data = device_.data();
+    const SettingRecords records = image_records(data);
+    if (!save_settings_file(name, data.build_settings_blob(), &error)) {
+        qDebug() << "Error file opening" << error;
+        QMessageBox::critical(frame_.dialog_parent(), tr("Ошибка"), SettingsFileTexts::cannot_open());
+        return false;
+    }
+    settings_.keep(records);
+    add_recent_file(name);
+    return true;
 }
 
 // ---- Unsaved settings ----
 
-void MainWindow::settings_file_opened(const QString &path)
+void WorkCare::file_opened(const QString &path)
 {
     settings_.keep_image();
     add_recent_file(path);
 }
 
-bool MainWindow::has_unsaved_changes() const
+bool WorkCare::has_unsaved_changes() const
 {
     return settings_.has_unsaved_changes();
 }
 
-bool MainWindow::ask_to_keep_changes()
+bool WorkCare::ask_to_keep_changes()
 {
     if (!has_unsaved_changes())
         return true;
@@ -132,7 +243,7 @@ bool MainWindow::ask_to_keep_changes()
     // ones back their stock texts while the box is open.
     QMessageBox box(QMessageBox::Question, tr("Несохранённые изменения"),
                     tr("Настройки изменены, но не переданы в устройство и не сохранены в файл."),
-                    QMessageBox::NoButton, this);
+                    QMessageBox::NoButton, frame_.dialog_parent());
     box.setObjectName(QStringLiteral("unsaved_changes"));
     box.setInformativeText(tr("Сохранить изменения в файл настроек?"));
     QPushButton *save = box.addButton(tr("Сохранить", "settings to a file"), QMessageBox::AcceptRole);
@@ -147,34 +258,32 @@ bool MainWindow::ask_to_keep_changes()
     if (box.clickedButton() == discard)
         return true;
     if (box.clickedButton() == save)
-        return save_settings_as();
+        return save_as();
     return false;
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
+bool WorkCare::may_close()
 {
-    if (!ask_to_keep_changes()) {
-        event->ignore();
-        return;
-    }
+    if (!ask_to_keep_changes())
+        return false;
     remember_window();
-    QMainWindow::closeEvent(event);
+    return true;
 }
 
 // ---- Recent settings files ----
 
-QStringList MainWindow::recent_files() const
+QStringList WorkCare::recent_files() const
 {
     return window_settings()->value(QLatin1String(kRecentKey)).toStringList();
 }
 
-void MainWindow::set_recent_files(const QStringList &paths)
+void WorkCare::set_recent_files(const QStringList &paths)
 {
     window_settings()->setValue(QLatin1String(kRecentKey), paths);
     fill_recent_menu();
 }
 
-void MainWindow::add_recent_file(const QString &path)
+void WorkCare::add_recent_file(const QString &path)
 {
     const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     QStringList paths{file};
@@ -184,7 +293,7 @@ void MainWindow::add_recent_file(const QString &path)
     set_recent_files(paths);
 }
 
-void MainWindow::fill_recent_menu()
+void WorkCare::fill_recent_menu()
 {
     recent_menu_->clear();
     const QStringList paths = recent_files();
@@ -202,7 +311,7 @@ void MainWindow::fill_recent_menu()
     recent_menu_->setEnabled(!paths.isEmpty() && !transferring());
 }
 
-void MainWindow::open_recent_file(const QString &path)
+void WorkCare::open_recent_file(const QString &path)
 {
     if (transferring())
         return;
@@ -211,50 +320,53 @@ void MainWindow::open_recent_file(const QString &path)
         paths.erase(std::remove_if(paths.begin(), paths.end(), [&](const QString &p) { return same_file(p, path); }),
                     paths.end());
         set_recent_files(paths);
-        critical(tr("Ошибка"), tr("Файл «%1» не найден, он убран из списка последних файлов.")
-                                   .arg(QDir::toNativeSeparators(path)));
+        QMessageBox::critical(frame_.dialog_parent(), tr("Ошибка"),
+                              tr("Файл «%1» не найден, он убран из списка последних файлов.")
+                                  .arg(QDir::toNativeSeparators(path)));
         return;
     }
     if (ask_to_keep_changes())
-        open_settings_file(path);
+        open_file(path);
 }
 
 // ---- The window as it was left ----
 
-void MainWindow::remember_window()
+void WorkCare::remember_window()
 {
     auto settings = window_settings();
-    settings->setValue(QLatin1String(kGeometryKey), saveGeometry());
-    settings->setValue(QLatin1String(kLanguageKey), int(language));
-    settings->setValue(QLatin1String(kStateTabKey), tab_name(ui->sysStateTabs, ui->sysStateTabs->currentIndex()));
+    settings->setValue(QLatin1String(kGeometryKey), widgets_.window->saveGeometry());
+    settings->setValue(QLatin1String(kLanguageKey), widgets_.language->currentData().toInt());
+    settings->setValue(QLatin1String(kStateTabKey),
+                       tab_name(widgets_.state_tabs, widgets_.state_tabs->currentIndex()));
     settings->setValue(QLatin1String(kSettingsTabKey),
-                       tab_name(ui->sysSettingsTabs, ui->sysSettingsTabs->currentIndex()));
+                       tab_name(widgets_.settings_tabs, widgets_.settings_tabs->currentIndex()));
 }
 
-void MainWindow::restore_window()
+void WorkCare::restore_window()
 {
     auto settings = window_settings();
+    QWidget *window = widgets_.window;
     const QByteArray saved = settings->value(QLatin1String(kGeometryKey)).toByteArray();
     if (!saved.isEmpty()) {
-        const QRect before = geometry();
+        const QRect before = window->geometry();
         // Qt brings a window that was left on a screen now gone back onto one;
         // if it still reaches no screen, it opens where it would have.
-        if (restoreGeometry(saved)) {
+        if (window->restoreGeometry(saved)) {
             bool seen = false;
             for (const QScreen *screen : QGuiApplication::screens()) {
-                const QRect shared = screen->availableGeometry().intersected(frameGeometry());
+                const QRect shared = screen->availableGeometry().intersected(window->frameGeometry());
                 seen = seen || (shared.width() >= 100 && shared.height() >= 50);
             }
             if (!seen)
-                setGeometry(before);
+                window->setGeometry(before);
         }
     }
 
     // Through the combo, as if the user had switched it.
     const int lang = settings->value(QLatin1String(kLanguageKey), 0).toInt();
-    const int index = ui->LanguageCombo->findData(lang);
-    if (index >= 0 && index != ui->LanguageCombo->currentIndex())
-        ui->LanguageCombo->setCurrentIndex(index);
+    const int index = widgets_.language->findData(lang);
+    if (index >= 0 && index != widgets_.language->currentIndex())
+        widgets_.language->setCurrentIndex(index);
 
     // A tab this device type has not got is left alone.
     const auto select = [this](QTabWidget *tabs, const QString &name) {
@@ -268,6 +380,6 @@ void MainWindow::restore_window()
             }
         }
     };
-    select(ui->sysStateTabs, settings->value(QLatin1String(kStateTabKey)).toString());
-    select(ui->sysSettingsTabs, settings->value(QLatin1String(kSettingsTabKey)).toString());
+    select(widgets_.state_tabs, settings->value(QLatin1String(kStateTabKey)).toString());
+    select(widgets_.settings_tabs, settings->value(QLatin1String(kSettingsTabKey)).toString());
 }

@@ -439,10 +439,6 @@
         <translation>Adding mode is on. Connect the new keys to the device one at a time, then press OK. The keys will be added automatically.</translation>
     </message>
     <message>
-        <source>Попытка передачи пустых настроек</source>
-        <translation>No settings to write: read them from the device or load a file first</translation>
-    </message>
-    <message>
         <source>Укажите место сохранения</source>
         <translation>Choose where to save</translation>
     </message>
@@ -453,46 +449,6 @@
     <message>
         <source>Не удается открыть файл, возможно он открыт в другом приложении</source>
         <translation>Cannot open the file, it may be open in another application</translation>
-    </message>
-    <message>
-        <source>Файлы настроек (*.psf)</source>
-        <translation>Settings files (*.psf)</translation>
-    </message>
-    <message>
-        <source>Не удается открыть файл</source>
-        <translation>Cannot open the file</translation>
-    </message>
-    <message>
-        <source>Выберите файл настроек</source>
-        <translation>Choose a settings file</translation>
-    </message>
-    <message>
-        <source>Подключение к серверу CAN-LOG…</source>
-        <translation>Connecting to the CAN-LOG server…</translation>
-    </message>
-    <message>
-        <source>Вход в учётную запись CAN-LOG…</source>
-        <translation>Signing in to the CAN-LOG account…</translation>
-    </message>
-    <message>
-        <source>Поиск обновлений для CAN-процессора…</source>
-        <translation>Looking for CAN processor firmware updates…</translation>
-    </message>
-    <message>
-        <source>Загрузка ПО CAN-процессора: %1 КБ</source>
-        <translation>Downloading the CAN processor firmware: %1 KB</translation>
-    </message>
-    <message>
-        <source>Ошибка получения информации о CAN процессоре</source>
-        <translation>Error reading the CAN processor information</translation>
-    </message>
-    <message>
-        <source>Устройство отключено, ПО CAN-процессора не передано</source>
-        <translation>Device disconnected, the CAN processor firmware was not sent</translation>
-    </message>
-    <message>
-        <source>Настройки загружены</source>
-        <translation>Settings read</translation>
     </message>
     <message>
         <source>Версия процессора: X0%1-%2-%3
@@ -605,120 +561,8 @@
         <translation>Settings backup</translation>
     </message>
     <message>
-        <source>Сохранение резервной копии настроек устройства</source>
-        <translation>Saving a backup of the device's settings</translation>
-    </message>
-    <message>
-        <source>Не удалось сохранить резервную копию настроек устройства. Передать настройки без резервной копии?</source>
-        <translation>The device's settings could not be backed up. Upload the settings without a backup?</translation>
-    </message>
-    <message>
-        <source>Настройки не переданы</source>
-        <translation>Settings not uploaded</translation>
-    </message>
-    <message>
         <source>Проверка настроек</source>
         <translation>Verifying settings</translation>
-    </message>
-    <message>
-        <source>Настройки переданы, проверка отменена</source>
-        <translation>Settings uploaded, verification cancelled</translation>
-    </message>
-    <message>
-        <source>Настройки переданы, но не проверены</source>
-        <translation>Settings uploaded but not verified</translation>
-    </message>
-    <message>
-        <source>Настройки переданы, но прочитать их обратно не удалось: устройство не ответило</source>
-        <translation>Settings uploaded, but they could not be read back: the device did not answer</translation>
-    </message>
-    <message>
-        <source>Настройки переданы</source>
-        <translation>Settings uploaded</translation>
-    </message>
-    <message>
-        <source>Обновление ПО CAN-процессора не продвигается: проверьте устройство</source>
-        <translation>The CAN processor firmware update makes no progress: check the device</translation>
-    </message>
-    <message>
-        <source>Настройки переданы и проверены</source>
-        <translation>Settings uploaded and verified</translation>
-    </message>
-    <message>
-        <source>Настройки переданы, но устройство хранит их иначе</source>
-        <translation>Settings uploaded, but the device holds them differently</translation>
-    </message>
-    <message>
-        <source>Настройки отличаются</source>
-        <translation>Settings differ</translation>
-    </message>
-    <message>
-        <source>Настройки, прочитанные из устройства после передачи, отличаются от переданных:</source>
-        <translation>The settings read back from the device after the upload differ from those sent:</translation>
-    </message>
-    <message>
-        <source>Запись</source>
-        <translation>Record</translation>
-    </message>
-    <message>
-        <source>Подзапись</source>
-        <translation>Sub-record</translation>
-    </message>
-    <message>
-        <source>Поле</source>
-        <translation>Field</translation>
-    </message>
-    <message>
-        <source>Передано</source>
-        <translation>Sent</translation>
-    </message>
-    <message>
-        <source>Прочитано</source>
-        <translation>Read</translation>
-    </message>
-    <message>
-        <source>Настройка</source>
-        <translation>Setting</translation>
-    </message>
-    <message>
-        <source>Поле, которого нет на страницах</source>
-        <translation>A field no page shows</translation>
-    </message>
-    <message>
-        <source>Резервная копия настроек устройства перед передачей не сохранена.</source>
-        <translation>No backup of the device's settings was saved before the upload.</translation>
-    </message>
-    <message>
-        <source>Настройки устройства перед передачей сохранены в резервной копии:
-%1
-Её можно открыть как любой файл настроек.</source>
-        <translation>The device's settings before the upload were saved in a backup:
-%1
-It can be opened like any settings file.</translation>
-    </message>
-    <message>
-        <source>Файл «%1» не является файлом настроек. Настройки не загружены.</source>
-        <translation>“%1” is not a settings file. No settings were loaded.</translation>
-    </message>
-    <message>
-        <source>Подпись файла «%1» не совпадает с его содержимым: файл повреждён, обрезан или подписан другим ключом. Настройки не загружены.</source>
-        <translation>The signature of “%1” does not match its content: the file is damaged, cut short or signed with another key. No settings were loaded.</translation>
-    </message>
-    <message>
-        <source>Файл «%1» обрезан: его последняя запись неполная. Настройки не загружены.</source>
-        <translation>“%1” is cut short: its last record is incomplete. No settings were loaded.</translation>
-    </message>
-    <message>
-        <source>В файле «%1» нет ни одной настройки этого устройства. Настройки не загружены.</source>
-        <translation>“%1” holds none of this device&apos;s settings. No settings were loaded.</translation>
-    </message>
-    <message>
-        <source>В файле «%1» нет %2 настроек этого устройства (ID/подномер: %3). Они сохранили прежние значения; остальные настройки загружены из файла.</source>
-        <translation>“%1” lacks %2 of this device&apos;s settings (ID/sub-ID: %3). They keep their previous values; the other settings were loaded from the file.</translation>
-    </message>
-    <message>
-        <source>Настройки загружены не полностью</source>
-        <translation>Settings loaded in part</translation>
     </message>
     <message>
         <source>Передать прошивку «%1» (%2 байт) в устройство %3?
@@ -729,20 +573,6 @@ The connection to the device is interrupted during the update.</translation>
     <message>
         <source>Обновление прошивки</source>
         <translation>Firmware update</translation>
-    </message>
-    <message>
-        <source>Настройки устройства до передачи сохранены в резервной копии:
-%1</source>
-        <translation>The device&apos;s settings before the upload were kept in a backup:
-%1</translation>
-    </message>
-    <message>
-        <source>Настройки не переданы: настройки устройства не изменены.</source>
-        <translation>The settings were not uploaded: the device&apos;s settings are unchanged.</translation>
-    </message>
-    <message>
-        <source>Передача настроек прервана: устройство могло принять их частично. Подключите устройство снова и проверьте или передайте настройки ещё раз.</source>
-        <translation>The settings upload was interrupted: the device may have taken part of them. Connect the device again, then check the settings or upload them once more.</translation>
     </message>
     <message>
         <source>Передача прошивки прервана: устройство продолжит работу с прежней прошивкой или будет ждать новую; подключите его и передайте прошивку снова.</source>
@@ -765,50 +595,6 @@ Qt %2
 Qt %2
 
 Settings, state, firmware and log of Pexo trackers over USB and through a relay server.</translation>
-    </message>
-    <message>
-        <source>прежние настройки устройства в резервной копии %1</source>
-        <translation>the device&apos;s previous settings are in the backup %1</translation>
-    </message>
-    <message>
-        <source>Устройство отклонило файл: подпись не подходит. Файл повреждён или предназначен не для этого устройства.</source>
-        <translation>The device refused the file: its signature does not fit. The file is damaged or meant for another device.</translation>
-    </message>
-    <message>
-        <source>Устройство отклонило файл: такой файл оно не принимает.</source>
-        <translation>The device refused the file: it takes no file of this kind.</translation>
-    </message>
-    <message>
-        <source>Устройство отклонило файл: нарушен порядок фрагментов передачи. Попробуйте передать его снова.</source>
-        <translation>The device refused the file: the pieces arrived out of order. Try to upload it again.</translation>
-    </message>
-    <message>
-        <source>Устройство отклонило файл.</source>
-        <translation>The device refused the file.</translation>
-    </message>
-    <message>
-        <source>Для печати этикеток выберите принтер: печать в файл не подходит. Принтер этикеток не изменён.</source>
-        <translation>Choose a printer for the labels: printing to a file will not do. The label printer is unchanged.</translation>
-    </message>
-    <message>
-        <source>исправленных при загрузке значений: %1</source>
-        <translation>values adjusted on loading: %1</translation>
-    </message>
-    <message>
-        <source>Передать снова</source>
-        <translation>Send again</translation>
-    </message>
-    <message>
-        <source>Передать устройству переданные настройки ещё раз</source>
-        <translation>Send the settings that were sent to the device once more</translation>
-    </message>
-    <message>
-        <source>Восстановить из резервной копии</source>
-        <translation>Restore from the backup</translation>
-    </message>
-    <message>
-        <source>Передать устройству настройки, которые оно хранило до передачи</source>
-        <translation>Send the device the settings it held before the upload</translation>
     </message>
 </context>
 <context>
@@ -885,17 +671,6 @@ Settings, state, firmware and log of Pexo trackers over USB and through a relay 
     </message>
 </context>
 <context>
-    <name>QObject</name>
-    <message>
-        <source>Выбор прошивки</source>
-        <translation>Choose the firmware</translation>
-    </message>
-    <message>
-        <source>Выберите прошивку:</source>
-        <translation>Choose the firmware:</translation>
-    </message>
-</context>
-<context>
     <name>choose_canupd_dialog</name>
     <message>
         <source>Поднять версию ПО CAN-процессора</source>
@@ -912,6 +687,258 @@ Settings, state, firmware and log of Pexo trackers over USB and through a relay 
     <message>
         <source>Загрузить обновление, которое сервер CAN-LOG предлагает для установленной версии</source>
         <translation>Download the update the CAN-LOG server offers for the installed version</translation>
+    </message>
+</context>
+<context>
+    <name>CanUpdateController</name>
+    <message>
+        <source>Вход в учётную запись CAN-LOG…</source>
+        <translation>Signing in to the CAN-LOG account…</translation>
+    </message>
+    <message>
+        <source>Выберите прошивку:</source>
+        <translation>Choose the firmware:</translation>
+    </message>
+    <message>
+        <source>Выбор прошивки</source>
+        <translation>Choose the firmware</translation>
+    </message>
+    <message>
+        <source>Загрузка ПО CAN-процессора: %1 КБ</source>
+        <translation>Downloading the CAN processor firmware: %1 KB</translation>
+    </message>
+    <message>
+        <source>Настройки загружены</source>
+        <translation>Settings read</translation>
+    </message>
+    <message>
+        <source>Обновление ПО CAN-процессора не продвигается: проверьте устройство</source>
+        <translation>The CAN processor firmware update makes no progress: check the device</translation>
+    </message>
+    <message>
+        <source>Ошибка получения информации о CAN процессоре</source>
+        <translation>Error reading the CAN processor information</translation>
+    </message>
+    <message>
+        <source>Подключение к серверу CAN-LOG…</source>
+        <translation>Connecting to the CAN-LOG server…</translation>
+    </message>
+    <message>
+        <source>Поиск обновлений для CAN-процессора…</source>
+        <translation>Looking for CAN processor firmware updates…</translation>
+    </message>
+    <message>
+        <source>Устройство отключено, ПО CAN-процессора не передано</source>
+        <translation>Device disconnected, the CAN processor firmware was not sent</translation>
+    </message>
+</context>
+<context>
+    <name>LabelController</name>
+    <message>
+        <source>Для печати этикеток выберите принтер: печать в файл не подходит. Принтер этикеток не изменён.</source>
+        <translation>Choose a printer for the labels: printing to a file will not do. The label printer is unchanged.</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>OfflineController</name>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsFileTexts</name>
+    <message>
+        <source>В файле «%1» нет %2 настроек этого устройства (ID/подномер: %3). Они сохранили прежние значения; остальные настройки загружены из файла.</source>
+        <translation>“%1” lacks %2 of this device&apos;s settings (ID/sub-ID: %3). They keep their previous values; the other settings were loaded from the file.</translation>
+    </message>
+    <message>
+        <source>В файле «%1» нет ни одной настройки этого устройства. Настройки не загружены.</source>
+        <translation>“%1” holds none of this device&apos;s settings. No settings were loaded.</translation>
+    </message>
+    <message>
+        <source>Не удается открыть файл</source>
+        <translation>Cannot open the file</translation>
+    </message>
+    <message>
+        <source>Подпись файла «%1» не совпадает с его содержимым: файл повреждён, обрезан или подписан другим ключом. Настройки не загружены.</source>
+        <translation>The signature of “%1” does not match its content: the file is damaged, cut short or signed with another key. No settings were loaded.</translation>
+    </message>
+    <message>
+        <source>Файл «%1» не является файлом настроек. Настройки не загружены.</source>
+        <translation>“%1” is not a settings file. No settings were loaded.</translation>
+    </message>
+    <message>
+        <source>Файл «%1» обрезан: его последняя запись неполная. Настройки не загружены.</source>
+        <translation>“%1” is cut short: its last record is incomplete. No settings were loaded.</translation>
+    </message>
+</context>
+<context>
+    <name>UploadController</name>
+    <message>
+        <source>Восстановить из резервной копии</source>
+        <translation>Restore from the backup</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Настройка</source>
+        <translation>Setting</translation>
+    </message>
+    <message>
+        <source>Настройки не переданы</source>
+        <translation>Settings not uploaded</translation>
+    </message>
+    <message>
+        <source>Настройки не переданы: настройки устройства не изменены.</source>
+        <translation>The settings were not uploaded: the device&apos;s settings are unchanged.</translation>
+    </message>
+    <message>
+        <source>Настройки отличаются</source>
+        <translation>Settings differ</translation>
+    </message>
+    <message>
+        <source>Настройки переданы</source>
+        <translation>Settings uploaded</translation>
+    </message>
+    <message>
+        <source>Настройки переданы и проверены</source>
+        <translation>Settings uploaded and verified</translation>
+    </message>
+    <message>
+        <source>Настройки переданы, но не проверены</source>
+        <translation>Settings uploaded but not verified</translation>
+    </message>
+    <message>
+        <source>Настройки переданы, но прочитать их обратно не удалось: устройство не ответило</source>
+        <translation>Settings uploaded, but they could not be read back: the device did not answer</translation>
+    </message>
+    <message>
+        <source>Настройки переданы, но устройство хранит их иначе</source>
+        <translation>Settings uploaded, but the device holds them differently</translation>
+    </message>
+    <message>
+        <source>Настройки переданы, проверка отменена</source>
+        <translation>Settings uploaded, verification cancelled</translation>
+    </message>
+    <message>
+        <source>Настройки устройства до передачи сохранены в резервной копии:
+%1</source>
+        <translation>The device&apos;s settings before the upload were kept in a backup:
+%1</translation>
+    </message>
+    <message>
+        <source>Настройки устройства перед передачей сохранены в резервной копии:
+%1
+Её можно открыть как любой файл настроек.</source>
+        <translation>The device's settings before the upload were saved in a backup:
+%1
+It can be opened like any settings file.</translation>
+    </message>
+    <message>
+        <source>Настройки, прочитанные из устройства после передачи, отличаются от переданных:</source>
+        <translation>The settings read back from the device after the upload differ from those sent:</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить резервную копию настроек устройства. Передать настройки без резервной копии?</source>
+        <translation>The device's settings could not be backed up. Upload the settings without a backup?</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Передано</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>Передать снова</source>
+        <translation>Send again</translation>
+    </message>
+    <message>
+        <source>Передать устройству настройки, которые оно хранило до передачи</source>
+        <translation>Send the device the settings it held before the upload</translation>
+    </message>
+    <message>
+        <source>Передать устройству переданные настройки ещё раз</source>
+        <translation>Send the settings that were sent to the device once more</translation>
+    </message>
+    <message>
+        <source>Передача настроек прервана: устройство могло принять их частично. Подключите устройство снова и проверьте или передайте настройки ещё раз.</source>
+        <translation>The settings upload was interrupted: the device may have taken part of them. Connect the device again, then check the settings or upload them once more.</translation>
+    </message>
+    <message>
+        <source>Подзапись</source>
+        <translation>Sub-record</translation>
+    </message>
+    <message>
+        <source>Подтверждение</source>
+        <translation>Confirmation</translation>
+    </message>
+    <message>
+        <source>Поле</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>Поле, которого нет на страницах</source>
+        <translation>A field no page shows</translation>
+    </message>
+    <message>
+        <source>Попытка передачи пустых настроек</source>
+        <translation>No settings to write: read them from the device or load a file first</translation>
+    </message>
+    <message>
+        <source>Прочитано</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Резервная копия настроек устройства перед передачей не сохранена.</source>
+        <translation>No backup of the device's settings was saved before the upload.</translation>
+    </message>
+    <message>
+        <source>Сохранение резервной копии настроек устройства</source>
+        <translation>Saving a backup of the device's settings</translation>
+    </message>
+    <message>
+        <source>исправленных при загрузке значений: %1</source>
+        <translation>values adjusted on loading: %1</translation>
+    </message>
+    <message>
+        <source>прежние настройки устройства в резервной копии %1</source>
+        <translation>the device&apos;s previous settings are in the backup %1</translation>
+    </message>
+</context>
+<context>
+    <name>WorkCare</name>
+    <message>
+        <source>Выберите файл настроек</source>
+        <translation>Choose a settings file</translation>
+    </message>
+    <message>
+        <source>Загрузить настройки из файла</source>
+        <translation>Load settings from file</translation>
+    </message>
+    <message>
+        <source>Настройки загружены не полностью</source>
+        <translation>Settings loaded in part</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Сохранить настройки в файл</source>
+        <translation>Save settings to file</translation>
+    </message>
+    <message>
+        <source>Файлы настроек (*.psf)</source>
+        <translation>Settings files (*.psf)</translation>
     </message>
 </context>
 </TS>

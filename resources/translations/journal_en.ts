@@ -141,7 +141,7 @@
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
+    <name>WorkCare</name>
     <message>
         <source>Журнал заданий…</source>
         <translation>Job journal…</translation>

@@ -135,26 +135,26 @@ Made in Russia</translation>
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
+    <name>LabelController</name>
     <message>
-        <source>Производственная линия</source>
-        <translation>Production line</translation>
-    </message>
-    <message>
-        <source>Печать этикеток на странице диагностики</source>
-        <translation>Label printing on the diagnostics page</translation>
+        <source>Дождитесь пока будет считан IMEI</source>
+        <translation>Wait until the IMEI has been read</translation>
     </message>
     <message>
         <source>Не заданы настройки принтера для печати больших этикеток</source>
         <translation>The printer for large labels is not set up</translation>
     </message>
     <message>
-        <source>Устройство не подключено</source>
-        <translation>The device is not connected</translation>
+        <source>Печать этикеток на странице диагностики</source>
+        <translation>Label printing on the diagnostics page</translation>
     </message>
     <message>
-        <source>Дождитесь пока будет считан IMEI</source>
-        <translation>Wait until the IMEI has been read</translation>
+        <source>Производственная линия</source>
+        <translation>Production line</translation>
+    </message>
+    <message>
+        <source>Устройство не подключено</source>
+        <translation>The device is not connected</translation>
     </message>
     <message>
         <source>Этикетка не напечатана: %1</source>

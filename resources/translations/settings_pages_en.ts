@@ -29,4 +29,11 @@
 </translation>
     </message>
 </context>
+<context>
+    <name>CanUpdateController</name>
+    <message>
+        <source>Обновить ПО CAN-процессора</source>
+        <translation>Update the CAN processor firmware</translation>
+    </message>
+</context>
 </TS>

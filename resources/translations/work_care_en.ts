@@ -2,26 +2,26 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="ru_RU">
 <context>
-    <name>MainWindow</name>
+    <name>WorkCare</name>
     <message>
-        <source>Файл</source>
-        <translation>File</translation>
+        <source>Настройки изменены, но не переданы в устройство и не сохранены в файл.</source>
+        <translation>The settings have been changed but neither sent to the device nor saved to a file.</translation>
     </message>
     <message>
-        <source>Последние файлы</source>
-        <translation>Recent files</translation>
+        <source>Не сохранять</source>
+        <translation>Don&apos;t save</translation>
     </message>
     <message>
         <source>Несохранённые изменения</source>
         <translation>Unsaved changes</translation>
     </message>
     <message>
-        <source>Настройки изменены, но не переданы в устройство и не сохранены в файл.</source>
-        <translation>The settings have been changed but neither sent to the device nor saved to a file.</translation>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
     </message>
     <message>
-        <source>Сохранить изменения в файл настроек?</source>
-        <translation>Save the changes to a settings file?</translation>
+        <source>Последние файлы</source>
+        <translation>Recent files</translation>
     </message>
     <message>
         <source>Сохранить</source>
@@ -29,12 +29,12 @@
         <translation>Save</translation>
     </message>
     <message>
-        <source>Не сохранять</source>
-        <translation>Don&apos;t save</translation>
+        <source>Сохранить изменения в файл настроек?</source>
+        <translation>Save the changes to a settings file?</translation>
     </message>
     <message>
-        <source>Отмена</source>
-        <translation>Cancel</translation>
+        <source>Файл</source>
+        <translation>File</translation>
     </message>
     <message>
         <source>Файл «%1» не найден, он убран из списка последних файлов.</source>

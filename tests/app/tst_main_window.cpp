@@ -43,6 +43,9 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTemporaryDir>
+#include <QMenu>
+#include <QAction>
+#include <QAbstractButton>
 #include <QtTest>
 
 #include <functional>
@@ -71,6 +74,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase() { QDir::setCurrent(previous_); }
     void start_state();
+    void features_follow_the_language_data();
+    void features_follow_the_language();
     void device_selection();
     void description_in_russian();
     void empty_device_list();
@@ -131,6 +136,44 @@ void TestMainWindow::start_state()
     QMetaObject::invokeMethod(rig.window.get(), "on_UpdateFirmware_clicked");
     QCOMPARE(box.title, QStringLiteral("Загрузка невозможна"));
     QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
+}
+
+// Each feature's own widgets take the language the user switches to, and back.
+void TestMainWindow::features_follow_the_language_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ru");
+    QTest::addColumn<QString>("en");
+    QTest::newRow("production line") << "ProductionLine" << "Производственная линия" << "Production line";
+    QTest::newRow("new settings") << "NewSettings" << "Новые настройки для типа…" << "New settings for type…";
+    QTest::newRow("file menu") << "FileMenu" << "Файл" << "File";
+    QTest::newRow("recent files") << "RecentFiles" << "Последние файлы" << "Recent files";
+    QTest::newRow("journal") << "JournalAction" << "Журнал заданий…" << "Job journal…";
+    QTest::newRow("help menu") << "HelpMenu" << "Справка" << "Help";
+    QTest::newRow("about") << "AboutAction" << "О программе" << "About";
+}
+
+void TestMainWindow::features_follow_the_language()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, ru);
+    QFETCH(QString, en);
+    Rig rig({36});
+    const auto text = [&] {
+        QObject *o = rig.window->findChild<QObject *>(name);
+        if (auto *menu = qobject_cast<QMenu *>(o))
+            return menu->title();
+        if (auto *action = qobject_cast<QAction *>(o))
+            return action->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(o))
+            return button->text();
+        return QStringLiteral("(no %1)").arg(name);
+    };
+    QCOMPARE(text(), ru);
+    rig.set_language(1);
+    QCOMPARE(text(), en);
+    rig.set_language(0);
+    QCOMPARE(text(), ru);
 }
 
 void TestMainWindow::device_selection()

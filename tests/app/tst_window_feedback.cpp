@@ -89,11 +89,40 @@ private slots:
         QCOMPARE(rig.status(), QStringLiteral("Настройки загружены"));
     }
 
-    // A firmware the tracker refuses is reported in a message, and the status
-    // keeps the engine's text.
+    // A firmware the tracker refuses is reported in a message, with the
+    // tracker's reason in the window's language, and the status keeps the
+    // engine's text.
+    void refused_firmware_is_reported_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("ru") << 0 << "Обновление прошивки"
+                            << "Передать прошивку «refused.pbf» (%1 байт) в устройство %2?\n"
+                               "На время обновления связь с устройством прервётся."
+                            << "Ошибка" << "Ошибка загрузки прошивки"
+                            << "Устройство отклонило файл: подпись не подходит. Файл повреждён или предназначен не "
+                               "для этого устройства.";
+        QTest::newRow("en") << 1 << "Firmware update"
+                            << "Upload the firmware “refused.pbf” (%1 bytes) to the device %2?\n"
+                               "The connection to the device is interrupted during the update."
+                            << "Error" << "Ошибка загрузки прошивки"  // Russian in every language
+                            << "The device refused the file: its signature does not fit (damaged, or for another "
+                               "device).";
+    }
     void refused_firmware_is_reported()
     {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, asked);
+        QFETCH(QString, error);
+        QFETCH(QString, failure);
+        QFETCH(QString, reason);
         Rig rig({36});
+        rig.set_language(language);
         // The co-processor's information is read after connecting; the fault
         // below is for the firmware, so that read must be over first.
         QueuedSpy done(rig.window->engine(), &usb_handler::operation_done);
@@ -121,16 +150,14 @@ private slots:
         rig.find<QCommandLinkButton>("UpdateFirmware")->click();
         QVERIFY(QTest::qWaitFor([&] { return rig.script.done() && !box.text.isEmpty(); }, kWait));
         // Asked first, naming the file, its size and the device.
-        QCOMPARE(question.title, QStringLiteral("Обновление прошивки"));
-        QCOMPARE(question.text, QStringLiteral("Передать прошивку «refused.pbf» (%1 байт) в устройство %2?\n"
-                                               "На время обновления связь с устройством прервётся.")
-                                    .arg(QLocale().toString(3000), QString::fromLatin1(kImei36 + ": simulated")));
-        QCOMPARE(box.title, QStringLiteral("Ошибка"));
+        QCOMPARE(question.title, title);
+        QCOMPARE(question.text,
+                 asked.arg(QLocale().toString(3000), QString::fromLatin1(kImei36 + ": simulated")));
+        QCOMPARE(box.title, error);
         // Said why, where the device said it.
-        QCOMPARE(box.text, QStringLiteral("Ошибка загрузки прошивки\nУстройство отклонило файл: подпись не подходит. "
-                                          "Файл повреждён или предназначен не для этого устройства."));
+        QCOMPARE(box.text, failure + QStringLiteral("\n") + reason);
         QTest::qWait(1500);
-        QCOMPARE(rig.status(), QStringLiteral("Ошибка загрузки прошивки"));
+        QCOMPARE(rig.status(), failure);
         QVERIFY(rig.script.unexpected.isEmpty());
         QVERIFY(rig.find<QCommandLinkButton>("UpdateFirmware")->isEnabled());
     }
