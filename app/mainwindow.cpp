@@ -53,7 +53,6 @@ struct MainWindow::Frame : WindowFrame {
     void end_transfer() override { w->end_transfer(); }
     void transfer_done(int operation, int result) override { w->transfer_done(operation, result); }
     void set_progress(int percent) override { w->progress_bar->setValue(percent); }
-    void refresh_offers() override { w->set_device_widgets_enabled(); }
     void refresh_title() override { w->set_title(); }
     void settings_arrived() override { w->settings_arrived(); }
     void show_arrival(const TNormalised &arrival) override { w->show_arrival(arrival); }

@@ -33,8 +33,6 @@ public:
     virtual void end_transfer() = 0;
     virtual void transfer_done(int operation, int result) = 0;
     virtual void set_progress(int percent) = 0;
-    // What is offered follows the device and the transfer under way.
-    virtual void refresh_offers() = 0;
     virtual void refresh_title() = 0;
 
     // Settings arrived in the image: the pages show them, changes count from them.
