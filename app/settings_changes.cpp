@@ -1,7 +1,7 @@
 #include "settings_changes.h"
 
 #include "device_data.h"
-#include "record_layouts.h"
+#include "field_text.h"
 #include "settings_blob.h"
 #include "settings_compare.h"
 #include "settings_file.h"

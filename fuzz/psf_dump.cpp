@@ -5,7 +5,7 @@
 
 #include "device_caps.h"
 #include "psf_decode.h"
-#include "record_layouts.h"
+#include "field_text.h"
 #include "settings_blob.h"
 
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "setting_values.h"
 
 #include "field_bytes.h"
+#include "field_text.h"
 #include "settings_normalise.h"
 #include "text_codec.h"
 
@@ -38,55 +39,6 @@ bool parse_hex(const QString &text, QByteArray *bytes)
         if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
             return false;
     *bytes = QByteArray::fromHex(text.toLatin1());
-    return true;
-}
-
-QString escape_text(const QString &t)
-{
-    QString out;
-    for (const QChar c : t) {
-        switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    return out;
-}
-
-bool unescape_text(const QString &t, QString *out)
-{
-    out->clear();
-    for (int i = 0; i < t.size(); ++i) {
-        if (t.at(i) != QLatin1Char('\\')) {
-            *out += t.at(i);
-            continue;
-        }
-        if (++i >= t.size())
-            return false;
-        switch (t.at(i).unicode()) {
-        case '\\': *out += QLatin1Char('\\'); break;
-        case 'n': *out += QLatin1Char('\n'); break;
-        case 'r': *out += QLatin1Char('\r'); break;
-        case 't': *out += QLatin1Char('\t'); break;
-        case 'x': {
-            bool ok = false;
-            const uint code = t.mid(i + 1, 2).toUInt(&ok, 16);
-            if (!ok || t.mid(i + 1, 2).size() != 2 || code == 0)
-                return false;
-            *out += QChar(code);
-            i += 2;
-            break;
-        }
-        default: return false;
-        }
-    }
     return true;
 }
 
@@ -207,60 +159,6 @@ QString mask_words(const char *mask)
                               : QCoreApplication::translate("SettingValues", "%1 and %2").arg(literals, count);
 }
 
-QString float_text(float f)
-{
-    // The shortest decimal that reads back as the same number.
-    for (int digits = 1; digits <= 9; ++digits) {
-        const QString t = QString::number(double(f), 'g', digits);
-        if (t.toFloat() == f)
-            return t;
-    }
-    return QString::number(double(f), 'g', 9);
-}
-
-// The friendly text of a field, which set_setting_value must take back to the
-// same bytes for it to be given.
-QString friendly_text(const TNamedSetting &s, const TDeviceCaps &caps, const QByteArray &r)
-{
-    const TRecordField &f = *s.field;
-    const quint64 v = f.width <= 8 ? field_uint(r, f.offset, f.width) : 0;
-    const FieldEditor editor = editor_of(s, caps);
-    switch (f.kind) {
-    case FieldKind::UInt:
-        if (editor == FieldEditor::Choice && v < f.text_count)
-            return QString::fromUtf8(f.texts[v].en);
-        return QString::number(v);
-    case FieldKind::Parameter:
-        return QString::number(v);
-    case FieldKind::Flag:
-        return v == 0 ? QStringLiteral("off") : v == 1 ? QStringLiteral("on") : QString::number(v);
-    case FieldKind::PinUse:
-        return v == 1 ? QStringLiteral("no") : v == 2 ? QStringLiteral("yes") : QString::number(v);
-    case FieldKind::Enum:
-        return v < f.text_count ? QString::fromUtf8(f.texts[v].en) : QString::number(v);
-    case FieldKind::Float: {
-        const quint32 bits = quint32(v);
-        float x;
-        std::memcpy(&x, &bits, sizeof x);
-        return float_text(x);
-    }
-    case FieldKind::Text: {
-        const QByteArray raw = r.mid(f.offset, f.width);
-        const int nul = raw.indexOf('\0');
-        return escape_text(decode_cp1251(nul < 0 ? raw : raw.left(nul)));
-    }
-    case FieldKind::Identifier: {
-        QString hex;
-        for (int i = f.width - 1; i >= 0; --i)
-            hex += QStringLiteral("%1").arg(quint8(r.at(f.offset + i)), 2, 16, QLatin1Char('0')).toUpper();
-        return hex;
-    }
-    case FieldKind::Raw:
-        break;
-    }
-    return QStringLiteral("hex:") + QString::fromLatin1(r.mid(f.offset, f.width).toHex());
-}
-
 // The number range a shown field's page takes; false for fields without one.
 bool page_range(const TNamedSetting &s, const TDeviceCaps &caps, qint64 *low, qint64 *high, bool *zero_off)
 {
@@ -343,7 +241,7 @@ QString setting_value_text(const TNamedSetting &s, const TDeviceCaps &caps, cons
     const QString hex = QStringLiteral("hex:") + QString::fromLatin1(record.mid(f.offset, f.width).toHex());
     if (f.offset + f.width > record.size())
         return hex;
-    const QString friendly = friendly_text(s, caps, record);
+    const QString friendly = field_text(*s.field, record);
     if (friendly.startsWith(QLatin1String("hex:")))
         return friendly;
     // Only a text that gives these very bytes back.
@@ -352,6 +250,16 @@ QString setting_value_text(const TNamedSetting &s, const TDeviceCaps &caps, cons
     if (!set_setting_value(s, caps, friendly, &again, &error) || again != record)
         return hex;
     return friendly;
+}
+
+bool setting_value_exact(const TNamedSetting &s, const TDeviceCaps &caps, const QByteArray &record)
+{
+    const TRecordField &f = *s.field;
+    if (f.offset + f.width > record.size())
+        return false;
+    QByteArray again = record;
+    QString error;
+    return set_setting_value(s, caps, field_text(f, record), &again, &error) && again == record;
 }
 
 QString setting_allowed(const TNamedSetting &s, const TDeviceCaps &caps)
@@ -393,11 +301,15 @@ QString setting_allowed(const TNamedSetting &s, const TDeviceCaps &caps)
             t += QCoreApplication::translate("SettingValues", " matching %1").arg(QString::fromLatin1(f.pattern));
         if (editor == FieldEditor::Line && f.input_mask)
             t = mask_words(f.input_mask);
-        if (f.not_empty)
+        if (f.min_length > 1)
+            t = QCoreApplication::translate("SettingValues", "exactly %1 digits").arg(f.min_length);
+        else if (f.min_length == 1)
             t += QCoreApplication::translate("SettingValues", ", not empty");
         return t;
     }
     case FieldKind::Identifier:
+        if (line_form(f) == LineForm::HexBytes)
+            return QCoreApplication::translate("SettingValues", "up to %1 hexadecimal digits in pairs, most significant first; fewer fill from the most significant byte").arg(2 * f.width);
         return QCoreApplication::translate("SettingValues", "up to %1 hexadecimal digits, most significant first").arg(2 * f.width);
     case FieldKind::Enum:
     case FieldKind::Raw: break;
@@ -463,51 +375,40 @@ bool write_value(const TNamedSetting &s, const TDeviceCaps &caps, const QString 
         break;
     }
     case FieldKind::Float: {
-        bool ok = false;
-        const double d = text.toDouble(&ok);
-        if (!ok || !std::isfinite(d) || std::fabs(d) > double(FLT_MAX))
+        // As the page's line reads it.
+        bool whole = false;
+        const QByteArray bytes = line_bytes(LineForm::Float, text, 4, &whole);
+        if (!whole)
             return refuse();
         if (editor == FieldEditor::Line && f.pattern && !full_match(f.pattern, text))
             return refuse();
-        const float x = float(d);
-        quint32 bits;
-        std::memcpy(&bits, &x, sizeof bits);
-        put_field_uint(r, f.offset, f.width, bits);
+        r.replace(f.offset, f.width, bytes);
         break;
     }
     case FieldKind::Text: {
         QString t;
-        if (!unescape_text(text, &t))
+        if (!unescape_field_text(text, &t))
             return refuse();
-        const QByteArray bytes = encode_cp1251(t);
-        if (bytes.size() > f.width - 1 || decode_cp1251(bytes) != t || bytes.contains('\0'))
+        bool whole = false;
+        const QByteArray bytes = line_bytes(LineForm::Text, t, f.width - 1, &whole);
+        if (!whole)
             return refuse();
         if (editor == FieldEditor::Line && f.pattern && !t.isEmpty() && !full_match(f.pattern, t))
             return refuse();
         if (editor == FieldEditor::Line && f.input_mask && !mask_accepts(f.input_mask, t))
             return refuse();
-        // A PIN is not taken away (an image that never had one, as made new, keeps none).
-        if (f.not_empty && t.isEmpty() && r.at(f.offset) != '\0')
+        if (t.size() < f.min_length)
             return refuse();
-        r.replace(f.offset, f.width, bytes + QByteArray(f.width - bytes.size(), '\0'));
+        r.replace(f.offset, f.width, bytes + QByteArray(1, '\0'));
         break;
     }
     case FieldKind::Identifier: {
-        QString hex = text;
-        if (hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            hex = hex.mid(2);
-        if (hex.isEmpty() || hex.size() > 2 * f.width)
+        // Filled as the page's line fills it, and only with what it stores as typed.
+        bool whole = false;
+        const QByteArray bytes = line_bytes(line_form(f), text, f.width, &whole);
+        if (!whole)
             return refuse();
-        if (hex.size() % 2)
-            hex.prepend(QLatin1Char('0'));
-        QByteArray bytes;
-        if (!parse_hex(hex, &bytes))
-            return refuse();
-        // Most significant first as written; stored least significant first.
-        QByteArray stored(f.width, '\0');
-        for (int i = 0; i < bytes.size(); ++i)
-            stored[i] = bytes.at(bytes.size() - 1 - i);
-        r.replace(f.offset, f.width, stored);
+        r.replace(f.offset, f.width, bytes);
         break;
     }
     case FieldKind::Raw: {

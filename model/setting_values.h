@@ -39,6 +39,11 @@ QVector<TNamedSetting> named_settings(const SettingRecords &records);
 // its bytes, "hex:0a00".
 QString setting_value_text(const TNamedSetting &s, const TDeviceCaps &caps, const QByteArray &record);
 
+// Whether the field's text as its page shows it (field_text) sets these very
+// bytes again: false for a value beyond the page's range, or bytes the page
+// would change once shown.
+bool setting_value_exact(const TNamedSetting &s, const TDeviceCaps &caps, const QByteArray &record);
+
 // Writes `text` into the field of `record`; false with *error, saying what is
 // allowed, when it is not a value the field's page could show. "hex:..." gives
 // the field's bytes as they are stored, for any field.

@@ -1,7 +1,7 @@
 #include "settings_compare.h"
 
 #include "device_data.h"
-#include "record_layouts.h"
+#include "field_text.h"
 #include "settings_blob.h"
 
 #include <QHash>
@@ -91,8 +91,8 @@ QList<TSettingDifference> compare_setting_record(quint16 id, quint16 sub, const 
         if (is_secret_field(f))
             out.append({id, sub, name, QStringLiteral("(hidden)"), QStringLiteral("(hidden)"), f.offset, f.width, &f});
         else
-            out.append({id, sub, name, one_line(decode_field(f, sent, english)),
-                        one_line(decode_field(f, read, english)), f.offset, f.width, &f});
+            out.append({id, sub, name, one_line(quoted_field_text(f, sent, english)),
+                        one_line(quoted_field_text(f, read, english)), f.offset, f.width, &f});
     }
     // Bytes no field names still count.
     for (int i = 0; i < sent.size(); ++i) {

@@ -172,7 +172,7 @@ const TRecordField kDevicePin[] = {
     // Without it the tracker's settings count as empty, and nothing sends them.
     line(0, 5, K::Text, "device_pin", QT_TRANSLATE_NOOP("SettingsSchema", "Пин-код доступа к устройству:"))
         .masked("0000;-")
-        .required(),
+        .required(4),
 };
 const TRecordField kPinProtect[] = {
     check(0, "pin_protects_commands", QT_TRANSLATE_NOOP("SettingsSchema", "Защитить устройство пин-кодом при использовании USB, Bluetooth, SMS-команд:")),

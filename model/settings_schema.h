@@ -87,7 +87,7 @@ struct TRecordField {
     const char *input_mask = nullptr;
     const char *pattern = nullptr;
     qint8 decimals = -1;
-    bool not_empty = false;  // a text that may not be left empty (the device's PIN)
+    quint8 min_length = 0;  // the fewest characters a text takes (the device's PIN: all four)
 
     // Modifiers for the table.
     constexpr TRecordField with_texts(const TEnumText *t, quint8 n) const
@@ -116,10 +116,10 @@ struct TRecordField {
         return f;
     }
 
-    constexpr TRecordField required() const
+    constexpr TRecordField required(quint8 characters = 1) const
     {
         TRecordField f = *this;
-        f.not_empty = true;
+        f.min_length = characters;
         return f;
     }
     constexpr TRecordField masked(const char *mask) const

@@ -3,6 +3,7 @@
 // Every edit goes straight into the image; Get_data shows the image again.
 #pragma once
 
+#include "field_text.h"
 #include "setting_field.h"
 
 #include <QString>
@@ -31,8 +32,6 @@ class line_edit_widget : public QWidget
 
 public:
     explicit line_edit_widget(const TLineEditParams &params, QWidget *parent = nullptr);
-    // A float as text with at most `decimals` fixed decimals, trailing zeros dropped.
-    static QString fixed_text(float value, int decimals);
 
     void set_editable(bool editable);
     QLineEdit *editor() const { return edit; }
@@ -43,9 +42,6 @@ public:
     const QString &label_text() const { return params.label; }
     const QString &tooltip_text() const { return params.tooltip; }
 
-    // The decimal text of a float that reads back as exactly the same float.
-    static QString float_text(float value);
-
 public slots:
     void Get_data();
     void Clear();
@@ -53,6 +49,7 @@ public slots:
 
 private:
     int width() const;
+    LineForm form() const;
 
     TLineEditParams params;
     QLabel *label_ = nullptr;

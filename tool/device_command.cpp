@@ -635,20 +635,21 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
             if (status != EXIT_OK)
                 return status;
         }
-        QJsonObject settings;
+        QJsonObject settings, raw;
         for (const QString &arg : a.mid(1)) {
             const QString setting = arg.section(QLatin1Char('='), 0, 0);
-            QString value, error;
-            QJsonValue json;
-            if (!named_value(records, type, setting, &value, &error, &json))
+            QString error;
+            TSettingValue value;
+            if (!named_value(records, type, setting, &value, &error))
                 return fail(error, EXIT_VALUE_REFUSED);
-            settings.insert(setting, json);
+            insert_setting(&settings, &raw, setting, value);
             if (name == QLatin1String("get") && !json_output())
-                out() << setting << '=' << value << '\n';
+                out() << setting << '=' << value.text << '\n';
         }
         out().flush();
         report(QStringLiteral("type"), type);
         report(QStringLiteral("settings"), settings);
+        report(QStringLiteral("raw"), raw);
         if (name == QLatin1String("get"))
             return EXIT_OK;
         // What the tracker holds, changed by name, goes back guarded; the

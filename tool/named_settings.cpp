@@ -1,6 +1,7 @@
 #include "named_settings.h"
 
 #include "device_data.h"
+#include "field_text.h"
 #include "messages.h"
 #include "settings_blob.h"
 
@@ -10,22 +11,10 @@
 #include <QMap>
 #include <QSet>
 
+#include <cmath>
 #include <tuple>
 
 namespace {
-
-// Numbers go to JSON as numbers, everything else as the text the tools show.
-bool numeric_kind(FieldKind kind)
-{
-    return kind == FieldKind::UInt || kind == FieldKind::Parameter || kind == FieldKind::Float;
-}
-
-bool plain_number(const QString &text)
-{
-    bool ok = false;
-    text.toDouble(&ok);
-    return ok && !text.isEmpty() && (text.at(0).isDigit() || text.at(0) == QLatin1Char('-'));
-}
 
 // The keys that an object of `json` (well-formed) names more than once, which
 // a JSON object would keep only the last of.
@@ -87,6 +76,23 @@ QString not_text(const QByteArray &text)
     return QString();
 }
 
+// The bytes beside a value stand for it while the value is still what they
+// show; a value edited since says what is meant.
+bool raw_still_meant(const QString &name, const QJsonValue &value, const QString &hex)
+{
+    const TRecordLayout *record = nullptr;
+    const TRecordField *field = nullptr;
+    quint16 id = 0, sub = 0;
+    if (!find_setting_name(name, &record, &field, &id, &sub))
+        return false;
+    const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+    if (bytes.size() != field->width || QString::fromLatin1(bytes.toHex()) != hex.toLower())
+        return true;  // refused as bytes, with what the field takes
+    QByteArray r(record->size, '\0');
+    r.replace(field->offset, field->width, bytes);
+    return field_json(*field, r) == value;
+}
+
 } // namespace
 
 bool parse_assignment(const QString &arg, QPair<QString, QString> *assignment, QString *error)
@@ -131,23 +137,32 @@ bool apply_assignments(SettingRecords &records, int device_type, const SettingAs
     return true;
 }
 
-bool named_value(const SettingRecords &records, int device_type, const QString &name, QString *value,
-                 QString *error, QJsonValue *json)
+TSettingValue setting_value(const TNamedSetting &s, const TDeviceCaps &caps, const QByteArray &record)
+{
+    TSettingValue v;
+    v.text = field_text(*s.field, record);
+    v.json = field_json(*s.field, record);
+    v.exact = setting_value_exact(s, caps, record);
+    if (!v.exact)
+        v.raw = QString::fromLatin1(record.mid(s.field->offset, s.field->width).toHex());
+    return v;
+}
+
+bool named_value(const SettingRecords &records, int device_type, const QString &name, TSettingValue *value,
+                 QString *error)
 {
     TNamedSetting s;
     if (!find_named_setting(records, name, &s, error, device_type))
         return false;
-    *value = setting_value_text(s, caps_of(device_type), records.value({s.id, s.sub}));
-    if (json)
-        *json = setting_json_value(s, *value);
+    *value = setting_value(s, caps_of(device_type), records.value({s.id, s.sub}));
     return true;
 }
 
-QJsonValue setting_json_value(const TNamedSetting &s, const QString &text)
+void insert_setting(QJsonObject *settings, QJsonObject *raw, const QString &name, const TSettingValue &value)
 {
-    if (numeric_kind(s.field->kind) && plain_number(text))
-        return text.toDouble();
-    return text;
+    settings->insert(name, value.json);
+    if (!value.exact)
+        raw->insert(name, value.raw);
 }
 
 QString settings_as_ini(const SettingRecords &records, const TDeviceCaps &caps, int device_type)
@@ -155,10 +170,17 @@ QString settings_as_ini(const SettingRecords &records, const TDeviceCaps &caps, 
     QString out = QStringLiteral("; Pexo tracker settings by name ('pexo-tool schema' describes each)\n"
                                  "type = %1\n").arg(device_type);
     for (const TNamedSetting &s : named_settings(records)) {
-        const QString v = setting_value_text(s, caps, records.value({s.id, s.sub}));
+        const QByteArray &record = records.value({s.id, s.sub});
+        const TSettingValue v = setting_value(s, caps, record);
+        if (!v.exact) {
+            // The bytes go as they are; the page would show them so.
+            out += QStringLiteral("; %1 shows %2\n").arg(s.name, quoted_field_text(*s.field, record));
+            out += s.name + QStringLiteral(" = hex:") + v.raw + QLatin1Char('\n');
+            continue;
+        }
         // Texts quoted, so that their spaces at either end stay.
-        const bool quoted = s.field->kind == FieldKind::Text && !v.startsWith(QLatin1String("hex:"));
-        out += s.name + QStringLiteral(" = ") + (quoted ? QLatin1Char('"') + v + QLatin1Char('"') : v)
+        const bool quoted = s.field->kind == FieldKind::Text;
+        out += s.name + QStringLiteral(" = ") + (quoted ? QLatin1Char('"') + v.text + QLatin1Char('"') : v.text)
                + QLatin1Char('\n');
     }
     return out;
@@ -166,17 +188,17 @@ QString settings_as_ini(const SettingRecords &records, const TDeviceCaps &caps, 
 
 QJsonObject settings_as_json(const SettingRecords &records, const TDeviceCaps &caps, int device_type)
 {
-    QJsonObject settings;
-    for (const TNamedSetting &s : named_settings(records)) {
-        settings.insert(s.name, setting_json_value(s, setting_value_text(s, caps, records.value({s.id, s.sub}))));
-    }
+    QJsonObject settings, raw;
+    for (const TNamedSetting &s : named_settings(records))
+        insert_setting(&settings, &raw, s.name, setting_value(s, caps, records.value({s.id, s.sub})));
     QJsonObject o;
     o.insert(QStringLiteral("type"), device_type);
     o.insert(QStringLiteral("settings"), settings);
+    o.insert(QStringLiteral("raw"), raw);
     return o;
 }
 
-QString json_setting_text(const QJsonValue &value)
+QString json_setting_text(const QString &name, const QJsonValue &value)
 {
     if (value.isString())
         return value.toString();
@@ -184,6 +206,21 @@ QString json_setting_text(const QJsonValue &value)
         return value.toBool() ? QStringLiteral("on") : QStringLiteral("off");
     if (value.isDouble()) {
         const double d = value.toDouble();
+        const TRecordLayout *record = nullptr;
+        const TRecordField *field = nullptr;
+        quint16 id = 0, sub = 0;
+        // A decimal fraction as its page's line takes it: no exponent.
+        if (find_setting_name(name, &record, &field, &id, &sub) && field->kind == FieldKind::Float
+            && field->decimals >= 0 && std::isfinite(d)) {
+            QString text = QString::number(d, 'f', field->decimals);
+            if (text.contains(QLatin1Char('.'))) {
+                while (text.endsWith(QLatin1Char('0')))
+                    text.chop(1);
+                if (text.endsWith(QLatin1Char('.')))
+                    text.chop(1);
+            }
+            return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+        }
         if (d == double(qint64(d)) && std::abs(d) < 9.0e15)
             return QString::number(qint64(d));
         return QString::number(d, 'g', QLocale::FloatingPointShortest);
@@ -235,12 +272,19 @@ static bool read_settings_text(const QByteArray &text, SettingAssignments *assig
             return false;
         }
         const QJsonObject s = settings.toObject();
+        // The bytes of the values their text does not give back.
+        const QJsonObject raw = o.value(QStringLiteral("raw")).toObject();
         for (auto it = s.begin(); it != s.end(); ++it) {
+            const QJsonValue bytes = raw.value(it.key());
+            if (bytes.isString() && raw_still_meant(it.key(), it.value(), bytes.toString())) {
+                *assignments << qMakePair(it.key(), QStringLiteral("hex:") + bytes.toString());
+                continue;
+            }
             if (!it.value().isString() && !it.value().isDouble() && !it.value().isBool()) {
                 *error = PexoTool::tr("%1: a value is a string, a number or true/false").arg(it.key());
                 return false;
             }
-            *assignments << qMakePair(it.key(), json_setting_text(it.value()));
+            *assignments << qMakePair(it.key(), json_setting_text(it.key(), it.value()));
         }
         return true;
     }

@@ -20,18 +20,29 @@ bool parse_assignment(const QString &arg, QPair<QString, QString> *assignment, Q
 bool apply_assignments(SettingRecords &records, int device_type, const SettingAssignments &assignments,
                        QStringList *errors);
 
+// One setting's value: its text as the page shows it, the same as a JSON value
+// of the field's type, and whether that text gives back the bytes held (else
+// `raw` holds them in hex).
+struct TSettingValue {
+    QString text;
+    QJsonValue json;
+    bool exact = true;
+    QString raw;
+};
+TSettingValue setting_value(const TNamedSetting &s, const TDeviceCaps &caps, const QByteArray &record);
 // The value of one named setting; false with *error for an unknown name or one
 // the records lack.
-bool named_value(const SettingRecords &records, int device_type, const QString &name, QString *value,
-                 QString *error, QJsonValue *json = nullptr);
+bool named_value(const SettingRecords &records, int device_type, const QString &name, TSettingValue *value,
+                 QString *error);
+// Into an output's "settings" object, and its bytes into "raw" when its text
+// does not give them back.
+void insert_setting(QJsonObject *settings, QJsonObject *raw, const QString &name, const TSettingValue &value);
 
 // The whole settings as text.
 QString settings_as_ini(const SettingRecords &records, const TDeviceCaps &caps, int device_type);
 QJsonObject settings_as_json(const SettingRecords &records, const TDeviceCaps &caps, int device_type);
-// A setting's text as a JSON value: numbers as numbers, the rest as text.
-QJsonValue setting_json_value(const TNamedSetting &s, const QString &text);
-// A JSON value of a setting back to its text.
-QString json_setting_text(const QJsonValue &value);
+// A JSON value of the setting `name` back to its text.
+QString json_setting_text(const QString &name, const QJsonValue &value);
 // Reads either form, in UTF-8 (after a byte-order mark or not), lines ending
 // in LF or CRLF; *device_type is 0 when the text names none. False with
 // *error for bytes that are no text (a NUL, binary data), a JSON object that

@@ -6,7 +6,7 @@
 #include "json_output.h"
 #include "named_settings.h"
 #include "psf_decode.h"
-#include "record_layouts.h"
+#include "field_text.h"
 #include "settings_blob.h"
 #include "settings_file.h"
 #include "settings_type_match.h"
@@ -241,10 +241,9 @@ QJsonObject dump_json(const TPsfFile &file, int type)
         const QString why = psf_misfit(data, r);
         if (!why.isEmpty())
             record.insert(QStringLiteral("misfit"), why);
-        QJsonObject fields;
-        for (const auto &field : psf_fields(r))
-            fields.insert(field.first, field.second);
-        record.insert(QStringLiteral("fields"), fields);
+        const QJsonObject values = psf_record_json(r, type);
+        record.insert(QStringLiteral("fields"), values.value(QStringLiteral("fields")));
+        record.insert(QStringLiteral("raw"), values.value(QStringLiteral("raw")));
         records.append(record);
     }
     QJsonObject o;
@@ -292,14 +291,26 @@ int cmd_diff(const QStringList &args)
         return fail(error, s);
     const bool json = p.isSet(QStringLiteral("json"));
     QJsonArray differences;
-    auto differ_in = [&](const TPsfRecord &r, const QString &field, const QString &va, const QString &vb) {
+    const int type = file_type(p, a, false);
+    auto differ_in = [&](const TPsfRecord &r, const TPsfRecord &other, int index, const QString &field,
+                         const QString &va, const QString &vb) {
         if (json) {
             QJsonObject d;
-            d.insert(QStringLiteral("record"), psf_record_name(r));
-            if (!field.isEmpty())
+            d.insert(QStringLiteral("id"), r.id);
+            d.insert(QStringLiteral("sub"), r.sub);
+            if (index < 0) {
+                d.insert(QStringLiteral("field"), QStringLiteral("bytes"));
+                d.insert(QStringLiteral("a"), QString::fromLatin1(r.data.toHex()));
+                d.insert(QStringLiteral("b"), QString::fromLatin1(other.data.toHex()));
+            } else {
+                // Typed as dump and get give them, the bytes beside.
+                const TRecordField &f = record_layout(r.id)->fields[index];
                 d.insert(QStringLiteral("field"), field);
-            d.insert(QStringLiteral("a"), va);
-            d.insert(QStringLiteral("b"), vb);
+                d.insert(QStringLiteral("a"), field_json(f, r.data));
+                d.insert(QStringLiteral("b"), field_json(f, other.data));
+                d.insert(QStringLiteral("a_raw"), QString::fromLatin1(r.data.mid(f.offset, f.width).toHex()));
+                d.insert(QStringLiteral("b_raw"), QString::fromLatin1(other.data.mid(f.offset, f.width).toHex()));
+            }
             differences.append(d);
         } else if (field.isEmpty()) {
             out() << psf_record_name(r) << " bytes: " << va << " | " << vb << '\n';
@@ -310,7 +321,8 @@ int cmd_diff(const QStringList &args)
     auto only_in = [&](const TPsfRecord &r, const QString &path) {
         if (json) {
             QJsonObject d;
-            d.insert(QStringLiteral("record"), psf_record_name(r));
+            d.insert(QStringLiteral("id"), r.id);
+            d.insert(QStringLiteral("sub"), r.sub);
             d.insert(QStringLiteral("only_in"), path);
             differences.append(d);
         } else {
@@ -339,7 +351,8 @@ int cmd_diff(const QStringList &args)
             continue;
         const auto fa = psf_fields(r), fb = psf_fields(*other);
         if (fa.size() != fb.size()) {
-            differ_in(r, QString(), QString::fromLatin1(r.data.toHex(' ')), QString::fromLatin1(other->data.toHex(' ')));
+            differ_in(r, *other, -1, QString(), QString::fromLatin1(r.data.toHex(' ')),
+                      QString::fromLatin1(other->data.toHex(' ')));
             differ = true;
             continue;
         }
@@ -351,7 +364,8 @@ int cmd_diff(const QStringList &args)
                 if (r.data.mid(f.offset, f.width) == other->data.mid(f.offset, f.width))
                     continue;
             }
-            differ_in(r, fa[i].first, fa[i].second, fb[i].second);
+            const bool laid_out = fa[i].first != QLatin1String("bytes");
+            differ_in(r, *other, laid_out ? i : -1, fa[i].first, fa[i].second, fb[i].second);
             differ = true;
         }
     }
@@ -366,6 +380,7 @@ int cmd_diff(const QStringList &args)
         QJsonObject o;
         o.insert(QStringLiteral("a"), files.at(0));
         o.insert(QStringLiteral("b"), files.at(1));
+        o.insert(QStringLiteral("type"), type);
         o.insert(QStringLiteral("differ"), differ);
         o.insert(QStringLiteral("differences"), differences);
         print_json(o);
@@ -394,17 +409,16 @@ int cmd_get(const QStringList &args)
         return fail(error, s);
     const int type = file_type(p, file, false);
     const SettingRecords records = records_of(file);
-    QJsonObject settings;
+    QJsonObject settings, raw;
     QStringList lines, errors;
     for (const QString &name : a.mid(1)) {
-        QString value;
-        QJsonValue json;
-        if (!named_value(records, type, name, &value, &error, &json)) {
+        TSettingValue value;
+        if (!named_value(records, type, name, &value, &error)) {
             errors << error;
             continue;
         }
-        lines << name + QLatin1Char('=') + value;
-        settings.insert(name, json);
+        lines << name + QLatin1Char('=') + value.text;
+        insert_setting(&settings, &raw, name, value);
     }
     if (!errors.isEmpty())
         return fail(errors.join(QStringLiteral("\npexo-tool psf: ")), kRefused);
@@ -413,6 +427,7 @@ int cmd_get(const QStringList &args)
         o.insert(QStringLiteral("file"), a.at(0));
         o.insert(QStringLiteral("type"), type);
         o.insert(QStringLiteral("settings"), settings);
+        o.insert(QStringLiteral("raw"), raw);
         print_json(o);
     } else {
         for (const QString &l : lines)

@@ -2,7 +2,8 @@
 
 #include "device_data.h"
 #include "param_dictionary.h"
-#include "record_layouts.h"
+#include "field_text.h"
+#include "setting_values.h"
 #include "settings_blob.h"
 
 bool parse_psf(const QByteArray &bytes, TPsfFile *file)
@@ -48,7 +49,7 @@ QVector<QPair<QString, QString>> psf_fields(const TPsfRecord &r)
         return fields;
     }
     for (int i = 0; i < layout->field_count; ++i)
-        fields.append({setting_name(*layout, layout->fields[i], r.id, r.sub), decode_field(layout->fields[i], r.data)});
+        fields.append({setting_name(*layout, layout->fields[i], r.id, r.sub), quoted_field_text(layout->fields[i], r.data)});
     return fields;
 }
 
@@ -72,4 +73,32 @@ QString psf_dump_text(const TPsfFile &file, int device_type)
     if (file.truncated)
         text += QStringLiteral("!! the last record is truncated\n");
     return text;
+}
+
+QJsonObject psf_record_json(const TPsfRecord &r, int device_type)
+{
+    QJsonObject fields, raw;
+    const TRecordLayout *layout = record_layout(r.id);
+    if (!layout || r.data.size() != layout->size) {
+        fields.insert(QStringLiteral("bytes"), QString::fromLatin1(r.data.toHex()));
+    } else {
+        TDeviceCaps caps;
+        apply_device_type(caps, device_type);
+        for (int i = 0; i < layout->field_count; ++i) {
+            TNamedSetting s;
+            s.record = layout;
+            s.field = &layout->fields[i];
+            s.id = r.id;
+            s.sub = r.sub;
+            s.instance = record_instance(*layout, r.id, r.sub);
+            s.name = setting_name(*layout, *s.field, r.id, r.sub);
+            fields.insert(s.name, field_json(*s.field, r.data));
+            if (!setting_value_exact(s, caps, r.data))
+                raw.insert(s.name, QString::fromLatin1(r.data.mid(s.field->offset, s.field->width).toHex()));
+        }
+    }
+    QJsonObject o;
+    o.insert(QStringLiteral("fields"), fields);
+    o.insert(QStringLiteral("raw"), raw);
+    return o;
 }

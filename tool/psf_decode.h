@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -33,6 +34,11 @@ QString psf_misfit(const DeviceData &data, const TPsfRecord &r);
 // (field name, value) for each field; one "bytes" pair of hex for a record that
 // has no layout or not its layout's size.
 QVector<QPair<QString, QString>> psf_fields(const TPsfRecord &r);
+// The record's fields for JSON: "fields" (name to a value of the field's JSON
+// type) and "raw" (name to the bytes in hex of each value whose text does not
+// give them back on device type `device_type`); one "bytes" field of hex for a
+// record without its layout.
+QJsonObject psf_record_json(const TPsfRecord &r, int device_type);
 // The dump's text for a device type: the signature verdict, then every record
 // field by field, each line ended by '\n'.
 QString psf_dump_text(const TPsfFile &file, int device_type);

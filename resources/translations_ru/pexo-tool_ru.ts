@@ -812,6 +812,14 @@
 <context>
     <name>SettingValues</name>
     <message>
+        <source>up to %1 hexadecimal digits in pairs, most significant first; fewer fill from the most significant byte</source>
+        <translation>до %1 шестнадцатеричных цифр парами, старшие первыми; меньшее число заполняет байты со старшего</translation>
+    </message>
+    <message>
+        <source>exactly %1 digits</source>
+        <translation>ровно %1 цифры</translation>
+    </message>
+    <message>
         <source>up to %1 digits</source>
         <translation>до %1 цифр</translation>
     </message>

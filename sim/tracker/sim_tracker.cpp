@@ -5,7 +5,7 @@
 
 #include "param_dictionary.h"
 #include "pexo_config.h"
-#include "record_layouts.h"
+#include "field_text.h"
 #include "settings_blob.h"
 #include "settings_signature.h"
 #include "text_codec.h"

@@ -90,8 +90,15 @@ private slots:
         QTest::newRow("text against its pattern") << 36 << "server[0].pin" << "12a4" << no << "";
         QTest::newRow("identifier in hex") << 36 << "key[0].key_code" << "00000000000000FF"
                                            << QByteArray("\xff\0\0\0\0\0\0\0", 8) << "00000000000000FF";
-        QTest::newRow("identifier, short, 0x") << 36 << "key[0].key_code" << "0x1a2b"
-                                               << QByteArray("\x2b\x1a\0\0\0\0\0\0", 8) << "0000000000001A2B";
+        // Typed short, a key fills from its most significant byte, as its page's line does.
+        QTest::newRow("identifier, short") << 36 << "key[0].key_code" << "1a2b"
+                                           << QByteArray("\0\0\0\0\0\0\x2b\x1a", 8) << "1A2B000000000000";
+        QTest::newRow("identifier, odd digits") << 36 << "key[0].key_code" << "ABC" << no << "";
+        QTest::newRow("identifier, 0x") << 36 << "key[0].key_code" << "0x1a2b" << no << "";
+        QTest::newRow("identifier cleared") << 36 << "key[0].key_code" << "" << QByteArray(8, '\0')
+                                            << "0000000000000000";
+        QTest::newRow("radio tag, a number") << 36 << "radio_tag[0].tag_id" << "1a2b"
+                                             << QByteArray("\x2b\x1a\0\0", 4) << "00001A2B";
         QTest::newRow("identifier too long") << 36 << "key[0].key_code" << QString(17, '1') << no << "";
         QTest::newRow("identifier, not hex") << 36 << "key[0].key_code" << "XYZ" << no << "";
         QTest::newRow("bytes as stored") << 36 << "track.every_s" << "hex:3c00" << QByteArray("\x3c\x00", 2) << "60";
@@ -99,7 +106,8 @@ private slots:
         const quint16 sensor = offered_sensor(36);
         QTest::newRow("scenario sensor offered")
             << 36 << "scenario[0].sensor1" << QString::number(sensor)
-            << QByteArray(1, char(sensor & 0xff)) + QByteArray(1, char(sensor >> 8)) << QString::number(sensor);
+            << QByteArray(1, char(sensor & 0xff)) + QByteArray(1, char(sensor >> 8))
+            << QStringLiteral("%1 (%2)").arg(sensor).arg(QString::fromUtf8(find_param(sensor)->name_en));
         QTest::newRow("scenario sensor not offered") << 36 << "scenario[0].sensor1" << "9999" << no << "";
         QTest::newRow("unknown name") << 36 << "track.every_hour" << "1" << no << "";
         QTest::newRow("a record the type lacks") << 36 << "sim[1].apn" << "x" << no << "";

@@ -61,7 +61,7 @@ void TestSettingsCompare::differences_data()
         << record(3001, 2, server(QStringLiteral("сервер.рф:7000"), 60, 3))
         << record(3001, 2, server(QStringLiteral("сервер.ru:7000"), 60, 1))
         << QStringList{QStringLiteral("3001 2 server[2].address: sent \"сервер.рф:7000\", read \"сервер.ru:7000\""),
-                       "3001 2 server[2].protocol: sent 3 (PEXO), read 1 (EGTS)"};
+                       "3001 2 server[2].protocol: sent PEXO, read EGTS"};
     QTest::newRow("control characters are shown escaped")
         << record(3003, 1, QByteArray("*100#", 5).leftJustified(8, '\0'))
         << record(3003, 1, QByteArray("*1\x1b[2J", 6).leftJustified(8, '\0'))

@@ -1,6 +1,6 @@
 #include "device_data.h"
 #include "param_dictionary.h"
-#include "record_layouts.h"
+#include "field_text.h"
 #include "settings_blob.h"
 #include "settings_signature.h"
 

@@ -94,7 +94,7 @@ void TestPexoToolPsf::new_verify_dump()
     QCOMPARE(verify.status, 0);
     const Run dump = tool({"psf", "dump", "--type", code, file});
     QCOMPARE(dump.status, 0);
-    QVERIFY(dump.out.contains(QStringLiteral("3001/3 server[3].protocol = 0 (off)\n")));
+    QVERIFY(dump.out.contains(QStringLiteral("3001/3 server[3].protocol = off\n")));
     QVERIFY(dump.out.contains(QStringLiteral("3004/101 (Latitude) transmit[101].every_s = 0\n")));
     QVERIFY(dump.out.contains(QStringLiteral("4001/24 scenario[24].sms_text = \"\"\n")));
     QVERIFY2(!dump.out.contains(QStringLiteral("!!")), qPrintable(dump.out.left(400)));
@@ -114,9 +114,9 @@ void TestPexoToolPsf::one_byte_changed_data()
     QTest::addColumn<QString>("line");
     QTest::newRow("server port period") << 3001 << 2 << 33 << "3001/2 server[2].period_s: 0 | 256\n";
     QTest::newRow("geozone radius") << 3301 << 7 << 8 << "3301/7 geozone[7].radius_m: 0 | 1\n";
-    QTest::newRow("scenario text") << 4001 << 0 << 21 << "4001/0 scenario[0].sms_text: \"\" | \"\x01\"\n";
+    QTest::newRow("scenario text") << 4001 << 0 << 21 << "4001/0 scenario[0].sms_text: \"\" | \"\\x01\"\n";
     QTest::newRow("key code") << 3254 << 3 << 0 << "3254/3 key[3].key_code: 0000000000000000 | 0000000000000001\n";
-    QTest::newRow("reserved fuel byte") << 3354 << 1 << 2 << "3354/1 fuel_sensor[1].reserved: 00 | 01\n";
+    QTest::newRow("reserved fuel byte") << 3354 << 1 << 2 << "3354/1 fuel_sensor[1].reserved: hex:00 | hex:01\n";
 }
 
 void TestPexoToolPsf::one_byte_changed()
@@ -446,14 +446,14 @@ void TestPexoToolPsf::json_parses_back()
     const QJsonArray differences = diff.value("differences").toArray();
     QCOMPARE(differences.size(), 2);
     QCOMPARE(differences.at(0).toObject().value("field").toString(), QStringLiteral("server[1].protocol"));
-    QCOMPARE(differences.at(0).toObject().value("b").toString(), QStringLiteral("1 (EGTS)"));
+    QCOMPARE(differences.at(0).toObject().value("b").toString(), QStringLiteral("EGTS"));
 
     const QJsonObject dump = object(tool({"psf", "dump", "--json", b}));
     QCOMPARE(dump.value("signature").toString(), QStringLiteral("good"));
     bool found = false;
     for (const QJsonValue r : dump.value("records").toArray())
         if (r.toObject().value("id").toInt() == 3101)
-            found = r.toObject().value("fields").toObject().value("track.every_s").toString() == QLatin1String("30");
+            found = r.toObject().value("fields").toObject().value("track.every_s") == QJsonValue(30);
     QVERIFY(found);
 
     const QJsonObject exported = object(tool({"psf", "export", "--format", "json", b}));
