@@ -252,6 +252,14 @@ QString setting_value_text(const TNamedSetting &s, const TDeviceCaps &caps, cons
     return friendly;
 }
 
+TSettingRule setting_rule(const TNamedSetting &s, const TDeviceCaps &caps)
+{
+    TSettingRule r;
+    r.editor = editor_of(s, caps);
+    r.ranged = page_range(s, caps, &r.minimum, &r.maximum, &r.zero_off);
+    return r;
+}
+
 bool setting_value_exact(const TNamedSetting &s, const TDeviceCaps &caps, const QByteArray &record)
 {
     const TRecordField &f = *s.field;

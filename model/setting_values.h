@@ -56,5 +56,17 @@ bool set_setting_value(const TNamedSetting &s, const TDeviceCaps &caps, const QS
 bool set_setting_values(SettingRecords &records, const TDeviceCaps &caps,
                         const QVector<QPair<TNamedSetting, QString>> &values, QStringList *errors);
 
+// What the field's page takes, as data: the editor the device type shows this
+// instance with (None: on no page, any value of its width goes), and for a
+// number its range, 0 also meaning off for a box with a number.
+struct TSettingRule {
+    FieldEditor editor = FieldEditor::None;
+    bool ranged = false;
+    qint64 minimum = 0;
+    qint64 maximum = 0;
+    bool zero_off = false;
+};
+TSettingRule setting_rule(const TNamedSetting &s, const TDeviceCaps &caps);
+
 // What the field takes, in words: "0 (off) or 1..65535", "off, EGTS, ...".
 QString setting_allowed(const TNamedSetting &s, const TDeviceCaps &caps);

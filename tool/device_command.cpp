@@ -482,6 +482,10 @@ private:
                           : result_status(r.result, PexoTool::tr("settings read"));
             return;
         case Outcome::Sent:
+            // Not read back (--no-verify): the keys stay, with nothing known.
+            report(QStringLiteral("settings_after"), QJsonValue(QJsonValue::Null));
+            report(QStringLiteral("verified"), QJsonValue(QJsonValue::Null));
+            report(QStringLiteral("differences"), QJsonValue(QJsonValue::Null));
             status_ = EXIT_OK;
             return;
         case Outcome::VerifyCancelled:

@@ -90,7 +90,9 @@ bool raw_still_meant(const QString &name, const QJsonValue &value, const QString
         return true;  // refused as bytes, with what the field takes
     QByteArray r(record->size, '\0');
     r.replace(field->offset, field->width, bytes);
-    return field_json(*field, r) == value;
+    const QJsonValue shown = field_json(*field, r);
+    // A whole number read from JSON is kept apart from a fraction of the same value.
+    return shown.isDouble() && value.isDouble() ? shown.toDouble() == value.toDouble() : shown == value;
 }
 
 } // namespace

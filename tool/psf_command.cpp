@@ -39,15 +39,35 @@ QTextStream &err()
 // Each its own, for scripts: see kUsage.
 enum Status { kDone = 0, kFailed = 1, kUsageError = 2, kRefused = 10, kDamaged = 11 };
 
+// A command asked for JSON: its object says how it ended, on failure too.
+struct JsonRun {
+    bool wanted = false;
+    bool printed = false;
+    QJsonArray errors;
+};
+JsonRun &json_run()
+{
+    static JsonRun run;
+    return run;
+}
+
 int fail(const QString &message, int status = kUsageError)
 {
     err() << "pexo-tool psf: " << message << '\n';
     err().flush();
+    for (const QString &line : message.split(QLatin1Char('\n')))
+        json_run().errors.append(QString(line).remove(QStringLiteral("pexo-tool psf: ")));
     return status;
 }
 
-void print_json(const QJsonObject &o)
+// `ok`: the command did its work (a diff that found differences did).
+void print_json(const QJsonObject &result, int status = kDone, bool ok = true)
 {
+    QJsonObject o = result;
+    o.insert(QStringLiteral("ok"), ok);
+    o.insert(QStringLiteral("status"), status);
+    o.insert(QStringLiteral("errors"), json_run().errors);
+    json_run().printed = true;
     write_json(out(), QJsonDocument(o), QJsonDocument::Indented);
 }
 
@@ -383,7 +403,7 @@ int cmd_diff(const QStringList &args)
         o.insert(QStringLiteral("type"), type);
         o.insert(QStringLiteral("differ"), differ);
         o.insert(QStringLiteral("differences"), differences);
-        print_json(o);
+        print_json(o, differ ? 1 : 0);
     }
     return differ ? 1 : 0;
 }
@@ -582,7 +602,16 @@ int run_psf_command(const QStringList &all)
         {QStringLiteral("export"), cmd_export}, {QStringLiteral("import"), cmd_import},
     };
     const Run run = commands.value(sub);
+    json_run().wanted = args.contains(QStringLiteral("--json"))
+                        || args.contains(QStringLiteral("--format=json"))
+                        || (args.indexOf(QStringLiteral("--format")) >= 0
+                            && args.value(args.indexOf(QStringLiteral("--format")) + 1) == QLatin1String("json"));
     const int status = run ? run(args) : fail(QStringLiteral("unknown psf command '%1'\n%2").arg(sub, QString::fromLatin1(kUsage)));
+    if (json_run().wanted && !json_run().printed) {
+        QJsonObject o;
+        o.insert(QStringLiteral("command"), sub);
+        print_json(o, status, false);
+    }
     out().flush();
     return status;
 }

@@ -6,6 +6,8 @@
 #include "device_data.h"
 #include "json_output.h"
 #include "named_settings.h"
+#include "param_dictionary.h"
+#include "scenario_condition.h"
 #include "settings_blob.h"
 #include "whole_file.h"
 
@@ -13,8 +15,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QTextStream>
 #include <QTranslator>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,7 +80,40 @@ struct Row {
     QList<int> types;      // the types that have it
     QMap<QString, QList<int>> allowed;  // what it takes, and for which types
     QList<int> instances;  // of the first type
+    QMap<int, QList<int>> instances_of;  // by type
+    // By type, the instances that share a rule, and the rule as JSON.
+    QMap<int, QVector<QPair<QJsonObject, QList<int>>>> rules;
 };
+
+const char *editor_name(FieldEditor editor)
+{
+    switch (editor) {
+    case FieldEditor::CheckSpin: return "box and number";
+    case FieldEditor::CheckOnly: return "box";
+    case FieldEditor::SpinOnly: return "number";
+    case FieldEditor::Choice: return "choice";
+    case FieldEditor::Line: return "line";
+    case FieldEditor::UsePin: return "box";
+    case FieldEditor::Scenario: return "scenario condition";
+    case FieldEditor::None: break;
+    }
+    return "none";
+}
+
+QJsonObject rule_json(const TNamedSetting &s, const TDeviceCaps &caps)
+{
+    const TSettingRule rule = setting_rule(s, caps);
+    QJsonObject o;
+    o.insert(QStringLiteral("shown"), rule.editor != FieldEditor::None);
+    o.insert(QStringLiteral("editor"), QLatin1String(editor_name(rule.editor)));
+    if (rule.ranged) {
+        o.insert(QStringLiteral("minimum"), double(rule.minimum));
+        o.insert(QStringLiteral("maximum"), double(rule.maximum));
+        o.insert(QStringLiteral("zero_is_off"), rule.zero_off);
+    }
+    o.insert(QStringLiteral("allowed"), setting_allowed(s, caps));
+    return o;
+}
 
 QString generic_name(const TRecordLayout &r, const TRecordField &f)
 {
@@ -127,8 +165,20 @@ QVector<Row> rows_for(const QList<int> &types)
             QList<int> &with = row.allowed[setting_allowed(s, caps)];
             if (!with.contains(type))
                 with << type;
+            const int instance = s.record->index == RecordIndex::Id ? s.instance
+                                 : s.record->index == RecordIndex::None ? 0 : s.sub;
             if (row.types.first() == type)
-                row.instances << (s.record->index == RecordIndex::Id ? s.instance : s.record->index == RecordIndex::None ? 0 : s.sub);
+                row.instances << instance;
+            row.instances_of[type] << instance;
+            const QJsonObject rule = rule_json(s, caps);
+            auto &rules = row.rules[type];
+            auto same = std::find_if(rules.begin(), rules.end(), [&](const QPair<QJsonObject, QList<int>> &r) {
+                return r.first == rule;
+            });
+            if (same == rules.end())
+                rules.append({rule, {instance}});
+            else
+                same->second << instance;
         }
     }
     QVector<Row> used;
@@ -161,6 +211,21 @@ QString allowed_text(const Row &r, bool all_types)
     return QStringLiteral("depending on N: ") + parts.join(QStringLiteral("; "));
 }
 
+// The instances a row has, by type where the types differ ("0..1 (types 38,
+// 39); 0 (types 36, 37)").
+QString instances_text(const Row &r)
+{
+    QMap<QString, QList<int>> types_of;
+    for (auto it = r.instances_of.cbegin(); it != r.instances_of.cend(); ++it)
+        types_of[ranges(it.value())] << it.key();
+    if (types_of.size() <= 1)
+        return ranges(r.instances);
+    QStringList parts;
+    for (auto it = types_of.cbegin(); it != types_of.cend(); ++it)
+        parts << QStringLiteral("%1 (types %2)").arg(it.key(), ranges(it.value()));
+    return parts.join(QStringLiteral("; "));
+}
+
 QString cell(QString text)
 {
     return text.replace(QLatin1Char('|'), QLatin1String("\\|"));
@@ -180,6 +245,34 @@ int write_out(const QCommandLineParser &p, const QString &text)
         return 1;
     }
     return 0;
+}
+
+// The parameters by id, with the types whose transmission rows (transmit[ID])
+// and scenario sensors (scenario[N].sensor1, sensor2) take each.
+QJsonArray parameters_json(const QList<int> &types)
+{
+    QMap<int, QSet<quint16>> sensors;
+    for (int type : types)
+        sensors.insert(type, scenario_sensor_ids(caps_of(type)));
+    QJsonArray all;
+    for (int i = 0; i < kParamCount; ++i) {
+        const TParamInfo &p = param_table()[i];
+        QJsonArray transmitted, sensor;
+        for (int type : types) {
+            if (setting_place("transmit", "with_track_point", p.id).shown(caps_of(type)))
+                transmitted.append(type);
+            if (sensors.value(type).contains(quint16(p.id)))
+                sensor.append(type);
+        }
+        QJsonObject o;
+        o.insert(QStringLiteral("id"), int(p.id));
+        o.insert(QStringLiteral("name_en"), QString::fromUtf8(p.name_en));
+        o.insert(QStringLiteral("name_ru"), QString::fromUtf8(p.name_ru));
+        o.insert(QStringLiteral("transmitted"), transmitted);
+        o.insert(QStringLiteral("scenario_sensor"), sensor);
+        all.append(o);
+    }
+    return all;
 }
 
 } // namespace
@@ -241,12 +334,57 @@ int run_schema_command(const QStringList &args)
             for (int code : r.types)
                 t.append(code);
             o.insert(QStringLiteral("types"), t);
+            o.insert(QStringLiteral("width"), r.field->width);
+            if (r.field->text_count) {
+                QJsonArray choices;
+                for (int i = 0; i < r.field->text_count; ++i) {
+                    QJsonObject c;
+                    c.insert(QStringLiteral("value"), i);
+                    c.insert(QStringLiteral("name"), QString::fromUtf8(r.field->texts[i].en));
+                    c.insert(QStringLiteral("text_ru"), QString::fromUtf8(r.field->texts[i].ru));
+                    c.insert(QStringLiteral("text_en"), label_text(r.field->texts[i].ru, en));
+                    choices.append(c);
+                }
+                o.insert(QStringLiteral("choices"), choices);
+            }
+            if (r.field->kind == FieldKind::Text) {
+                o.insert(QStringLiteral("max_length"), r.field->width - 1);
+                o.insert(QStringLiteral("min_length"), r.field->min_length);
+            }
+            if (r.field->input_mask)
+                o.insert(QStringLiteral("input_mask"), QString::fromLatin1(r.field->input_mask));
+            if (r.field->pattern)
+                o.insert(QStringLiteral("pattern"), QString::fromLatin1(r.field->pattern));
+            if (r.field->decimals >= 0)
+                o.insert(QStringLiteral("decimals"), r.field->decimals);
+            // Per device type: its instances, and the page's rule for each.
+            QJsonObject by_type;
+            for (auto it = r.rules.cbegin(); it != r.rules.cend(); ++it) {
+                QJsonObject one;
+                QJsonArray all;
+                for (int i : r.instances_of.value(it.key()))
+                    all.append(i);
+                one.insert(QStringLiteral("instances"), all);
+                QJsonArray rules;
+                for (const auto &rule : it.value()) {
+                    QJsonObject with = rule.first;
+                    QJsonArray instances;
+                    for (int i : rule.second)
+                        instances.append(i);
+                    with.insert(QStringLiteral("instances"), instances);
+                    rules.append(with);
+                }
+                one.insert(QStringLiteral("rules"), rules);
+                by_type.insert(QString::number(it.key()), one);
+            }
+            o.insert(QStringLiteral("by_type"), by_type);
             settings.append(o);
         }
         QJsonObject top;
         if (type)
             top.insert(QStringLiteral("type"), type);
         top.insert(QStringLiteral("settings"), settings);
+        top.insert(QStringLiteral("parameters"), parameters_json(types));
         write_json(out, QJsonDocument(top), QJsonDocument::Indented);
         return write_out(p, text);
     }
@@ -268,7 +406,7 @@ int run_schema_command(const QStringList &args)
                                    ? QStringLiteral("%1..%2").arg(r.record->first_id).arg(r.record->last_id)
                                    : QString::number(r.record->first_id);
         const QString instances = r.record->index == RecordIndex::Parameter ? QStringLiteral("a parameter's id")
-                                                                             : ranges(r.instances);
+                                                                             : instances_text(r);
         out << "| `" << r.name << "` | " << record << " | " << instances << " | "
             << cell(allowed_text(r, !type)) << " | " << unit_of(r.field->name) << " | "
             << cell(label_text(r.field->label, en)) << " | " << cell(label_text(r.field->label, nullptr)) << " |";

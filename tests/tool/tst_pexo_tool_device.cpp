@@ -985,6 +985,14 @@ void TestPexoToolDevice::json_results_parse_back()
     QCOMPARE(upload.value("verified").toBool(), true);
     QVERIFY(QFileInfo::exists(upload.value("backup").toString()));
     QCOMPARE(upload.value("differences").toArray().size(), 0);
+    // Not read back: the same keys, with nothing known.
+    const QJsonObject unverified = json_of(tool(relay() << "--json" << "--no-verify" << "set" << "track.every_s=203"));
+    QCOMPARE(unverified.value("status").toInt(), 0);
+    for (const char *key : {"verified", "differences", "settings_after"})
+        QVERIFY2(unverified.contains(key) && unverified.value(key).isNull(), key);
+    // A value set goes to the report as a number, as psf gives it.
+    QCOMPARE(unverified.value("settings").toObject().value("track.every_s"), QJsonValue(203));
+    QVERIFY(unverified.value("raw").toObject().isEmpty());
 
     const QJsonObject failed = json_of(tool(relay() << "--json" << "command" << "fly"));
     QCOMPARE(failed.value("status").toInt(), 2);

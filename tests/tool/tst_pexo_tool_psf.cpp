@@ -63,6 +63,8 @@ private slots:
     void what_the_page_cannot_type_is_refused_data();
     void what_the_page_cannot_type_is_refused();
     void json_parses_back();
+    void json_types_agree_data();
+    void json_types_agree();
     void schema_lists_every_setting_data();
     void schema_lists_every_setting();
 
@@ -458,6 +460,85 @@ void TestPexoToolPsf::json_parses_back()
 
     const QJsonObject exported = object(tool({"psf", "export", "--format", "json", b}));
     QCOMPARE(exported.value("settings").toObject().value("track.every_s").toInt(), 30);
+
+    // A failure is an object too, with its status and what went wrong.
+    const Run refused = tool({"psf", "get", "--json", b, "track.every_hour"});
+    QCOMPARE(refused.status, 10);
+    const QJsonObject failed = object(refused);
+    QCOMPARE(failed.value("ok").toBool(true), false);
+    QCOMPARE(failed.value("status").toInt(), 10);
+    QVERIFY(failed.value("errors").toArray().at(0).toString().contains(QStringLiteral("track.every_hour")));
+}
+
+void TestPexoToolPsf::json_types_agree_data()
+{
+    QTest::addColumn<int>("type");
+    for (quint8 t : kDeviceTypes)
+        QTest::newRow(qPrintable(QString::number(t))) << int(t);
+}
+
+// Over a file of chance of each type, dump, get, export and diff give every
+// field the same JSON value, its type set by the field whatever the value, and
+// the same bytes beside the values whose text does not give them back.
+void TestPexoToolPsf::json_types_agree()
+{
+    QFETCH(int, type);
+    const QString code = QString::number(type);
+    const QString zero = path(QStringLiteral("zero.psf")), file = path(QStringLiteral("t.psf"));
+    QCOMPARE(tool({"psf", "new", "--type", code, zero}).status, 0);
+    QByteArray records;
+    QRandomGenerator random{quint32(type) * 7};
+    for_each_setting_record(read_all(zero).mid(kSettingsHeaderSize), nullptr,
+                            [&](quint16 id, quint16 sub, const QByteArray &d) {
+        QByteArray data = d;
+        for (char &c : data)
+            c = char(random.bounded(random.bounded(2) ? 3 : 256));
+        append_setting_record(records, id, sub, data.constData(), data.size());
+    });
+    write_raw(file, sign_settings_records(records));
+    auto object = [](const Run &r) { return QJsonDocument::fromJson(r.out.toUtf8()).object(); };
+    // Numbers by their value: Qt keeps a whole number read from JSON apart from a fraction.
+    auto same = [](const QJsonValue &a, const QJsonValue &b) {
+        return a.isDouble() && b.isDouble() ? a.toDouble() == b.toDouble() : a == b;
+    };
+
+    const QJsonObject exported = object(tool({"psf", "export", "--format", "json", file}));
+    const QJsonObject settings = exported.value("settings").toObject(), raw = exported.value("raw").toObject();
+    QVERIFY(!settings.isEmpty());
+    QCOMPARE(exported.value("ok").toBool(), true);
+
+    QJsonObject dumped, dumped_raw;
+    const QJsonObject dump = object(tool({"psf", "dump", "--json", "--type", code, file}));
+    for (const QJsonValue r : dump.value("records").toArray()) {
+        const QJsonObject fields = r.toObject().value("fields").toObject(), bytes = r.toObject().value("raw").toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            dumped.insert(it.key(), it.value());
+        for (auto it = bytes.begin(); it != bytes.end(); ++it)
+            dumped_raw.insert(it.key(), it.value());
+    }
+    QJsonObject differed;
+    const QJsonObject diff = object(tool({"psf", "diff", "--json", "--type", code, zero, file}));
+    QCOMPARE(diff.value("ok").toBool(), true);
+    for (const QJsonValue d : diff.value("differences").toArray())
+        differed.insert(d.toObject().value("field").toString(), d.toObject());
+
+    // The value's JSON type is the field's: as the zeroed file gives it.
+    const QJsonObject zeroed = object(tool({"psf", "export", "--format", "json", zero})).value("settings").toObject();
+    QStringList names = settings.keys();
+    for (int i = 0; i < names.size(); i += 60) {
+        const QStringList some = names.mid(i, 60);
+        const QJsonObject got = object(tool(QStringList{"psf", "get", "--json", "--type", code, file} + some));
+        for (const QString &name : some) {
+            const QJsonValue v = settings.value(name);
+            QVERIFY2(v.type() == zeroed.value(name).type() || v.isNull(), qPrintable(name));
+            QVERIFY2(same(got.value("settings").toObject().value(name), v), qPrintable(name));
+            QCOMPARE(got.value("raw").toObject().value(name), raw.value(name));
+            QVERIFY2(same(dumped.value(name), v), qPrintable(name));
+            QCOMPARE(dumped_raw.value(name), raw.value(name));
+            if (differed.contains(name))
+                QVERIFY2(same(differed.value(name).toObject().value("b"), v), qPrintable(name));
+        }
+    }
 }
 
 void TestPexoToolPsf::schema_lists_every_setting_data()
