@@ -220,6 +220,20 @@ QJsonValue field_json(const TRecordField &f, const QByteArray &record)
     }
 }
 
+QString field_unit(const TRecordField &field)
+{
+    const QString n = QString::fromLatin1(field.name);
+    if (n.endsWith(QLatin1String("_s")))
+        return QStringLiteral("s");
+    if (n.endsWith(QLatin1String("_min")))
+        return QStringLiteral("min");
+    if (n.endsWith(QLatin1String("_m")))
+        return QStringLiteral("m");
+    if (n.endsWith(QLatin1String("_deg")))
+        return QStringLiteral("\u00b0");
+    return QString();
+}
+
 QString escape_field_text(const QString &t)
 {
     QString out;

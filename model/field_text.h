@@ -51,6 +51,10 @@ QString quoted_field_text(const TRecordField &field, const QByteArray &record, b
 // the rest as the text above; a float that is no finite number is null.
 QJsonValue field_json(const TRecordField &field, const QByteArray &record);
 
+// The unit of the field's number, as its name says: "s", "min", "m", "°", or
+// empty.
+QString field_unit(const TRecordField &field);
+
 // Control characters and backslashes of a text escaped, and back; false for
 // an escape that is none (or \x00).
 QString escape_field_text(const QString &text);

@@ -1,78 +1,116 @@
 #include "settings_catalogue.h"
 
 #include "param_dictionary.h"
+#include "settings_schema.h"
 
-#include <array>
+#include <vector>
 
 namespace {
 
-#define SERVERS(id, size) {id, 0, size, SendWhen::Always}, {id, 1, size, SendWhen::Always}, \
-                          {id, 2, size, SendWhen::Always}, {id, 3, size, SendWhen::Always}
-#define ONE(id, size) {id, 0, size, SendWhen::Always}
-#define FIVE(id) ONE(id, 1), ONE(id + 1, 1), ONE(id + 2, 1), ONE(id + 3, 1), ONE(id + 4, 1)
-
-// The serialisation order of the fixed records.
-const TFixedSetting kFixed[kFixedSettingCount] = {
-    SERVERS(3001, 35), SERVERS(3005, 4), SERVERS(3006, 1), SERVERS(3007, 5),
-    ONE(3101, 5), ONE(3102, 1), ONE(3103, 1), ONE(3104, 1), ONE(3105, 1), ONE(3106, 1),
-    ONE(3107, 1), ONE(3201, 9), ONE(3251, 5), ONE(3252, 1),
-    {3357, 0, 1, SendWhen::NoFixedIgnition},
-    ONE(3359, 2), ONE(3360, 2),
-    {3361, 0, 1, SendWhen::AlarmButton},
-    ONE(3372, 1),
-    {3363, 0, 2, SendWhen::Authorisation},
-    {3364, 0, 1, SendWhen::Motohours},
-    {3369, 0, 1, SendWhen::HasKeys},
-    {3365, 0, 4, SendWhen::Camera},
-    {3366, 0, 1, SendWhen::Camera},
-    {3368, 0, 1, SendWhen::HasTempSensors},
-    {3370, 0, 3, SendWhen::Can},
-    {3202, 0, 1, SendWhen::Can},
-    {3362, 0, 1, SendWhen::Can},
-    FIVE(5001), FIVE(5006), FIVE(5011),
-    FIVE(5016), FIVE(5021), FIVE(5026),
-    ONE(5031, 1), ONE(5034, 1), ONE(5036, 1), ONE(5037, 1),
+// The order fixed records are serialised in, and when each is sent; their
+// sizes are their schema rows'. Runs of ids, each with sub-ids 0..subs-1.
+struct TSentRun {
+    quint16 first_id;
+    quint16 last_id;
+    quint8 subs;
+    SendWhen when;
+};
+constexpr TSentRun one(quint16 id, SendWhen when = SendWhen::Always)
+{
+    return {id, id, 1, when};
+}
+constexpr TSentRun kFixedOrder[] = {
+    {3001, 3001, 4, SendWhen::Always}, {3005, 3005, 4, SendWhen::Always},
+    {3006, 3006, 4, SendWhen::Always}, {3007, 3007, 4, SendWhen::Always},
+    {3101, 3107, 1, SendWhen::Always}, one(3201), one(3251), one(3252),
+    one(3357, SendWhen::NoFixedIgnition),
+    one(3359), one(3360),
+    one(3361, SendWhen::AlarmButton),
+    one(3372),
+    one(3363, SendWhen::Authorisation),
+    one(3364, SendWhen::Motohours),
+    one(3369, SendWhen::HasKeys),
+    one(3365, SendWhen::Camera),
+    one(3366, SendWhen::Camera),
+    one(3368, SendWhen::HasTempSensors),
+    one(3370, SendWhen::Can),
+    one(3202, SendWhen::Can),
+    one(3362, SendWhen::Can),
+    {5001, 5030, 1, SendWhen::Always},
+    one(5031), one(5034), one(5036), one(5037),
 };
 
-#undef SERVERS
-#undef ONE
-#undef FIVE
-
-const TSettingGroup kGroups[kSettingGroupCount] = {
-    {3002, 62, CountOf::Sim, caps_max::sim},
-    {3003, 8, CountOf::Sim, caps_max::sim},
-    {3004, 4, CountOf::Parameters, kParamCount},
-    {3367, 1, CountOf::DigitalInputs, caps_max::digital_input},
-    {3351, 1, CountOf::PulseInputs, caps_max::pulse_input},
-    {3352, 1, CountOf::FrequencyInputs, caps_max::frequency_input},
-    {3353, 1, CountOf::FrequencyOutputs, caps_max::frequency_output},
-    {3354, 3, CountOf::FuelSensors, caps_max::fuel_sensor},
-    {3356, 8, CountOf::TempSensors, caps_max::temp_sensor},
-    {3301, 12, CountOf::Geozones, caps_max::geozone},
-    {3253, 13, CountOf::Phones, caps_max::phone},
-    {3254, 8, CountOf::Keys, caps_max::key},
-    {4001, 49, CountOf::Scenarios, caps_max::scenario},
-    {3371, 2, CountOf::MultiInputs, caps_max::multi_input},
-    {5035, 4, CountOf::RadioTags, caps_max::radio_tag},
+// The repeated groups, in their serialisation order: what their count follows
+// and the most any type has.
+struct TGroupOrder {
+    quint16 id;
+    CountOf count;
+    quint16 max;
 };
+constexpr TGroupOrder kGroupOrder[] = {
+    {3002, CountOf::Sim, caps_max::sim},
+    {3003, CountOf::Sim, caps_max::sim},
+    {3004, CountOf::Parameters, kParamCount},
+    {3367, CountOf::DigitalInputs, caps_max::digital_input},
+    {3351, CountOf::PulseInputs, caps_max::pulse_input},
+    {3352, CountOf::FrequencyInputs, caps_max::frequency_input},
+    {3353, CountOf::FrequencyOutputs, caps_max::frequency_output},
+    {3354, CountOf::FuelSensors, caps_max::fuel_sensor},
+    {3356, CountOf::TempSensors, caps_max::temp_sensor},
+    {3301, CountOf::Geozones, caps_max::geozone},
+    {3253, CountOf::Phones, caps_max::phone},
+    {3254, CountOf::Keys, caps_max::key},
+    {4001, CountOf::Scenarios, caps_max::scenario},
+    {3371, CountOf::MultiInputs, caps_max::multi_input},
+    {5035, CountOf::RadioTags, caps_max::radio_tag},
+};
+
+quint16 schema_size(quint16 id)
+{
+    const TRecordLayout *l = record_layout(id);
+    if (!l)
+        qFatal("setting record %u is sent but has no schema row", unsigned(id));
+    return l->size;
+}
+
+// The catalogue, its sizes taken from the schema once.
+struct Tables {
+    std::vector<TFixedSetting> fixed;
+    std::vector<TSettingGroup> groups;
+    Tables()
+    {
+        for (const TSentRun &run : kFixedOrder)
+            for (int id = run.first_id; id <= run.last_id; ++id)
+                for (int sub = 0; sub < run.subs; ++sub)
+                    fixed.push_back({quint16(id), quint16(sub), schema_size(quint16(id)), run.when});
+        for (const TGroupOrder &g : kGroupOrder)
+            groups.push_back({g.id, schema_size(g.id), g.count, g.max});
+    }
+};
+
+const Tables &tables()
+{
+    static const Tables t;
+    return t;
+}
 
 // Image layout: the fixed records back to back, then every group sized for its
 // largest count, so that no two records ever share bytes.
 struct Layout {
-    std::array<int, kFixedSettingCount> fixed{};
-    std::array<int, kSettingGroupCount> group{};
+    std::vector<int> fixed;
+    std::vector<int> group;
     int size = 0;
 
     Layout()
     {
         int offset = 0;
-        for (int i = 0; i < kFixedSettingCount; ++i) {
-            fixed[i] = offset;
-            offset += kFixed[i].size;
+        for (const TFixedSetting &f : tables().fixed) {
+            fixed.push_back(offset);
+            offset += f.size;
         }
-        for (int g = 0; g < kSettingGroupCount; ++g) {
-            group[g] = offset;
-            offset += kGroups[g].size * kGroups[g].max;
+        for (const TSettingGroup &g : tables().groups) {
+            group.push_back(offset);
+            offset += g.size * g.max;
         }
         size = offset;
     }
@@ -86,8 +124,8 @@ const Layout &layout()
 
 int group_index(quint16 id)
 {
-    for (int g = 0; g < kSettingGroupCount; ++g)
-        if (kGroups[g].id == id)
+    for (int g = 0; g < setting_group_count(); ++g)
+        if (tables().groups[g].id == id)
             return g;
     return -1;
 }
@@ -99,7 +137,7 @@ TSettingSpan image_span(int offset, quint16 size)
 
 TSettingSpan group_span(int g, int item)
 {
-    return image_span(layout().group[g] + item * kGroups[g].size, kGroups[g].size);
+    return image_span(layout().group[g] + item * tables().groups[g].size, tables().groups[g].size);
 }
 
 TSettingSpan store_span(int slot, quint16 size)
@@ -113,12 +151,22 @@ TSettingSpan store_span(int slot, quint16 size)
 
 const TFixedSetting *fixed_settings()
 {
-    return kFixed;
+    return tables().fixed.data();
+}
+
+int fixed_setting_count()
+{
+    return int(tables().fixed.size());
+}
+
+int setting_group_count()
+{
+    return int(tables().groups.size());
 }
 
 const TSettingGroup *setting_groups()
 {
-    return kGroups;
+    return tables().groups.data();
 }
 
 bool send_condition(SendWhen when, const TDeviceCaps &caps)
@@ -180,32 +228,32 @@ TSettingSpan find_setting(const TDeviceCaps &caps, quint16 id, quint16 sub)
     }
     const int g = group_index(id);
     if (g >= 0) {
-        if (sub < group_count(kGroups[g], caps))
+        if (sub < group_count(tables().groups[g], caps))
             return group_span(g, sub);
         return {};
     }
     if (id == 3370) {
         if (!caps.has_can)
             return {};
-        for (int i = 0; i < kFixedSettingCount; ++i)
-            if (kFixed[i].id == 3370)
-                return image_span(layout().fixed[i], kFixed[i].size);
+        for (int i = 0; i < fixed_setting_count(); ++i)
+            if (tables().fixed[i].id == 3370)
+                return image_span(layout().fixed[i], tables().fixed[i].size);
     }
     if (id >= 1061 && id - 1060 <= caps.digital_output_count)
         return store_span(digital_output_slot(id - 1060), 1);
     if (id >= 1341 && id - 1340 <= caps.ext_output_count && id <= 1355)
         return store_span(family_slot(1341, id - 1340), 1);
-    for (int i = 0; i < kFixedSettingCount; ++i)
-        if (kFixed[i].id == id && kFixed[i].sub == sub)
-            return image_span(layout().fixed[i], kFixed[i].size);
+    for (int i = 0; i < fixed_setting_count(); ++i)
+        if (tables().fixed[i].id == id && tables().fixed[i].sub == sub)
+            return image_span(layout().fixed[i], tables().fixed[i].size);
     return {};
 }
 
 TSettingAt setting_at(const TDeviceCaps &caps, quint16 index)
 {
     TSettingAt r;
-    if (index < kFixedSettingCount) {
-        const TFixedSetting &f = kFixed[index];
+    if (index < fixed_setting_count()) {
+        const TFixedSetting &f = tables().fixed[index];
         r.id = f.id;
         r.sub = f.sub;
         if (!send_condition(f.when, caps)) {
@@ -216,15 +264,15 @@ TSettingAt setting_at(const TDeviceCaps &caps, quint16 index)
         r.span = image_span(layout().fixed[index], f.size);
         return r;
     }
-    int rest = index - kFixedSettingCount;
-    for (int g = 0; g < kSettingGroupCount; ++g) {
-        const int n = group_count(kGroups[g], caps);
+    int rest = index - fixed_setting_count();
+    for (int g = 0; g < setting_group_count(); ++g) {
+        const int n = group_count(tables().groups[g], caps);
         if (rest >= n) {
             rest -= n;
             continue;
         }
-        r.id = kGroups[g].id;
-        if (kGroups[g].count == CountOf::Parameters) {
+        r.id = tables().groups[g].id;
+        if (tables().groups[g].count == CountOf::Parameters) {
             const quint16 pid = param_table()[rest].id;
             r.sub = pid;
             if (!parameter_applicable(caps, pid)) {

@@ -54,12 +54,14 @@ struct TSettingGroup {
     quint16 max;
 };
 
-constexpr int kFixedSettingCount = 74;
-constexpr int kSettingGroupCount = 15;
 constexpr int kMaxSettingIndexes = 1024;
 
+// Each record's size is its schema row's (settings_schema): only the order,
+// the send conditions and the groups' counts are the catalogue's own.
 const TFixedSetting *fixed_settings();
+int fixed_setting_count();
 const TSettingGroup *setting_groups();
+int setting_group_count();
 bool send_condition(SendWhen when, const TDeviceCaps &caps);
 int group_count(const TSettingGroup &group, const TDeviceCaps &caps);
 

@@ -392,7 +392,7 @@ using I = RecordIndex;
 
 // Each page's records in the order the page shows them (the search lists them
 // so); the catalogue keeps the order they are sent in.
-const TRecordLayout kLayouts[] = {
+constexpr TRecordLayout kLayouts[] = {
     {3001, 3001, 35, "monitoring server", FIELDS(kServer), "server", I::Sub, P::Connection, QT_TRANSLATE_NOOP("SettingsSchema", "Настройки сервера %1")},
     {3005, 3005, 4, "terminal identifier", FIELDS(kTerminalId), "server", I::Sub, P::Connection,
      QT_TRANSLATE_NOOP("SettingsSchema", "Настройки сервера %1")},

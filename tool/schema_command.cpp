@@ -4,6 +4,7 @@
 
 #include "cli.h"
 #include "device_data.h"
+#include "field_text.h"
 #include "json_output.h"
 #include "named_settings.h"
 #include "param_dictionary.h"
@@ -55,21 +56,6 @@ const char *kind_name(FieldKind kind)
     case FieldKind::Parameter: return "parameter id";
     }
     return "";
-}
-
-// The unit a name ends in.
-QString unit_of(const char *name)
-{
-    const QString n = QString::fromLatin1(name);
-    if (n.endsWith(QLatin1String("_s")))
-        return QStringLiteral("s");
-    if (n.endsWith(QLatin1String("_min")))
-        return QStringLiteral("min");
-    if (n.endsWith(QLatin1String("_m")))
-        return QStringLiteral("m");
-    if (n.endsWith(QLatin1String("_deg")))
-        return QStringLiteral("°");
-    return QString();
 }
 
 // One field of one record layout over the instances a device type has.
@@ -324,7 +310,7 @@ int run_schema_command(const QStringList &args)
             o.insert(QStringLiteral("instances"), ranges(r.instances));
             o.insert(QStringLiteral("kind"), QLatin1String(kind_name(r.field->kind)));
             o.insert(QStringLiteral("allowed"), allowed_text(r, !type));
-            o.insert(QStringLiteral("unit"), unit_of(r.field->name));
+            o.insert(QStringLiteral("unit"), field_unit(*r.field));
             o.insert(QStringLiteral("page"), QLatin1String(page_name(r.record->page)));
             o.insert(QStringLiteral("label_ru"), label_text(r.field->label, nullptr));
             o.insert(QStringLiteral("label_en"), label_text(r.field->label, en));
@@ -408,7 +394,7 @@ int run_schema_command(const QStringList &args)
         const QString instances = r.record->index == RecordIndex::Parameter ? QStringLiteral("a parameter's id")
                                                                              : instances_text(r);
         out << "| `" << r.name << "` | " << record << " | " << instances << " | "
-            << cell(allowed_text(r, !type)) << " | " << unit_of(r.field->name) << " | "
+            << cell(allowed_text(r, !type)) << " | " << field_unit(*r.field) << " | "
             << cell(label_text(r.field->label, en)) << " | " << cell(label_text(r.field->label, nullptr)) << " |";
         if (!type)
             out << ' ' << ranges(r.types) << " |";

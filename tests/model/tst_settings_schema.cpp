@@ -73,6 +73,22 @@ class TestSettingsSchema : public QObject
     Q_OBJECT
 
 private slots:
+    // The catalogue sends every record the schema describes.
+    void every_row_is_sent()
+    {
+        int count = 0;
+        const TRecordLayout *layouts = record_layouts(&count);
+        for (int l = 0; l < count; ++l) {
+            for (int id = layouts[l].first_id; id <= layouts[l].last_id; ++id) {
+                bool sent = false;
+                for (int i = 0; i < fixed_setting_count(); ++i)
+                    sent = sent || fixed_settings()[i].id == id;
+                for (int g = 0; g < setting_group_count(); ++g)
+                    sent = sent || setting_groups()[g].id == id;
+                QVERIFY2(sent, qPrintable(QString::number(id)));
+            }
+        }
+    }
     void names_are_one_per_field_data();
     void names_are_one_per_field();
     void shown_fields_are_sent_data() { names_are_one_per_field_data(); }
