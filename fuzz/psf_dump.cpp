@@ -8,6 +8,7 @@
 #include "field_text.h"
 #include "settings_blob.h"
 
+#include <QJsonObject>
 #include <QStringList>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -58,6 +59,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 FUZZ_CHECK(f.second != QStringLiteral("(missing)"));
         } else {
             FUZZ_CHECK(fields.size() == 1 && fields.at(0).second.size() == qMax<qsizetype>(0, 3 * r.data.size() - 1));
+        }
+        // As JSON: every field, each of its field's type whatever the bytes, and
+        // bytes beside only what the text does not give back.
+        const QJsonObject json = psf_record_json(r, type);
+        const QJsonObject values = json.value(QStringLiteral("fields")).toObject();
+        const QJsonObject raw = json.value(QStringLiteral("raw")).toObject();
+        FUZZ_CHECK(values.size() == fields.size());
+        if (layout && r.data.size() == layout->size) {
+            for (int i = 0; i < layout->field_count; ++i) {
+                const TRecordField &f = layout->fields[i];
+                const QJsonValue v = values.value(fields.at(i).first);
+                const QByteArray zero(layout->size, '\0');
+                FUZZ_CHECK(v.type() == field_json(f, zero).type() || (f.kind == FieldKind::Float && v.isNull()));
+                const QJsonValue bytes = raw.value(fields.at(i).first);
+                FUZZ_CHECK(bytes.isUndefined()
+                           || bytes.toString() == QString::fromLatin1(r.data.mid(f.offset, f.width).toHex()));
+            }
         }
         for (const auto &f : fields) {
             FUZZ_CHECK(at < lines.size() && lines.at(at) == name + QLatin1Char(' ') + f.first + QStringLiteral(" = ") + f.second);

@@ -220,6 +220,22 @@ QJsonValue field_json(const TRecordField &f, const QByteArray &record)
     }
 }
 
+QString field_kind_name(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::UInt: return QStringLiteral("number");
+    case FieldKind::Float: return QStringLiteral("decimal");
+    case FieldKind::Flag: return QStringLiteral("on/off");
+    case FieldKind::Text: return QStringLiteral("text");
+    case FieldKind::Enum: return QStringLiteral("choice");
+    case FieldKind::PinUse: return QStringLiteral("yes/no");
+    case FieldKind::Identifier: return QStringLiteral("hexadecimal");
+    case FieldKind::Raw: return QStringLiteral("bytes");
+    case FieldKind::Parameter: return QStringLiteral("parameter id");
+    }
+    return QString();
+}
+
 QString field_unit(const TRecordField &field)
 {
     const QString n = QString::fromLatin1(field.name);

@@ -51,6 +51,9 @@ QString quoted_field_text(const TRecordField &field, const QByteArray &record, b
 // the rest as the text above; a float that is no finite number is null.
 QJsonValue field_json(const TRecordField &field, const QByteArray &record);
 
+// What a kind of field holds, in the reference's words: "number", "text", ...
+QString field_kind_name(FieldKind kind);
+
 // The unit of the field's number, as its name says: "s", "min", "m", "°", or
 // empty.
 QString field_unit(const TRecordField &field);

@@ -42,22 +42,6 @@ const char *page_name(SettingsPage page)
     return "Not on a page";
 }
 
-const char *kind_name(FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::UInt: return "number";
-    case FieldKind::Float: return "decimal";
-    case FieldKind::Flag: return "on/off";
-    case FieldKind::Text: return "text";
-    case FieldKind::Enum: return "choice";
-    case FieldKind::PinUse: return "yes/no";
-    case FieldKind::Identifier: return "hexadecimal";
-    case FieldKind::Raw: return "bytes";
-    case FieldKind::Parameter: return "parameter id";
-    }
-    return "";
-}
-
 // One field of one record layout over the instances a device type has.
 struct Row {
     const TRecordLayout *record = nullptr;
@@ -308,7 +292,7 @@ int run_schema_command(const QStringList &args)
             if (r.record->last_id != r.record->first_id)
                 o.insert(QStringLiteral("last_record"), r.record->last_id);
             o.insert(QStringLiteral("instances"), ranges(r.instances));
-            o.insert(QStringLiteral("kind"), QLatin1String(kind_name(r.field->kind)));
+            o.insert(QStringLiteral("kind"), field_kind_name(r.field->kind));
             o.insert(QStringLiteral("allowed"), allowed_text(r, !type));
             o.insert(QStringLiteral("unit"), field_unit(*r.field));
             o.insert(QStringLiteral("page"), QLatin1String(page_name(r.record->page)));
