@@ -443,25 +443,26 @@ int cmd_get(const QStringList &args)
         TSettingValue value;
         if (!named_value(records, type, name, &value, &error)) {
             errors << error;
+            // The key stays, with nothing known.
+            settings.insert(name, QJsonValue(QJsonValue::Null));
             continue;
         }
         lines << name + QLatin1Char('=') + value.text;
         insert_setting(&settings, &raw, name, value);
     }
-    if (!errors.isEmpty())
-        return fail(errors.join(QStringLiteral("\npexo-tool psf: ")), kRefused);
+    status = errors.isEmpty() ? int(kDone) : fail(errors.join(QStringLiteral("\npexo-tool psf: ")), kRefused);
     if (p.isSet(QStringLiteral("json"))) {
         QJsonObject o;
         o.insert(QStringLiteral("file"), a.at(0));
         o.insert(QStringLiteral("type"), type);
         o.insert(QStringLiteral("settings"), settings);
         o.insert(QStringLiteral("raw"), raw);
-        print_json(o);
-    } else {
+        print_json(o, status, status == kDone);
+    } else if (status == kDone) {
         for (const QString &l : lines)
             out() << l << '\n';
     }
-    return 0;
+    return status;
 }
 
 int write_records(const QString &path, const QByteArray &records)

@@ -462,12 +462,20 @@ void TestPexoToolPsf::json_parses_back()
     QCOMPARE(exported.value("settings").toObject().value("track.every_s").toInt(), 30);
 
     // A failure is an object too, with its status and what went wrong.
-    const Run refused = tool({"psf", "get", "--json", b, "track.every_hour"});
+    const Run refused = tool({"psf", "get", "--json", b, "track.every_hour", "track.every_s"});
     QCOMPARE(refused.status, 10);
     const QJsonObject failed = object(refused);
     QCOMPARE(failed.value("ok").toBool(true), false);
     QCOMPARE(failed.value("status").toInt(), 10);
     QVERIFY(failed.value("errors").toArray().at(0).toString().contains(QStringLiteral("track.every_hour")));
+    // The keys asked for stay: null for the name that is none.
+    QVERIFY(failed.value("settings").toObject().value("track.every_hour").isNull());
+    QCOMPARE(failed.value("settings").toObject().value("track.every_s").toInt(), 30);
+    // And a file that cannot be read says so in the object too.
+    const QJsonObject unread = object(tool({"psf", "dump", "--json", path(QStringLiteral("none.psf"))}));
+    QCOMPARE(unread.value("ok").toBool(true), false);
+    QCOMPARE(unread.value("status").toInt(), 1);
+    QVERIFY(!unread.value("errors").toArray().isEmpty());
 }
 
 void TestPexoToolPsf::json_types_agree_data()
