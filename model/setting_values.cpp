@@ -140,12 +140,14 @@ bool mask_accepts(const char *mask, const QString &text)
     return true;
 }
 
-// A mask in words: "+ and up to 20 digits".
-QString mask_words(const char *mask)
+// A mask in words: "+ and up to 11 digits", as many as `room` characters hold.
+QString mask_words(const char *mask, int room)
 {
     QString literals;
     int digits = 0, others = 0;
     for (const MaskPosition &p : mask_positions(mask)) {
+        if (literals.size() + digits + others >= room)
+            break;
         if (!p.kind && digits == 0 && others == 0)
             literals += p.literal;
         else if (p.kind == '9' || p.kind == '0')
@@ -308,7 +310,7 @@ QString setting_allowed(const TNamedSetting &s, const TDeviceCaps &caps)
         if (editor != FieldEditor::None && f.pattern)
             t += QCoreApplication::translate("SettingValues", " matching %1").arg(QString::fromLatin1(f.pattern));
         if (editor == FieldEditor::Line && f.input_mask)
-            t = mask_words(f.input_mask);
+            t = mask_words(f.input_mask, f.width - 1);
         if (f.min_length > 1)
             t = QCoreApplication::translate("SettingValues", "exactly %1 digits").arg(f.min_length);
         else if (f.min_length == 1)

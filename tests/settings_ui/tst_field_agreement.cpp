@@ -279,6 +279,9 @@ private slots:
         QCOMPARE(records, before);
         QVERIFY(!errors.isEmpty());
         QVERIFY2(errors.first().contains(QStringLiteral("allowed: ")), qPrintable(errors.first()));
+        // What is allowed is what the field holds.
+        if (s.field->input_mask && s.field->kind == FieldKind::Text && !s.field->min_length)
+            QVERIFY2(errors.first().contains(QStringLiteral("up to %1 ").arg(s.field->width - 2)), qPrintable(errors.first()));
     }
 };
 

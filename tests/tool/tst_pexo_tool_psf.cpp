@@ -405,6 +405,7 @@ void TestPexoToolPsf::what_the_page_cannot_type_is_refused_data()
     QTest::newRow("phone cleared") << "phone[0].phone=" << true;
     QTest::newRow("phone in words") << "phone[0].phone=call me" << false;
     QTest::newRow("phone without +") << "phone[0].phone=79123456789" << false;
+    QTest::newRow("phone longer than its field") << "phone[0].phone=+791234567890" << false;
 }
 
 void TestPexoToolPsf::what_the_page_cannot_type_is_refused()
