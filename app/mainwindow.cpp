@@ -8,6 +8,7 @@
 #include "engine_thread.h"
 #include "label_controller.h"
 #include "offline_controller.h"
+#include "lazy_pages.h"
 #include "param_dictionary.h"
 #include "recording_translator.h"
 #include "settings_provenance.h"
@@ -186,6 +187,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(this, &MainWindow::stop_update_state, status_, [this] { status_->set_polling(false); });
     show_result(state_status());
 
+    pages_ = new LazyPages(this);
+    connect(pages_, &LazyPages::page_built, this, &MainWindow::page_built);
     // The empty image as the pages show it, as if it had arrived.
     data_.apply_device_type(36);
     settings_.normalise();
@@ -320,6 +323,7 @@ void MainWindow::setup_settings_search()
     };
     sources.other = [this](const QString &text) { return texts_->other_language(text); };
     sources.english = [this] { return language == 1; };
+    sources.build = [this](QWidget *page) { build_page(page); };
     search_box_ = new SettingsSearchBox(std::move(sources), ui->sysSettingsPage);
     ui->gridLayout_3->removeWidget(ui->sysSettingsTabs);
     auto *column = new QVBoxLayout;

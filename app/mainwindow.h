@@ -36,6 +36,7 @@ class LabelController;
 class OfflineController;
 class UploadController;
 class WorkCare;
+class LazyPages;
 class RecordingTranslator;
 class SettingsSearchBox;
 class StatusLine;
@@ -82,6 +83,12 @@ public:
     connection_window *connection() const { return connect_window_; }
     // The search field above the settings pages.
     SettingsSearchBox *settings_search() const { return search_box_; }
+    // A tab's page is filled when first shown: builds the page holding `w`
+    // now, as showing it would (for a look at its widgets while another tab
+    // shows); returns that page, or null when `w` is on no assembled page.
+    QWidget *build_page(QWidget *w);
+    // Builds every assembled page not built yet.
+    void build_all_pages();
 
     // Where the CAN-LOG update service is, and where the service password is
     // kept (by default the build's service and the system keychain).
@@ -266,7 +273,10 @@ private:
     QString state_status() const;
     QString pin_device_name() const;
     void remember_sections();
-    void restore_sections();
+    void restore_sections(QWidget *page);
+    // What follows a page's widgets once they are made.
+    void page_built(QWidget *page);
+    LazyPages *pages_ = nullptr;
     QTranslator qt_translator;
     bool qt_translator_installed = false;
     QHash<QString, QHash<QString, bool>> section_states;  // device type and view, row path: expanded

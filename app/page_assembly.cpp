@@ -1,6 +1,7 @@
 // Page assembly per device type, the state tab to state group mapping, the
 // navigation buttons and the language switch.
 #include "mainwindow.h"
+#include "lazy_pages.h"
 #include "nrf_beacons_settings_widget.h"
 #include "recording_translator.h"
 #include "settings_pages.h"
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <functional>
 #ifdef __GLIBC__
@@ -63,11 +65,12 @@ void for_each_section(const QAbstractItemModel *model, const QModelIndex &parent
 } // namespace
 
 // Kept per device type: the same row of another type's page is another section.
+// Views of pages never built keep what was remembered of them.
 void MainWindow::remember_sections()
 {
     for (QTreeView *view : ui->stackedWidget->findChildren<QTreeView *>()) {
         const QString key = QString::number(pages_type_) + QLatin1Char('|') + view_key(view);
-        if (key.isEmpty() || !view->model())
+        if (key.isEmpty() || !view->model() || view->model()->rowCount() == 0)
             continue;
         QHash<QString, bool> &states = section_states[key];
         states.clear();
@@ -76,9 +79,12 @@ void MainWindow::remember_sections()
     }
 }
 
-void MainWindow::restore_sections()
+void MainWindow::restore_sections(QWidget *page)
 {
-    for (QTreeView *view : ui->stackedWidget->findChildren<QTreeView *>()) {
+    QList<QTreeView *> views = page->findChildren<QTreeView *>();
+    if (auto *self = qobject_cast<QTreeView *>(page))
+        views.prepend(self);
+    for (QTreeView *view : qAsConst(views)) {
         const QString key = QString::number(pages_type_) + QLatin1Char('|') + view_key(view);
         const auto states = section_states.constFind(key);
         if (key.isEmpty() || !view->model() || states == section_states.constEnd())
@@ -107,10 +113,44 @@ StatePageContext MainWindow::page_context() const
     return ctx;
 }
 
+QWidget *MainWindow::build_page(QWidget *page)
+{
+    return pages_->build(page);
+}
+
+void MainWindow::build_all_pages()
+{
+    pages_->build_all();
+}
+
+void MainWindow::page_built(QWidget *page)
+{
+    restore_sections(page);
+    // Buttons that need a device, made now, are offered as the others are.
+    const bool ready = device_->online() && !transferring();
+    for (QWidget *w : page->findChildren<QWidget *>())
+        if (w->property(kNeedsDeviceProperty).toBool())
+            w->setEnabled(ready);
+    // Its changed fields in bold from the first paint.
+    if (ui->sysSettingsTabs->isAncestorOf(page))
+        refresh_change_marks();
+}
+
 void MainWindow::discard_pages()
 {
     search_box_->invalidate();
     remember_sections();
+    pages_->forget();
+    // The form's views let their old rows go with the old models; a page is
+    // filled again when it is next shown.
+    for (QTreeView *view : {ui->StateSysView, ui->StateNavView, ui->StateIOView, ui->StateNetView,
+                            ui->SetConnectionView, ui->SetTrackView, ui->SetPowerView, ui->SetSecurityView,
+                            ui->SetGeozoneView, ui->SetSensorsView, ui->SetScenariesView})
+        view->setModel(nullptr);
+    if (QWidget *old = ui->TranslationScrollArea->takeWidget()) {
+        disconnect(this, nullptr, old, nullptr);
+        old->deleteLater();
+    }
     // The old pages go later; until then they may still be refreshed, which
     // only shows (no page writes what it shows).
     if (model_owner)
@@ -126,6 +166,37 @@ void MainWindow::discard_pages()
 #endif
 }
 
+namespace {
+
+// A device-dependent tab's page until it is filled: the page it gets fills it.
+QWidget *page_holder()
+{
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return holder;
+}
+
+void fill_holder(QWidget *holder, QWidget *page)
+{
+    if (page)
+        holder->layout()->addWidget(page);
+}
+
+// 96 tag rows: the page scrolls rather than stretching the window.
+QScrollArea *tag_scroll(QWidget *page)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setBackgroundRole(QPalette::Light);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+} // namespace
+
 void MainWindow::assemble_pages(int device_type)
 {
     pages_type_ = device_type;
@@ -139,10 +210,12 @@ void MainWindow::assemble_pages(int device_type)
     model_owner->setObjectName(QStringLiteral("model_owner"));
     const StatePageContext ctx = page_context();
 
-    build_system_page(ui->StateSysView, ctx);
-    build_navigation_page(ui->StateNavView, ctx);
-    build_io_page(ui->StateIOView, ctx);
-    build_network_page(ui->StateNetView, ctx);
+    // Each page is filled when first shown: a start, a device type or a
+    // language switch builds only what the user sees.
+    pages_->add(ui->System, [this, ctx] { build_system_page(ui->StateSysView, ctx); });
+    pages_->add(ui->Navigation, [this, ctx] { build_navigation_page(ui->StateNavView, ctx); });
+    pages_->add(ui->IO, [this, ctx] { build_io_page(ui->StateIOView, ctx); });
+    pages_->add(ui->Network, [this, ctx] { build_network_page(ui->StateNetView, ctx); });
 
     // The device-dependent tabs of the last assembly go; each state tab is
     // known by its page, never by its title.
@@ -164,38 +237,42 @@ void MainWindow::assemble_pages(int device_type)
     state_groups_.insert(ui->Network, 3);
     QTabWidget *state = ui->sysStateTabs;
     // Named, so that the tab last shown is remembered whatever the language.
-    auto add_state_tab = [&](QWidget *page, const QString &title, int group, const char *name) {
-        if (!page)
-            return;
-        page->setObjectName(QLatin1String(name));
-        state->addTab(page, title);
-        device_tabs_ << page;
-        state_groups_.insert(page, group);
+    auto add_state_tab = [&](const QString &title, int group, const char *name, std::function<void(QWidget *)> fill) {
+        QWidget *holder = page_holder();
+        holder->setObjectName(QLatin1String(name));
+        state->addTab(holder, title);
+        device_tabs_ << holder;
+        state_groups_.insert(holder, group);
+        pages_->add(holder, [holder, fill] { fill(holder); });
+        return holder;
     };
-    if (caps.has_can_values)
-        add_state_tab(build_can_table(1, ctx), tr("CAN числовые"), 4, "CanValues");
-    if (caps.has_can_lamps)
-        add_state_tab(build_can_table(2, ctx), tr("CAN приборы"), 5, "CanLamps");
-    if (caps.has_can_states)
-        add_state_tab(build_can_table(3, ctx), tr("CAN охрана"), 6, "CanStates");
-    if (caps.has_can_special)
-        add_state_tab(build_can_table(4, ctx), tr("CAN спецтехника"), 7, "CanSpecial");
+    const struct {
+        quint8 shown;
+        int kind, group;
+        const char *title, *name;
+    } can_tables[] = {{caps.has_can_values, 1, 4, QT_TR_NOOP("CAN числовые"), "CanValues"},
+                      {caps.has_can_lamps, 2, 5, QT_TR_NOOP("CAN приборы"), "CanLamps"},
+                      {caps.has_can_states, 3, 6, QT_TR_NOOP("CAN охрана"), "CanStates"},
+                      {caps.has_can_special, 4, 7, QT_TR_NOOP("CAN спецтехника"), "CanSpecial"}};
+    for (const auto &t : can_tables)
+        if (t.shown) {
+            const int kind = t.kind;
+            add_state_tab(tr(t.title), t.group, t.name,
+                          [kind, ctx](QWidget *holder) { fill_holder(holder, build_can_table(kind, ctx)); });
+        }
     if (caps.has_extension_board)
-        add_state_tab(build_extension_unit_page(ctx), tr("Блок расширения"), 10, "ExtensionUnit");
+        add_state_tab(tr("Блок расширения"), 10, "ExtensionUnit",
+                      [ctx](QWidget *holder) { fill_holder(holder, build_extension_unit_page(ctx)); });
     radio_tag_widget = nullptr;
     radio_tag_state_tab_ = nullptr;
     if (caps.has_radio_tags) {
-        if (NRFBeaconsStateWidget *tags = build_radio_tag_page(ctx)) {
-            // 96 tag rows: the page scrolls rather than stretching the window.
-            auto *scroll = new QScrollArea(page_parent);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setBackgroundRole(QPalette::Light);
-            scroll->setWidgetResizable(true);
-            scroll->setWidget(tags);
-            radio_tag_widget = tags;
-            radio_tag_state_tab_ = scroll;
-            add_state_tab(scroll, tr("Радиометки"), 12, "RadioTagState");
-        }
+        radio_tag_state_tab_ = add_state_tab(tr("Радиометки"), 12, "RadioTagState", [this, ctx](QWidget *holder) {
+            if (NRFBeaconsStateWidget *tags = build_radio_tag_page(ctx)) {
+                fill_holder(holder, tag_scroll(tags));
+                radio_tag_widget = tags;
+                tags->SetCanBeUpdated(ui->sysStateTabs->currentWidget() == holder);
+            }
+        });
     }
 
     // The fixed settings pages.
@@ -205,43 +282,57 @@ void MainWindow::assemble_pages(int device_type)
     settings_ctx.window = this;
     settings_ctx.model_owner = model_owner;
     settings_ctx.language = language;
-    settings_pages::build_network_page(ui->SetConnectionView, settings_ctx);
-    TranslationSettingsWidget::install(ui->TranslationScrollArea, &data_, language, this);
-    settings_pages::build_track_page(ui->SetTrackView, settings_ctx);
-    settings_pages::build_power_page(ui->SetPowerView, settings_ctx);
-    settings_pages::build_security_page(ui->SetSecurityView, settings_ctx);
-    settings_pages::build_geozones_page(ui->SetGeozoneView, settings_ctx);
-    settings_pages::build_sensors_page(ui->SetSensorsView, settings_ctx);
-    settings_pages::build_scenarios_page(ui->SetScenariesView, settings_ctx);
+    const struct {
+        QWidget *page;
+        QTreeView *view;
+        void (*build)(QTreeView *, const SettingsPageContext &);
+    } fixed[] = {{ui->Connection, ui->SetConnectionView, settings_pages::build_network_page},
+                 {ui->Track, ui->SetTrackView, settings_pages::build_track_page},
+                 {ui->PowerSaving, ui->SetPowerView, settings_pages::build_power_page},
+                 {ui->Security, ui->SetSecurityView, settings_pages::build_security_page},
+                 {ui->Geozones, ui->SetGeozoneView, settings_pages::build_geozones_page},
+                 {ui->Sensors, ui->SetSensorsView, settings_pages::build_sensors_page},
+                 {ui->Scenaries, ui->SetScenariesView, settings_pages::build_scenarios_page}};
+    for (const auto &f : fixed) {
+        QTreeView *view = f.view;
+        auto build = f.build;
+        pages_->add(f.page, [view, build, settings_ctx] { build(view, settings_ctx); });
+    }
+    const quint8 lang = language;
+    pages_->add(ui->tab, [this, lang] { TranslationSettingsWidget::install(ui->TranslationScrollArea, &data_, lang, this); });
 
     // Device-dependent settings tabs.
     QTabWidget *settings = ui->sysSettingsTabs;
     can_->set_info_label(nullptr);
+    can_settings_tab_ = nullptr;
+    radio_tag_settings_tab_ = nullptr;
     if (caps.has_can) {
-        QLabel *info = nullptr;
-        QWidget *page = settings_pages::build_can_page(settings_ctx, &info);
-        can_->set_info_label(info);
-        page->setObjectName(QStringLiteral("CanSettings"));
-        settings->addTab(page, QStringLiteral("CAN"));
-        can_settings_tab_ = page;
-        device_tabs_ << page;
+        QWidget *holder = page_holder();
+        holder->setObjectName(QStringLiteral("CanSettings"));
+        settings->addTab(holder, QStringLiteral("CAN"));
+        can_settings_tab_ = holder;
+        device_tabs_ << holder;
+        pages_->add(holder, [this, holder, settings_ctx] {
+            QLabel *info = nullptr;
+            fill_holder(holder, settings_pages::build_can_page(settings_ctx, &info));
+            // A language switch keeps what the co-processor said.
+            can_->set_info_label(info);
+        });
     }
     if (caps.has_radio_tags) {
-        auto *page = new NRFBeaconsSettingsWidget(settings_ctx);
-        page->setMinimumWidth(640);
-        auto *scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setBackgroundRole(QPalette::Light);
-        scroll->setWidgetResizable(true);
-        scroll->setWidget(page);
-        connect(this, &MainWindow::update_set_views, page, &NRFBeaconsSettingsWidget::GetData);
-        scroll->setObjectName(QStringLiteral("RadioTagSettings"));
-        settings->addTab(scroll, tr("Радиометки"));
-        radio_tag_settings_tab_ = scroll;
-        device_tabs_ << scroll;
+        QWidget *holder = page_holder();
+        holder->setObjectName(QStringLiteral("RadioTagSettings"));
+        settings->addTab(holder, tr("Радиометки"));
+        radio_tag_settings_tab_ = holder;
+        device_tabs_ << holder;
+        pages_->add(holder, [this, holder, settings_ctx] {
+            auto *page = new NRFBeaconsSettingsWidget(settings_ctx);
+            page->setMinimumWidth(640);
+            connect(this, &MainWindow::update_set_views, page, &NRFBeaconsSettingsWidget::GetData);
+            fill_holder(holder, tag_scroll(page));
+        });
     }
     set_device_widgets_enabled();
-    restore_sections();
     schedule_change_marks();
 }
 

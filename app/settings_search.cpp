@@ -326,6 +326,7 @@ void SettingsIndex::build(const Sources &sources)
             seen.insert(key);
             SettingsSearchEntry e;
             e.page = where.widget;
+            e.build = sources.build;
             e.pages = where.titles;
             e.section = section;
             e.field = SettingField(sources.data, at.id, at.sub, f.offset);
@@ -550,6 +551,9 @@ QWidget *widget_of(const SettingsSearchEntry &e)
     if (!page || !e.layout || !e.layout_field || page_path(page).isEmpty())
         return nullptr;
     open_pages_around(page);
+    // Shown, it fills itself; a hidden window's page is filled here.
+    if (e.build)
+        e.build(page);
     const int instance = record_instance(*e.layout, e.field.id(), e.field.sub());
     if (e.layout->index == RecordIndex::Parameter)
         return transmission_cell(page, e.field);

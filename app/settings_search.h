@@ -32,6 +32,9 @@ struct SettingsSearchEntry {
     // A widget already known to show the setting: reveal() goes straight to it.
     // The index leaves it empty.
     QPointer<QWidget> widget;
+    // Fills the page when it has not been yet (pages are filled when first
+    // shown); unset: the page is always whole.
+    std::function<void(QWidget *page)> build;
 };
 
 class SettingsIndex
@@ -47,6 +50,8 @@ public:
         PageWidget page;
         OtherLanguage other;
         std::function<bool()> english;  // the window shows English (the parameters' names follow it)
+        // Fills a page not built yet; unset: every page is built.
+        std::function<void(QWidget *page)> build;
     };
 
     // Indexes every field the schema shows for the device type on a page that

@@ -1,7 +1,8 @@
 // page_build_bench [runs]: the window's page assembly, offscreen. For the
 // richest device type and for type 40 it prints, in milliseconds and as a ratio
 // to the 100 ms a person perceives as instant (median of the runs):
-//   assemble  every state and settings page built for the type, and painted;
+//   assemble  every state and settings page built for the type, and painted
+//             (pages are filled when first shown: here all of them are);
 //   language  a switch to English and the pages rebuilt, painted;
 //   refresh   update_set_views() after a settings download, painted;
 //   scenarios the scenarios tab opened for the first time after the rebuild
@@ -42,12 +43,14 @@ double median(std::vector<double> v)
 }
 
 // Runs `step`, then paints every tab page of both tab widgets as a user would
-// see them when switching tabs, and returns the milliseconds taken.
+// see them when switching tabs (each page filled first, as showing it would),
+// and returns the milliseconds taken.
 double timed(MainWindow &w, const std::function<void()> &step)
 {
     QElapsedTimer t;
     t.start();
     step();
+    w.build_all_pages();
     for (const char *name : {"sysStateTabs", "sysSettingsTabs"}) {
         auto *tabs = w.findChild<QTabWidget *>(QLatin1String(name));
         for (int i = 0; i < tabs->count(); ++i)

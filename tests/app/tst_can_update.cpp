@@ -32,6 +32,8 @@ const QString kPassword = QStringLiteral("Пароль-s3cret");
 // The window's CAN information label.
 QLabel *info_label(MainWindow *w, const QString &start = QStringLiteral("Информация о CAN-процессоре:"))
 {
+    // The "CAN" tab filled, shown or not.
+    w->build_all_pages();
     for (QLabel *l : w->findChildren<QLabel *>())
         if (l->text().startsWith(start))
             return l;
@@ -40,6 +42,7 @@ QLabel *info_label(MainWindow *w, const QString &start = QStringLiteral("Инф�
 
 QPushButton *update_button(MainWindow *w)
 {
+    w->build_all_pages();
     for (QPushButton *b : w->findChildren<QPushButton *>())
         if (b->text() == QStringLiteral("Обновить ПО CAN-процессора") && b->window() == w)
             return b;

@@ -647,22 +647,22 @@ void TestMainWindow::settings_edited_through_the_pages()
     // 10 s, say) already normalised.
     const QByteArray before = rig.window->device_data().build_settings_blob().mid(24);
 
-    auto *track = labelled<check_edit_widget>(rig.find<QTreeView>("SetTrackView"),
+    auto *track = labelled<check_edit_widget>(rig.built<QTreeView>("SetTrackView"),
                                               QStringLiteral("Записывать трек по расстоянию, м:"));
     QVERIFY(track);
     if (!track->check_box()->isChecked())
         track->check_box()->click();
     track->spin_box()->setValue(4321);
-    auto *pin = labelled<line_edit_widget>(rig.find<QTreeView>("SetSecurityView"),
+    auto *pin = labelled<line_edit_widget>(rig.built<QTreeView>("SetSecurityView"),
                                            QStringLiteral("Пин-код доступа к устройству:"));
     QVERIFY(pin);
     pin->editor()->selectAll();
     QTest::keyClicks(pin->editor(), QStringLiteral("8642"));
-    auto *stop = first_in_section<check_edit_widget>(rig.find<QTreeView>("SetSensorsView"),
+    auto *stop = first_in_section<check_edit_widget>(rig.built<QTreeView>("SetSensorsView"),
                                                      QStringLiteral("Датчик движения GPS"));
     QVERIFY(stop);
     stop->spin_box()->setValue(99);
-    auto *tags = rig.window->findChild<NRFBeaconsSettingsWidget *>();
+    auto *tags = rig.built<QWidget>("RadioTagSettings")->findChild<NRFBeaconsSettingsWidget *>();
     QVERIFY(tags);
     line_edit_widget *tag = tags->findChildren<line_edit_widget *>().first();
     tag->editor()->selectAll();
@@ -671,7 +671,7 @@ void TestMainWindow::settings_edited_through_the_pages()
     // The pages are rebuilt twice on the way; the image keeps the edits.
     rig.set_language(1);
     rig.set_language(0);
-    QCOMPARE(labelled<check_edit_widget>(rig.find<QTreeView>("SetTrackView"),
+    QCOMPARE(labelled<check_edit_widget>(rig.built<QTreeView>("SetTrackView"),
                                          QStringLiteral("Записывать трек по расстоянию, м:"))->spin_box()->value(),
              4321);
 
@@ -696,11 +696,11 @@ void TestMainWindow::settings_edited_through_the_pages()
     rig.window->show();
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
     QVERIFY(rig.download_settings());
-    QCOMPARE(labelled<line_edit_widget>(rig.find<QTreeView>("SetSecurityView"),
+    QCOMPARE(labelled<line_edit_widget>(rig.built<QTreeView>("SetSecurityView"),
                                         QStringLiteral("Пин-код доступа к устройству:"))->editor()->text(),
              QStringLiteral("8642"));
     QCOMPARE(rig.window->device_data().setting(3360, 0), QByteArray::fromHex("6300"));
-    QCOMPARE(rig.window->findChild<NRFBeaconsSettingsWidget *>()->findChildren<line_edit_widget *>().first()
+    QCOMPARE(rig.built<QWidget>("RadioTagSettings")->findChild<NRFBeaconsSettingsWidget *>()->findChildren<line_edit_widget *>().first()
                  ->editor()->text(),
              QStringLiteral("1A2B3C4D"));
 }
@@ -740,7 +740,7 @@ void TestMainWindow::scenario_typed_in_reaches_the_tracker()
     const QByteArray before = rig.window->device_data().build_settings_blob().mid(24);
 
     const int k = 3;
-    ScenarioRow row(rig.find<QTreeView>("SetScenariesView"), k);
+    ScenarioRow row(rig.built<QTreeView>("SetScenariesView"), k);
     QVERIFY(row.condition && row.actions);
     scenario_widget *w = row.condition;
     if (w->and_box()->isChecked())
@@ -781,7 +781,7 @@ void TestMainWindow::scenario_typed_in_reaches_the_tracker()
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
     QVERIFY(rig.download_settings());
     QCOMPARE(rig.window->device_data().setting(4001, k).toHex(), record.toHex());
-    ScenarioRow again(rig.find<QTreeView>("SetScenariesView"), k);
+    ScenarioRow again(rig.built<QTreeView>("SetScenariesView"), k);
     QVERIFY(again.condition);
     QCOMPARE(again.condition->sensor(1)->currentData().toUInt(), 103u);
     QCOMPARE(again.condition->value(1)->value(), 60.25);
@@ -792,7 +792,7 @@ namespace {
 
 ServerSettingsWidget *server_widget(Rig &rig, int server)
 {
-    for (ServerSettingsWidget *w : rig.find<QTreeView>("SetConnectionView")->findChildren<ServerSettingsWidget *>())
+    for (ServerSettingsWidget *w : rig.built<QTreeView>("SetConnectionView")->findChildren<ServerSettingsWidget *>())
         if (w->server() == server && w->isVisibleTo(rig.window.get()))
             return w;
     return nullptr;
@@ -1060,9 +1060,9 @@ void TestMainWindow::sections_kept_open()
     Rig rig({36});
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
     auto views = [&] {
-        return QList<QTreeView *>{rig.find<QTreeView>("StateSysView"), rig.find<QTreeView>("StateIOView"),
-                                  rig.find<QTreeView>("StateNetView"),
-                                  rig.find<QTreeView>("SetSensorsView")};
+        return QList<QTreeView *>{rig.built<QTreeView>("StateSysView"), rig.built<QTreeView>("StateIOView"),
+                                  rig.built<QTreeView>("StateNetView"),
+                                  rig.built<QTreeView>("SetSensorsView")};
     };
     // Opened: the second section of each state view; closed: the first of the settings view.
     auto open_ones = [&](QList<QTreeView *> v) {
@@ -1091,9 +1091,9 @@ void TestMainWindow::sections_kept_open()
     QCOMPARE(open_ones(views()), all);
     rig.disconnect_device();
     // The reconnection rebuilds the pages once the device type is in.
-    QPointer<QAbstractItemModel> old_model = rig.find<QTreeView>("StateSysView")->model();
+    QPointer<QAbstractItemModel> old_model = rig.built<QTreeView>("StateSysView")->model();
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
-    QVERIFY(QTest::qWaitFor([&] { return !old_model && rig.find<QTreeView>("StateSysView")->model(); }, kWait));
+    QVERIFY(QTest::qWaitFor([&] { return !old_model && rig.built<QTreeView>("StateSysView")->model(); }, kWait));
     QCOMPARE(open_ones(views()), all);
     QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
 }

@@ -443,7 +443,7 @@ void TestOfflineSettings::sections_kept_per_device_type()
 {
     Rig rig({});
     auto first_section = [&] {
-        auto *view = rig.find<QTreeView>("SetSensorsView");
+        auto *view = rig.built<QTreeView>("SetSensorsView");
         const QAbstractItemModel *m = view ? view->model() : nullptr;
         for (int r = 0; m && r < m->rowCount(); ++r)
             if (m->rowCount(m->index(r, 0)) > 0)

@@ -37,6 +37,8 @@ namespace {
 
 check_edit_widget *number(MainWindow *w, const QString &label)
 {
+    // Its page filled, shown or not.
+    w->build_all_pages();
     for (check_edit_widget *c : w->findChildren<check_edit_widget *>())
         if (c->label_text() == label)
             return c;

@@ -313,6 +313,8 @@ void TestSettingsSearch::hits_in_the_order_of_their_page()
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QWidget *page_widget = window->findChild<QWidget *>(page);
     QVERIFY(page_widget);
+    // Pages are filled when first shown.
+    window->build_page(page_widget);
     auto *view = page_widget->findChild<QTreeView *>();
     QVERIFY(view && view->model());
     // The sections as the page shows them: its top rows (geozones: a row each
@@ -392,7 +394,7 @@ void TestSettingsSearch::index_holds_every_page_unbuilt()
     QVERIFY(!index.empty());
     QVERIFY(scenarios->findChildren<scenario_widget *>().isEmpty());
     QVERIFY(SettingsIndex::setting_widgets(scenarios).isEmpty());
-    QVERIFY(!transmission()->rows_built());
+    QVERIFY(!transmission() || !transmission()->rows_built());
 
     // Every row now, as scrolling through the pages builds them.
     window->findChild<QCommandLinkButton *>(QStringLiteral("SystemSettings"))->click();
@@ -403,6 +405,8 @@ void TestSettingsSearch::index_holds_every_page_unbuilt()
     bar->setValue(bar->maximum());
     tabs()->setCurrentWidget(window->findChild<QWidget *>(QStringLiteral("tab")));
     transmission()->build_rows();
+    // The pages not shown yet are filled too.
+    window->build_all_pages();
 
     struct Shown {
         QString page;
@@ -466,6 +470,8 @@ void TestSettingsSearch::jump_builds_the_row_it_needs()
     QVERIFY2(entry >= 0, qPrintable(field_key(id, sub, offset)));
     const QString key = entry_key(index.entries().at(entry));
     const QString label = index.entries().at(entry).label;
+    // The page itself filled, as if shown once: only its rows wait.
+    window->build_page(page_widget);
     QCOMPARE(editors_under(page_widget).contains(key), !lazy);
 
     QTest::keySequence(window.get(), QKeySequence::Find);

@@ -280,6 +280,7 @@ private slots:
         QVERIFY(device_records(rig.host) != image.mid(24));
         QCOMPARE(rig.window->device_data().build_settings_blob().mid(24), device_records(rig.host));
         check_edit_widget *every_s = nullptr;
+        rig.window->build_all_pages();
         for (check_edit_widget *w : rig.window->findChildren<check_edit_widget *>())
             if (w->field().id() == 3101 && w->field().offset() == 0)
                 every_s = w;

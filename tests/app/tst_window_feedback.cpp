@@ -29,6 +29,8 @@ QPushButton *button_named(MainWindow *w, const QString &text)
 
 QList<QWidget *> device_widgets(MainWindow *w)
 {
+    // On every page, those not shown yet too.
+    w->build_all_pages();
     QList<QWidget *> found;
     for (QWidget *c : w->findChildren<QWidget *>())
         if (c->property(kNeedsDeviceProperty).toBool())
@@ -193,7 +195,7 @@ private slots:
         } else {
             // The "Сбросить" beside the row.
             rig.state_tabs()->setCurrentIndex(1);
-            auto *view = rig.find<QTreeView>("StateNavView");
+            auto *view = rig.built<QTreeView>("StateNavView");
             const QAbstractItemModel *m = view->model();
             for (int r = 0; r < m->rowCount() && !b; ++r)
                 if (m->index(r, 0).data().toString().startsWith(row))
@@ -231,7 +233,7 @@ private slots:
         if (ends_connection) {
             QVERIFY(QTest::qWaitFor([&] { return !rig.online(); }, kWait));
             QVERIFY2(rig.status().endsWith(QStringLiteral("устройство отключено")), qPrintable(rig.status()));
-            QCOMPARE(shown_value(rig.find<QTreeView>("StateSysView"), QStringLiteral("IMEI:")), QStringLiteral("---"));
+            QCOMPARE(shown_value(rig.built<QTreeView>("StateSysView"), QStringLiteral("IMEI:")), QStringLiteral("---"));
         }
     }
 
@@ -251,13 +253,13 @@ private slots:
             QVERIFY(w->isEnabled());
         QVERIFY(rig.find<QPushButton>("GetLOG")->isEnabled());
         QVERIFY(QTest::qWaitFor([&] {
-            return shown_value(rig.find<QTreeView>("StateSysView"), QStringLiteral("IMEI:")) == QString::fromLatin1(kImei36);
+            return shown_value(rig.built<QTreeView>("StateSysView"), QStringLiteral("IMEI:")) == QString::fromLatin1(kImei36);
         }, kWait));
 
         rig.disconnect_device();
         for (QWidget *w : device_widgets(rig.window.get()))
             QVERIFY(!w->isEnabled());
-        QCOMPARE(shown_value(rig.find<QTreeView>("StateSysView"), QStringLiteral("IMEI:")), QStringLiteral("---"));
+        QCOMPARE(shown_value(rig.built<QTreeView>("StateSysView"), QStringLiteral("IMEI:")), QStringLiteral("---"));
         QCOMPARE(rig.status(), QStringLiteral("Устройство отключено"));
     }
 

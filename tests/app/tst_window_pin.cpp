@@ -136,10 +136,13 @@ private slots:
     void values_wait_for_their_first_read()
     {
         Rig rig({36, 37});
-        auto *nav = rig.find<QTreeView>("StateNavView");
-        auto *net = rig.find<QTreeView>("StateNetView");
+        auto *nav = rig.built<QTreeView>("StateNavView");
+        auto *net = rig.built<QTreeView>("StateNetView");
         for (const QString &tracker : {QString::fromLatin1(kImei36), QString::fromLatin1(kImei37)}) {
             QVERIFY(rig.connect_to(tracker));
+            // The device's type rebuilt the pages: filled again, not shown.
+            rig.window->build_page(nav);
+            rig.window->build_page(net);
             // Polling reads the visible tab's group only: the system page's.
             rig.state_tabs()->setCurrentIndex(0);
             QueuedSpy done(rig.window->engine(), &usb_handler::operation_done);
@@ -152,7 +155,7 @@ private slots:
                 QCOMPARE(shown_value(nav, label), QStringLiteral("---"));
             for (const QString &label : {QStringLiteral("MCC:"), QStringLiteral("LAC:")})
                 QCOMPARE(shown_value(net, label), QStringLiteral("---"));
-            QVERIFY(shown_value(rig.find<QTreeView>("StateSysView"), QStringLiteral("IMEI:")) == tracker);
+            QVERIFY(shown_value(rig.built<QTreeView>("StateSysView"), QStringLiteral("IMEI:")) == tracker);
 
             show_state_tab_of(rig, nav);
             QVERIFY(QTest::qWaitFor([&] { return shown_value(nav, QStringLiteral("Широта:")) != QStringLiteral("---"); },

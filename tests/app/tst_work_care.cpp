@@ -39,6 +39,8 @@ const QString kFilterStops = QStringLiteral("Фильтровать трек п�
 
 check_edit_widget *number(MainWindow *w, const QString &label)
 {
+    // Its page filled, shown or not.
+    w->build_all_pages();
     for (check_edit_widget *c : w->findChildren<check_edit_widget *>())
         if (c->label_text() == label)
             return c;

@@ -292,6 +292,14 @@ struct Rig {
         QCoreApplication::sendPostedEvents();
     }
     template <typename T> T *find(const char *name) { return window->findChild<T *>(QLatin1String(name)); }
+    // A widget of a page, its page filled first (pages are filled when first shown).
+    template <typename T> T *built(const char *name)
+    {
+        T *w = find<T>(name);
+        if (w)
+            window->build_page(w);
+        return w;
+    }
     QTabWidget *state_tabs() { return find<QTabWidget>("sysStateTabs"); }
     QString status() { return window->findChild<StatusLine *>()->text(); }
     bool online() { return find<QCommandLinkButton>("DownloadSettings")->isVisible(); }

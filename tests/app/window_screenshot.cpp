@@ -184,6 +184,7 @@ int main(int argc, char *argv[])
         ok = save_picture(with_title(&w), out.filePath(QStringLiteral("search-jump-%1.png").arg(tag))) && ok;
         QTest::qWait(1600);
 
+        w.build_all_pages();
         for (check_edit_widget *c : w.findChildren<check_edit_widget *>())
             if (lang == 0 && (c->label_text() == QCoreApplication::translate("MainWindow", "Фильтровать трек при остановках")
                 || c->label_text() == QCoreApplication::translate("MainWindow", "Запоминать последние координаты"))) {
