@@ -100,12 +100,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     // Not installed: the window reads the tool's words through it alone.
     if (!tool_texts_.load(QStringLiteral(":/pexo-tool_ru.qm")))
         qWarning("pexo-tool's Russian messages are missing: the device's refusals stay in English");
+    // Before the form: installed later, it would tell every widget of a
+    // language change.
+    install_qt_translation();
     ui->setupUi(this);
     set_title();
     ui->PexoLogo->setPixmap(QPixmap(QStringLiteral(":/icons/Pexo_logo.png")));
     ui->LanguageCombo->addItem(QStringLiteral("Russian"), 0);
     ui->LanguageCombo->addItem(QStringLiteral("English"), 1);
-    install_qt_translation();
     setup_settings_search();
     setup_change_marks();
 

@@ -61,9 +61,17 @@ SerialPortChoice::SerialPortChoice(QWidget *parent) : QWidget(parent), shared_(s
     if (kept.size() > kMaxPortName)
         kept.clear();
     shared_->chosen = kept;
-    refresh();
+    // The system's ports are listed when the choice is first shown: asking
+    // the system takes longer than the whole window needs to start.
     if (!kept.isEmpty())
         set_chosen(kept);
+}
+
+void SerialPortChoice::showEvent(QShowEvent *event)
+{
+    if (!listed_)
+        refresh();
+    QWidget::showEvent(event);
 }
 
 SerialPortChoice::~SerialPortChoice() = default;
@@ -161,6 +169,7 @@ void SerialPortChoice::revert()
 
 void SerialPortChoice::refresh()
 {
+    listed_ = true;
     // What the field shows stays, whether listed or typed.
     const QString keep = combo_->count() > 0 || !combo_->currentText().isEmpty() ? chosen() : QString();
     const QList<TSerialPortEntry> ports = listed_ports();
@@ -196,6 +205,6 @@ void SerialPortChoice::retranslate()
     combo_->setToolTip(tr("Порты системы, порт трекера первым; можно ввести имя любого порта (COM3, /dev/ttyACM0)"));
     refresh_->setToolTip(tr("Обновить список портов"));
     // The tracker's mark in the language of the moment.
-    if (combo_->count() > 0)
+    if (listed_ && combo_->count() > 0)
         refresh();
 }

@@ -48,6 +48,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     struct Shared;
@@ -56,4 +57,5 @@ private:
     QLabel *label_;
     QComboBox *combo_;
     QToolButton *refresh_;
+    bool listed_ = false;  // the system's ports asked for once
 };
