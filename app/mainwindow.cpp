@@ -13,10 +13,9 @@
 #include "recording_translator.h"
 #include "settings_provenance.h"
 #include "settings_search.h"
+#include "settings_search_control.h"
+#include "change_marks.h"
 #include "status_line.h"
-#include "check_edit_widget.h"
-#include "combo_widget.h"
-#include "line_edit_widget.h"
 #include "translation_settings_widget.h"
 #include "pexo_config.h"
 #include "qt_compat.h"
@@ -34,9 +33,7 @@
 #include <QMetaType>
 #include <QProgressBar>
 #include <QCheckBox>
-#include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QSettings>
 #include <QTimer>
@@ -326,65 +323,28 @@ void MainWindow::setup_settings_search()
     sources.other = [this](const QString &text) { return texts_->other_language(text); };
     sources.english = [this] { return language == 1; };
     sources.build = [this](QWidget *page) { build_page(page); };
-    search_box_ = new SettingsSearchBox(std::move(sources), ui->sysSettingsPage);
-    ui->gridLayout_3->removeWidget(ui->sysSettingsTabs);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(4);
-    column->addWidget(search_box_);
-    column->addWidget(ui->sysSettingsTabs);
-    ui->gridLayout_3->addLayout(column, 0, 0);
-    connect(search_box_, &SettingsSearchBox::about_to_jump, this, [this] {
+    search_ = new SettingsSearchControl(std::move(sources), ui->sysSettingsPage, ui->gridLayout_3, ui->sysSettingsTabs,
+                                        this, this);
+    search_box_ = search_->box();
+    connect(search_, &SettingsSearchControl::settings_wanted, this, [this] {
         if (ui->stackedWidget->currentIndex() != 1) {
             ui->SystemSettings->setChecked(true);
             on_SystemSettings_clicked();
         }
-    });
-    auto *find = new QShortcut(QKeySequence::Find, this);
-    connect(find, &QShortcut::activated, this, [this] {
-        if (ui->stackedWidget->currentIndex() != 1) {
-            ui->SystemSettings->setChecked(true);
-            on_SystemSettings_clicked();
-        }
-        search_box_->start();
     });
 }
 
 void MainWindow::setup_change_marks()
 {
-    auto *changes = new QPushButton(ui->sysSettingsPage);
-    changes->setObjectName(QStringLiteral("Changes"));
-    changes_button_ = changes;
-    retranslate_changes();
-    ui->horizontalLayout_3->insertWidget(1, changes);
-    connect(changes, &QPushButton::clicked, this, &MainWindow::show_changes);
-    // Whoever writes the image here (a page, a button, a file, the window), the
-    // marks follow: one refresh for a burst of writes. The engine's writes (a
-    // download under way) are followed by their arrival, which refreshes them
-    // once it is whole.
-    QThread *interface_thread = QThread::currentThread();
-    data_.set_settings_listener([this, interface_thread] {
-        if (QThread::currentThread() == interface_thread)
-            schedule_change_marks();
-    });
+    ChangeMarks::Sources sources;
+    sources.data = &data_;
+    sources.document = &settings_.document();
+    sources.tabs = ui->sysSettingsTabs;
+    sources.search = search_box_;
+    sources.english = [this] { return language == 1; };
+    marks_ = new ChangeMarks(std::move(sources), ui->sysSettingsPage, ui->horizontalLayout_3, 1, this);
     // After the widgets have shown what was read.
-    connect(this, &MainWindow::update_set_views, this, &MainWindow::schedule_change_marks, Qt::QueuedConnection);
-}
-
-void MainWindow::retranslate_changes()
-{
-    changes_button_->setText(tr("Изменения…"));
-    changes_button_->setToolTip(tr("Что изменено после загрузки настроек, и сравнение с файлом настроек"));
-}
-
-void MainWindow::schedule_change_marks()
-{
-    if (marks_scheduled_)
-        return;
-    marks_scheduled_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-        marks_scheduled_ = false;
-        refresh_change_marks();
-    }, Qt::QueuedConnection);
+    connect(this, &MainWindow::update_set_views, marks_, &ChangeMarks::schedule, Qt::QueuedConnection);
 }
 
 void MainWindow::settings_arrived()
@@ -407,101 +367,12 @@ void MainWindow::set_baseline_as_is()
     refresh_change_marks();
 }
 
-namespace {
-
-// The text that names a setting widget on its page.
-QWidget *name_of(QWidget *w, const SettingField &field)
-{
-    if (auto *table = qobject_cast<TranslationSettingsWidget *>(w->parentWidget()))
-        return table->name_label(field.sub());
-    if (auto *l = qobject_cast<line_edit_widget *>(w))
-        return l->label();
-    if (auto *c = qobject_cast<combo_widget *>(w))
-        return c->label();
-    if (auto *c = qobject_cast<check_edit_widget *>(w)) {
-        if (c->label())
-            return c->label();
-        return c->check_box();
-    }
-    return nullptr;
-}
-
-void set_bold(QWidget *w, bool bold)
-{
-    QFont f = w->font();
-    if (f.bold() == bold)
-        return;
-    f.setBold(bold);
-    w->setFont(f);
-}
-
-QIcon changed_tab_icon()
-{
-    QPixmap dot(10, 10);
-    dot.fill(Qt::transparent);
-    QPainter p(&dot);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(230, 120, 0));
-    p.drawEllipse(QRectF(1, 1, 8, 8));
-    return QIcon(dot);
-}
-
-} // namespace
-
 void MainWindow::refresh_change_marks()
 {
-    const bool has_baseline = settings_.document().has_baseline();
-    const SettingRecords &baseline = settings_.document().baseline();
-    const SettingRecords now = has_baseline ? image_records(data_) : SettingRecords();
-    const bool differs = has_baseline && now != baseline;
-    QSet<QWidget *> names;
-    if (differs) {
-        for (QWidget *w : SettingsIndex::setting_widgets(ui->sysSettingsTabs)) {
-            SettingField field;
-            int width = 0;
-            QString label, tooltip;
-            if (!SettingsIndex::describe(w, &field, &width, &label, &tooltip) || width <= 0)
-                continue;
-            const SettingKey key(field.id(), field.sub());
-            const auto was = baseline.constFind(key);
-            const auto is = now.constFind(key);
-            if (was == baseline.constEnd() || is == now.constEnd())
-                continue;
-            if (was->mid(field.offset(), width) != is->mid(field.offset(), width))
-                if (QWidget *name = name_of(w, field))
-                    names.insert(name);
-        }
-    }
-    for (const QPointer<QWidget> &old : qAsConst(marked_))
-        if (old && !names.contains(old))
-            set_bold(old, false);
-    marked_.clear();
-    for (QWidget *name : qAsConst(names)) {
-        set_bold(name, true);
-        marked_ << name;
-    }
-
-    QSet<const QWidget *> pages;
-    if (differs) {
-        const SettingsIndex &index = search_box_->index();
-        for (const SettingChange &c : diff_settings(baseline, now, index, false))
-            if (c.entry >= 0)
-                pages << index.entries().at(c.entry).page.data();
-    }
-    if (changed_icon_.isNull())
-        changed_icon_ = changed_tab_icon();
-    QTabWidget *tabs = ui->sysSettingsTabs;
-    for (int i = 0; i < tabs->count(); ++i) {
-        const bool changed = pages.contains(tabs->widget(i));
-        tabs->setTabIcon(i, changed ? changed_icon_ : QIcon());
-        tabs->widget(i)->setProperty("settings_changed", changed);
-    }
+    marks_->refresh();
 }
 
 void MainWindow::show_changes()
 {
-    auto *dialog = new ChangesDialog(&data_, &settings_.document(), search_box_, language == 1, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    marks_->show_changes();
 }

@@ -31,9 +31,11 @@
 #include <memory>
 
 class CanUpdateController;
+class ChangeMarks;
 class EngineThread;
 class LabelController;
 class OfflineController;
+class SettingsSearchControl;
 class UploadController;
 class WorkCare;
 class LazyPages;
@@ -188,8 +190,9 @@ private:
     void setup_settings_search();
 
     // What changed since the settings were last read, loaded or written
-    // (what arrival adjusted included): fields in bold, their
-    // tabs with a dot.
+    // (what arrival adjusted included): fields in bold, their tabs with a dot.
+    ChangeMarks *marks_ = nullptr;
+    SettingsSearchControl *search_ = nullptr;
     void setup_change_marks();
     // Settings arrived in the image (download, file, backup): the session takes
     // them (SettingsSession::arrive), then the pages show them.
@@ -197,12 +200,6 @@ private:
     void show_arrival(const TNormalised &arrival);
     // Changes count from the image now (an upload's end, new settings).
     void set_baseline_as_is();
-    void schedule_change_marks();
-    bool marks_scheduled_ = false;
-    QList<QPointer<QWidget>> marked_;
-    QIcon changed_icon_;  // the dot on a tab with changed fields
-    QPushButton *changes_button_ = nullptr;
-    void retranslate_changes();
 public:
     // Marks the changed fields and tabs now.
     void refresh_change_marks();

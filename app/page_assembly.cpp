@@ -6,6 +6,8 @@
 #include "recording_translator.h"
 #include "settings_pages.h"
 #include "settings_search.h"
+#include "settings_search_control.h"
+#include "change_marks.h"
 #include "ui_mainwindow.h"
 #include "status_line.h"
 
@@ -138,7 +140,7 @@ void MainWindow::page_built(QWidget *page)
 
 void MainWindow::discard_pages()
 {
-    search_box_->invalidate();
+    search_->invalidate();
     remember_sections();
     pages_->forget();
     // The form's views let their old rows go with the old models; a page is
@@ -333,7 +335,7 @@ void MainWindow::assemble_pages(int device_type)
         });
     }
     set_device_widgets_enabled();
-    schedule_change_marks();
+    marks_->schedule();
 }
 
 void MainWindow::if_dev_type_received()
@@ -397,8 +399,6 @@ void MainWindow::change_language()
     QApplication::removeTranslator(texts_);
     texts_->set_english(language == 1);
     QApplication::installTranslator(texts_);
-    search_box_->retranslate();
-    retranslate_changes();
     install_qt_translation();
     ui->retranslateUi(this);
     // The features retranslate themselves on the change, now rather than later.

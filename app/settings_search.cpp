@@ -731,6 +731,13 @@ bool SettingsSearchBox::open_hit(int row)
     return true;
 }
 
+void SettingsSearchBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
 bool SettingsSearchBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edit_ && event->type() == QEvent::KeyPress) {

@@ -17,7 +17,7 @@
     </message>
 </context>
 <context>
-    <name>MainWindow</name>
+    <name>ChangeMarks</name>
     <message>
         <source>Изменения…</source>
         <translation>Changes…</translation>
