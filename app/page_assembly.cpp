@@ -281,7 +281,11 @@ void MainWindow::assemble_pages(int device_type)
     SettingsPageContext settings_ctx;
     settings_ctx.data = &data_;
     settings_ctx.caps = caps;
-    settings_ctx.window = this;
+    settings_ctx.on_refresh = refresh_on(this, &MainWindow::update_set_views);
+    settings_ctx.add_key = [this] { add_key(); };
+    settings_ctx.add_temp_sensor = [this] { add_temp_sensor(); };
+    settings_ctx.update_can_fw = [this] { update_can_fw(); };
+    settings_ctx.needs_device = [](QWidget *w) { w->setProperty(kNeedsDeviceProperty, true); };
     settings_ctx.model_owner = model_owner;
     settings_ctx.language = language;
     const struct {
@@ -301,7 +305,9 @@ void MainWindow::assemble_pages(int device_type)
         pages_->add(f.page, [view, build, settings_ctx] { build(view, settings_ctx); });
     }
     const quint8 lang = language;
-    pages_->add(ui->tab, [this, lang] { TranslationSettingsWidget::install(ui->TranslationScrollArea, &data_, lang, this); });
+    pages_->add(ui->tab, [this, lang, settings_ctx] {
+        TranslationSettingsWidget::install(ui->TranslationScrollArea, &data_, lang, settings_ctx.on_refresh);
+    });
 
     // Device-dependent settings tabs.
     QTabWidget *settings = ui->sysSettingsTabs;
@@ -330,7 +336,7 @@ void MainWindow::assemble_pages(int device_type)
         pages_->add(holder, [this, holder, settings_ctx] {
             auto *page = new NRFBeaconsSettingsWidget(settings_ctx);
             page->setMinimumWidth(640);
-            connect(this, &MainWindow::update_set_views, page, &NRFBeaconsSettingsWidget::GetData);
+            settings_ctx.on_refresh(page, [page] { page->GetData(); });
             fill_holder(holder, tag_scroll(page));
         });
     }

@@ -49,11 +49,6 @@ void add_widget_row(QTreeView *view, QStandardItem *section, QWidget *w)
     view->setIndexWidget(row.first()->index(), w);
 }
 
-void refresh_with_window(const SettingsPageContext &ctx, QWidget *w)
-{
-    if (ctx.window)
-        QObject::connect(ctx.window, SIGNAL(update_set_views()), w, SLOT(Get_data()));
-}
 
 QWidget *sim_card_box(const SettingsPageContext &ctx, int k)
 {
@@ -66,7 +61,7 @@ QWidget *sim_card_box(const SettingsPageContext &ctx, int k)
     // The balance code is the USSD code the tracker dials to learn the SIM balance.
     for (const char *name : {"apn", "user", "password", "balance_code"}) {
         QWidget *w = make_setting_widget(ctx.data, ctx.caps, setting_place("sim", name, k), box);
-        refresh_with_window(ctx, w);
+        settings_pages::refresh_with_pages(ctx, w);
         layout->addWidget(w);
     }
     return box;
@@ -85,7 +80,8 @@ void build_network_page(QTreeView *view, const SettingsPageContext &ctx)
     model->appendRow(servers);
     for (int i = 0; i < ctx.caps.server_count; ++i) {
         auto *server = new ServerSettingsWidget(ctx.data, quint8(i));
-        refresh_with_window(ctx, server);
+        if (ctx.on_refresh)
+            ctx.on_refresh(server, [server] { server->Get_data(); });
         add_widget_row(view, servers.first(), server);
     }
 

@@ -38,11 +38,6 @@ QStyle *fusion_style()
     return style;
 }
 
-void refresh_with_window(const SettingsPageContext &ctx, QObject *w)
-{
-    if (ctx.window)
-        QObject::connect(ctx.window, SIGNAL(update_set_views()), w, SLOT(Get_data()));
-}
 
 // The actions a scenario's record holds, in the order the page shows them;
 // those the device type lacks are left out.
@@ -57,7 +52,7 @@ QWidget *actions(const SettingsPageContext &ctx, quint16 sub)
     auto *layout = new QVBoxLayout(box);
     for (const char *name : kActions) {
         if (QWidget *w = make_setting_widget(ctx.data, ctx.caps, setting_place("scenario", name, sub), box)) {
-            refresh_with_window(ctx, w);
+            settings_pages::refresh_with_pages(ctx, w);
             layout->addWidget(w);
         }
     }
@@ -162,7 +157,8 @@ private:
         auto *frame_layout = new QVBoxLayout(frame);
         frame_layout->setContentsMargins(1, 1, 1, 1);
         auto *condition = new scenario_widget(ctx.data, ctx.language, k, frame, sensors);
-        refresh_with_window(ctx, condition);
+        if (ctx.on_refresh)
+            ctx.on_refresh(condition, [condition] { condition->Get_data(); });
         frame_layout->addWidget(condition);
         view->setIndexWidget(model->index(k + 1, 1), frame);
         view->setIndexWidget(model->index(k + 1, 2), actions(ctx, quint16(k)));

@@ -1,7 +1,7 @@
 #include "settings_pages.h"
 
-#include "usb_handler.h"
-
+#include "check_edit_widget.h"
+#include "combo_widget.h"
 #include "line_edit_widget.h"
 #include "schema_widgets.h"
 
@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -26,6 +25,18 @@ namespace settings_pages {
 QString tr_main(const char *text)
 {
     return QCoreApplication::translate("MainWindow", text);
+}
+
+void refresh_with_pages(const SettingsPageContext &ctx, QWidget *w)
+{
+    if (!ctx.on_refresh || !w)
+        return;
+    if (auto *line = qobject_cast<line_edit_widget *>(w))
+        ctx.on_refresh(line, [line] { line->Get_data(); });
+    else if (auto *check = qobject_cast<check_edit_widget *>(w))
+        ctx.on_refresh(check, [check] { check->Get_data(); });
+    else if (auto *combo = qobject_cast<combo_widget *>(w))
+        ctx.on_refresh(combo, [combo] { combo->Get_data(); });
 }
 
 } // namespace settings_pages
@@ -44,22 +55,6 @@ QStyle *fusion_style()
     return style;
 }
 
-void refresh_with_window(const SettingsPageContext &ctx, QWidget *w)
-{
-    QObject::connect(ctx.window, SIGNAL(update_set_views()), w, SLOT(Get_data()));
-}
-
-// A button that reaches one of the window's slots, when the window has it.
-void connect_to_window(const SettingsPageContext &ctx, QPushButton *button, const char *slot_signature)
-{
-    const int slot = ctx.window ? ctx.window->metaObject()->indexOfSlot(slot_signature) : -1;
-    if (slot < 0) {
-        button->setEnabled(false);
-        return;
-    }
-    QObject::connect(button, QMetaMethod::fromSignal(&QPushButton::clicked), ctx.window,
-                     ctx.window->metaObject()->method(slot));
-}
 
 QStandardItemModel *new_model(QTreeView *view, const SettingsPageContext &ctx, int columns)
 {
@@ -121,8 +116,7 @@ QWidget *field_widget(const SettingsPageContext &ctx, const TSettingPlace &place
                       bool labelled = true)
 {
     QWidget *w = make_setting_widget(ctx.data, ctx.caps, place, parent, labelled);
-    if (w)
-        refresh_with_window(ctx, w);
+    refresh_with_pages(ctx, w);
     return w;
 }
 
@@ -172,12 +166,18 @@ QWidget *identifier_row(const SettingsPageContext &ctx, const TSettingPlace &pla
     return row;
 }
 
-QPushButton *window_button(const SettingsPageContext &ctx, const char *text, const char *slot_signature)
+// A button that asks the device for something: offered with a device, and
+// disabled when the context gives it nothing to do.
+QPushButton *device_button(const SettingsPageContext &ctx, const char *text, const std::function<void()> &action)
 {
     auto *button = new QPushButton(tr_main(text));
     button->setAutoFillBackground(true);
-    button->setProperty(kNeedsDeviceProperty, true);
-    connect_to_window(ctx, button, slot_signature);
+    if (ctx.needs_device)
+        ctx.needs_device(button);
+    if (action)
+        QObject::connect(button, &QPushButton::clicked, button, [action] { action(); });
+    else
+        button->setEnabled(false);
     return button;
 }
 
@@ -262,7 +262,7 @@ void build_security_page(QTreeView *view, const SettingsPageContext &ctx)
     }
     if (keys)
         add_widget_row(view, model, keys,
-                       window_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Добавить ключи"), "add_key()"));
+                       device_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Добавить ключи"), ctx.add_key));
     finish(view, 800, true);
 }
 
@@ -304,7 +304,7 @@ void build_sensors_page(QTreeView *view, const SettingsPageContext &ctx)
         for (int k = 0; k < caps.temp_sensor_count; ++k)
             add_widget_row(view, model, s, identifier_row(ctx, setting_place("temp_sensor", "sensor_id", k), false));
         add_widget_row(view, model, s,
-                       window_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Добавить датчики"), "add_temp_sensor()"));
+                       device_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Добавить датчики"), ctx.add_temp_sensor));
     }
     put("ignition", "ignition_input");
     put("ignition", "ignition_from_can");
@@ -338,8 +338,8 @@ QWidget *build_can_page(const SettingsPageContext &ctx, QLabel **info)
     for (const char *name : {"can_program", "frame_interval_s"})
         if (QWidget *w = field_widget(ctx, "can", name, 0, page))
             layout->addWidget(w, 0, Qt::AlignLeft);
-    QPushButton *update = window_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Обновить ПО CAN-процессора"),
-                                        "update_can_fw()");
+    QPushButton *update = device_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Обновить ПО CAN-процессора"),
+                                        ctx.update_can_fw);
     update->setParent(page);
     update->setAutoFillBackground(false);
     layout->addWidget(update, 0, Qt::AlignLeft);

@@ -5,8 +5,11 @@
 #pragma once
 
 #include "device_caps.h"
+#include "settings_refresh.h"
 
 #include <QString>
+
+#include <functional>
 
 class DeviceData;
 class QLabel;
@@ -14,12 +17,20 @@ class QObject;
 class QTreeView;
 class QWidget;
 
+// What a settings page is built from and what its widgets reach.
 struct SettingsPageContext {
     DeviceData *data = nullptr;
     TDeviceCaps caps;
-    // Emits update_set_views(); has the slots add_key(), add_temp_sensor() and
-    // update_can_fw() that the pages' buttons reach.
-    QObject *window = nullptr;
+    // The widgets show the image again on every refresh. Unset: they show
+    // what it held when they were built.
+    SettingsRefresh on_refresh;
+    // What the pages' buttons ask for: the device learns keys or temperature
+    // sensors, the CAN co-processor update. Unset: the button is disabled.
+    std::function<void()> add_key;
+    std::function<void()> add_temp_sensor;
+    std::function<void()> update_can_fw;
+    // Marks a widget that is offered only with a device connected.
+    std::function<void(QWidget *)> needs_device;
     // Owns the models of this assembly; discarded with it.
     QObject *model_owner = nullptr;
     // 0 Russian, 1 English: dictionary names (sensors, transmitted parameters)
@@ -31,6 +42,8 @@ namespace settings_pages {
 
 // Texts of the pages are translated in the window's context.
 QString tr_main(const char *text);
+// A setting-bound widget (line, check/number, choice) follows the context's refresh.
+void refresh_with_pages(const SettingsPageContext &ctx, QWidget *w);
 
 void build_track_page(QTreeView *view, const SettingsPageContext &ctx);
 void build_power_page(QTreeView *view, const SettingsPageContext &ctx);

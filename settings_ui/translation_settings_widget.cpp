@@ -465,20 +465,18 @@ private:
 } // namespace
 
 TranslationSettingsWidget *TranslationSettingsWidget::install(QScrollArea *area, DeviceData *data, quint8 language,
-                                                              QObject *window)
+                                                              const SettingsRefresh &on_refresh)
 {
-    if (QWidget *old = area->takeWidget()) {
-        if (window)
-            QObject::disconnect(window, nullptr, old, nullptr);
+    // Its refresh goes with it.
+    if (QWidget *old = area->takeWidget())
         old->deleteLater();
-    }
     auto *w = new TranslationSettingsWidget(data, language);
     w->setStyle(fusion_style());
     w->setStyleSheet(QStringLiteral("QWidget { background-color: white;}"));
     // White between the cells too, not only under them.
     w->setAttribute(Qt::WA_StyledBackground);
-    if (window)
-        QObject::connect(window, SIGNAL(update_set_views()), w, SLOT(GetData()));
+    if (on_refresh)
+        on_refresh(w, [w] { w->GetData(); });
     // The page grows as rows are laid out; the area follows it.
     area->setWidgetResizable(true);
     area->setWidget(w);

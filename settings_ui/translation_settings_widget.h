@@ -11,6 +11,7 @@
 #pragma once
 
 #include "check_edit_widget.h"
+#include "settings_refresh.h"
 
 #include <QHash>
 #include <QString>
@@ -61,11 +62,11 @@ public:
     QRect name_rect(int index) const;
 
     // Puts a new widget into the window's transmission scroll area, styled as
-    // the page wants and refreshed by the window's update_set_views(); the
+    // the page wants and refreshed by `on_refresh` (unset: never); the
     // previous one is discarded. The headings and the names stay in view while
     // the grid scrolls under them.
     static TranslationSettingsWidget *install(QScrollArea *area, DeviceData *data, quint8 language,
-                                              QObject *window);
+                                              const SettingsRefresh &on_refresh);
 
 signals:
     void update_set_views();

@@ -61,7 +61,10 @@ int main(int argc, char *argv[])
         ctx.language = lang == QLatin1String("en") ? 1 : 0;
         ctx.data = &data;
         ctx.caps = data.caps();
-        ctx.window = &window;
+        ctx.on_refresh = refresh_on(&window, &Window::update_set_views);
+        ctx.add_key = [&window] { window.add_key(); };
+        ctx.add_temp_sensor = [&window] { window.add_temp_sensor(); };
+        ctx.update_can_fw = [&window] { window.update_can_fw(); };
         ctx.model_owner = &owner;
         const struct {
             const char *name;
@@ -104,7 +107,7 @@ int main(int argc, char *argv[])
             QScrollArea area;
             area.setFrameShape(QFrame::NoFrame);
             area.setWidgetResizable(true);
-            TranslationSettingsWidget::install(&area, &data, lang == QLatin1String("en") ? 1 : 0, &window);
+            TranslationSettingsWidget::install(&area, &data, lang == QLatin1String("en") ? 1 : 0, refresh_on(&window, &Window::update_set_views));
             save(&area, dir.filePath(QStringLiteral("transmission_%1_%2.png").arg(type).arg(lang)));
             area.show();
             area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());

@@ -48,7 +48,7 @@ struct NetworkPage {
         data.apply_device_type(type);
         ctx.data = &data;
         ctx.caps = data.caps();
-        ctx.window = &window;
+        ctx.on_refresh = refresh_on(&window, &Window::update_set_views);
         if (build_now)
             build();
     }
@@ -506,7 +506,7 @@ void TestNetworkPage::transmission_edits_land_in_the_image()
     DeviceData data;
     data.apply_device_type(36);
     QScrollArea area;
-    TranslationSettingsWidget *w = TranslationSettingsWidget::install(&area, &data, 0, &window);
+    TranslationSettingsWidget *w = TranslationSettingsWidget::install(&area, &data, 0, refresh_on(&window, &Window::update_set_views));
     QCOMPARE(area.widget(), w);
     QCOMPARE(w->styleSheet(), QStringLiteral("QWidget { background-color: white;}"));
     area.resize(900, 400);
@@ -549,7 +549,7 @@ void TestNetworkPage::transmission_row_given_back_keeps_its_number()
     DeviceData data;
     data.apply_device_type(36);
     QScrollArea area;
-    TranslationSettingsWidget *w = TranslationSettingsWidget::install(&area, &data, 0, &window);
+    TranslationSettingsWidget *w = TranslationSettingsWidget::install(&area, &data, 0, refresh_on(&window, &Window::update_set_views));
     area.resize(900, 400);
     area.show();
     QCoreApplication::processEvents();
@@ -586,7 +586,7 @@ void TestNetworkPage::transmission_headings_and_names_stay_in_view()
     DeviceData data;
     data.apply_device_type(36);
     QScrollArea area;
-    TranslationSettingsWidget *w = TranslationSettingsWidget::install(&area, &data, 0, &window);
+    TranslationSettingsWidget *w = TranslationSettingsWidget::install(&area, &data, 0, refresh_on(&window, &Window::update_set_views));
     area.resize(420, 300);
     area.show();
     QCoreApplication::processEvents();
@@ -663,7 +663,7 @@ void TestNetworkPage::transmission_built_late_gives_the_same_bytes()
 
     Window window;
     QScrollArea area;
-    TranslationSettingsWidget *w = TranslationSettingsWidget::install(&area, &late, 0, &window);
+    TranslationSettingsWidget *w = TranslationSettingsWidget::install(&area, &late, 0, refresh_on(&window, &Window::update_set_views));
     QVERIFY(!w->rows_built());
     QCOMPARE(records(late), records(early));
 
@@ -709,9 +709,9 @@ void TestNetworkPage::transmission_install_replaces_the_previous()
     DeviceData data;
     data.apply_device_type(36);
     QScrollArea area;
-    QPointer<QWidget> first = TranslationSettingsWidget::install(&area, &data, 0, &window);
+    QPointer<QWidget> first = TranslationSettingsWidget::install(&area, &data, 0, refresh_on(&window, &Window::update_set_views));
     data.apply_device_type(37);
-    TranslationSettingsWidget *second = TranslationSettingsWidget::install(&area, &data, 0, &window);
+    TranslationSettingsWidget *second = TranslationSettingsWidget::install(&area, &data, 0, refresh_on(&window, &Window::update_set_views));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!first);
     QCOMPARE(area.widget(), second);

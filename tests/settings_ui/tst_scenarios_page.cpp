@@ -50,7 +50,7 @@ struct Page {
         ctx.language = quint8(language);
         ctx.data = &data;
         ctx.caps = data.caps();
-        ctx.window = &window;
+        ctx.on_refresh = refresh_on(&window, &Window::update_set_views);
         build();
     }
     void build()

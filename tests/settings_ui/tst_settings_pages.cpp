@@ -90,7 +90,10 @@ struct Pages {
         data.apply_device_type(type);
         ctx.data = &data;
         ctx.caps = data.caps();
-        ctx.window = &window;
+        ctx.on_refresh = refresh_on(&window, &Window::update_set_views);
+        ctx.add_key = [this] { window.add_key(); };
+        ctx.add_temp_sensor = [this] { window.add_temp_sensor(); };
+        ctx.update_can_fw = [this] { window.update_can_fw(); };
         if (build_now)
             build();
     }

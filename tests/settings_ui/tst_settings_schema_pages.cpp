@@ -49,7 +49,10 @@ struct AllPages {
         data->apply_device_type(type);
         ctx.data = data;
         ctx.caps = data->caps();
-        ctx.window = &window;
+        ctx.on_refresh = refresh_on(&window, &Window::update_set_views);
+        ctx.add_key = [this] { window.add_key(); };
+        ctx.add_temp_sensor = [this] { window.add_temp_sensor(); };
+        ctx.update_can_fw = [this] { window.update_can_fw(); };
         ctx.model_owner = &owner;
     }
     void build()
@@ -63,7 +66,7 @@ struct AllPages {
         settings_pages::build_scenarios_page(&scenarios, ctx);
         if (QObject *page = owner.findChild<QObject *>(QStringLiteral("scenarios_page")))
             QMetaObject::invokeMethod(page, "build_all");
-        transmission = TranslationSettingsWidget::install(&transmission_area, ctx.data, 0, &window);
+        transmission = TranslationSettingsWidget::install(&transmission_area, ctx.data, 0, refresh_on(&window, &Window::update_set_views));
         transmission->build_rows();
         if (ctx.caps.has_can)
             can.reset(settings_pages::build_can_page(ctx, nullptr));
