@@ -209,6 +209,8 @@ public:
         return settings_.document().has_baseline() ? &settings_.document().baseline() : nullptr;
     }
     const SettingsDocument &settings_document() const { return settings_.document(); }
+    // The pages hold settings neither sent nor saved since they were last kept.
+    bool has_unsaved_changes() const { return settings_.has_unsaved_changes(); }
 public slots:
     // "Изменения…": the list of changed fields, and the comparison with a file.
     void show_changes();

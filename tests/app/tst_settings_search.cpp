@@ -41,6 +41,8 @@ private slots:
     void index_holds_every_page_unbuilt();
     void jump_builds_the_row_it_needs_data();
     void jump_builds_the_row_it_needs();
+    void jump_fills_a_page_never_shown_data();
+    void jump_fills_a_page_never_shown();
 
 private:
     QTabWidget *tabs() { return window->findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs")); }
@@ -494,6 +496,52 @@ void TestSettingsSearch::jump_builds_the_row_it_needs()
     QCOMPARE(target, editors_under(page_widget).value(key));
     QTRY_VERIFY(target->isVisible() && !target->visibleRegion().isEmpty());
     QTRY_VERIFY(target->findChild<QWidget *>(QStringLiteral("search_highlight")));
+}
+
+void TestSettingsSearch::jump_fills_a_page_never_shown_data()
+{
+    QTest::addColumn<QString>("page");  // object name of the settings tab
+    for (const char *page : {"Connection", "Track", "PowerSaving", "Security", "Geozones", "Sensors", "CanSettings",
+                             "RadioTagSettings"})
+        QTest::newRow(page) << page;
+}
+
+// The pages are filled when first shown, yet the search finds their settings
+// from the start: a hit on a page never shown opens it, filled, at the field.
+void TestSettingsSearch::jump_fills_a_page_never_shown()
+{
+    QFETCH(QString, page);
+    QWidget *page_widget = window->findChild<QWidget *>(page);
+    QVERIFY(page_widget);
+    QVERIFY(!page_widget->isVisible());
+    QVERIFY(SettingsIndex::setting_widgets(page_widget).isEmpty());
+    const SettingsIndex &index = box()->index();
+    int entry = -1;
+    for (int i = 0; i < index.entries().size() && entry < 0; ++i)
+        if (index.entries().at(i).page == page_widget)
+            entry = i;
+    QVERIFY2(entry >= 0, qPrintable(page));
+    const SettingsSearchEntry e = index.entries().at(entry);
+    QVERIFY(SettingsIndex::setting_widgets(page_widget).isEmpty());
+
+    QTest::keySequence(window.get(), QKeySequence::Find);
+    QTRY_VERIFY(box()->field()->hasFocus());
+    type(e.label);
+    int row = -1;
+    for (int i = 0; i < box()->hits()->count() && row < 0; ++i)
+        if (box()->hits()->item(i)->data(Qt::UserRole).toInt() == entry)
+            row = i;
+    QVERIFY2(row >= 0, qPrintable(e.label));
+    for (int i = 0; i < row; ++i)
+        QTest::keyClick(box()->field(), Qt::Key_Down);
+    QSignalSpy jumped(box(), &SettingsSearchBox::jumped);
+    QTest::keyClick(box()->field(), Qt::Key_Return);
+    QCOMPARE(jumped.count(), 1);
+    auto *target = jumped.first().first().value<QWidget *>();
+    QVERIFY(target);
+    QCOMPARE(tabs()->currentWidget(), page_widget);
+    QCOMPARE(target, editors_under(page_widget).value(entry_key(e)));
+    QTRY_VERIFY(target->isVisible() && !target->visibleRegion().isEmpty());
 }
 
 QTEST_MAIN(TestSettingsSearch)
