@@ -21,8 +21,21 @@ void LazyPages::add(QWidget *page, std::function<void()> fill)
         entries_.append({page, std::move(fill)});
         page->installEventFilter(this);
     }
-    if (page->isVisible())
+    if (!held_ && page->isVisible())
         build(page);
+}
+
+void LazyPages::hold()
+{
+    held_ = true;
+}
+
+void LazyPages::release()
+{
+    held_ = false;
+    for (QWidget *page : pages())
+        if (page->isVisible())
+            build(page);
 }
 
 QWidget *LazyPages::page_of(QWidget *w) const
@@ -85,7 +98,7 @@ void LazyPages::forget()
 
 bool LazyPages::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show && !held_)
         if (auto *page = qobject_cast<QWidget *>(watched))
             build(page);
     return QObject::eventFilter(watched, event);

@@ -21,8 +21,14 @@ public:
     explicit LazyPages(QObject *parent = nullptr);
 
     // `page` is filled by `fill` when it is first shown, or at once when it
-    // shows now. A page added again gets the new function (a rebuild).
+    // shows now (when held: on release). A page added again gets the new
+    // function (a rebuild).
     void add(QWidget *page, std::function<void()> fill);
+    // While an assembly is under way, pages shown are filled only once it is
+    // whole (release): a page filled before would meet half an assembly
+    // (tabs not added yet, an index made without them).
+    void hold();
+    void release();
     // Fills the page now if it waits (`page` or any tab page holding it);
     // returns the page, or null when `w` is on no registered page.
     QWidget *build(QWidget *w);
@@ -52,4 +58,5 @@ private:
         std::function<void()> fill;  // empty once filled
     };
     QList<Entry> entries_;
+    bool held_ = false;
 };

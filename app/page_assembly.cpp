@@ -211,6 +211,7 @@ void MainWindow::assemble_pages(int device_type)
     model_owner = new QObject(this);
     model_owner->setObjectName(QStringLiteral("model_owner"));
     const StatePageContext ctx = page_context();
+    pages_->hold();
 
     // Each page is filled when first shown: a start, a device type or a
     // language switch builds only what the user sees.
@@ -340,6 +341,7 @@ void MainWindow::assemble_pages(int device_type)
             fill_holder(holder, tag_scroll(page));
         });
     }
+    pages_->release();
     set_device_widgets_enabled();
     marks_->schedule();
 }

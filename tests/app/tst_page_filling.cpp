@@ -104,6 +104,21 @@ void show_every_tab(Rig &rig)
     QCoreApplication::processEvents();
 }
 
+// The window's own settings saved and loaded again: nothing differs yet.
+bool load_own_settings(Rig &rig, const QString &path)
+{
+    MainWindow *w = rig.window.get();
+    if (!save_settings_file(path, w->device_data().build_settings_blob()))
+        return false;
+    rig.script.add(choose_file(path));
+    QMetaObject::invokeMethod(w, "on_SettingsFromFile_clicked");
+    if (!rig.script.done() || !QTest::qWaitFor([&] { return w->settings_baseline() != nullptr; }, kWait))
+        return false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return dotted(w).isEmpty();
+}
+
 } // namespace
 
 class TestPageFilling : public QObject
@@ -116,6 +131,8 @@ private slots:
     void filled_once_with_the_values_of_the_moment();
     void showing_every_page_writes_nothing_data();
     void showing_every_page_writes_nothing();
+    void rebuilt_in_view_data();
+    void rebuilt_in_view();
 
 private:
     QTemporaryDir dir_;
@@ -144,16 +161,7 @@ void TestPageFilling::dot_on_a_page_never_shown()
     QFETCH(bool, named);
     Rig rig({});
     MainWindow *w = rig.window.get();
-    // The window's own settings saved and loaded again: nothing differs yet.
-    const QString path = dir_.filePath(QStringLiteral("kept.psf"));
-    QVERIFY(save_settings_file(path, w->device_data().build_settings_blob()));
-    rig.script.add(choose_file(path));
-    QMetaObject::invokeMethod(w, "on_SettingsFromFile_clicked");
-    QVERIFY(rig.script.done());
-    QTRY_VERIFY(w->settings_baseline() != nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCOMPARE(dotted(w), QStringList());
+    QVERIFY(load_own_settings(rig, dir_.filePath(QStringLiteral("kept.psf"))));
     QWidget *page_widget = rig.find<QWidget>(qPrintable(page));
     QVERIFY(page_widget);
     QVERIFY(!page_widget->isVisible());
@@ -256,6 +264,46 @@ void TestPageFilling::showing_every_page_writes_nothing()
     w->refresh_change_marks();
     QCOMPARE(dotted(w), dots);
     QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
+}
+
+void TestPageFilling::rebuilt_in_view_data()
+{
+    QTest::addColumn<QString>("rebuild");
+    QTest::newRow("language switch") << "language";
+    QTest::newRow("device type") << "type";
+}
+
+// The pages rebuilt while a changed settings page is in view (it is filled
+// again at once, marked): the search and the marks know every page of the new
+// assembly, the device-dependent ones too.
+void TestPageFilling::rebuilt_in_view()
+{
+    QFETCH(QString, rebuild);
+    Rig rig({});
+    MainWindow *w = rig.window.get();
+    QVERIFY(load_own_settings(rig, dir_.filePath(QStringLiteral("rebuilt.psf"))));
+    rig.find<QCommandLinkButton>("SystemSettings")->click();
+    QWidget *track = rig.find<QWidget>("Track");
+    settings_tabs(w)->setCurrentWidget(track);
+    QVERIFY(w->device_data().set_setting(3104, 0, QByteArray(1, '\x09')));
+    QTRY_COMPARE(dotted(w), QStringList{settings_tabs(w)->tabText(settings_tabs(w)->indexOf(track))});
+    if (rebuild == QLatin1String("language")) {
+        rig.set_language(1);
+    } else {
+        rig.script.add(answer_unsaved(QMessageBox::Discard));
+        w->device_data().set_device_type(41);
+        w->if_dev_type_received();
+        rig.script.clear();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTabWidget *tabs = settings_tabs(w);
+    QCOMPARE(tabs->currentWidget(), track);
+    QVERIFY(!SettingsIndex::setting_widgets(track).isEmpty());
+    QSet<QWidget *> indexed;
+    for (const SettingsSearchEntry &e : w->settings_search()->index().entries())
+        indexed << e.page.data();
+    for (int t = 0; t < tabs->count(); ++t)
+        QVERIFY2(indexed.contains(tabs->widget(t)), qPrintable(tabs->tabText(t)));
 }
 
 QTEST_MAIN(TestPageFilling)
