@@ -10,6 +10,9 @@
 //   transmission  the transmission tab opened for the first time after that
 //             (its rows are built then), painted;
 //   refresh+  the refresh again, now with those rows built;
+//   shown: assemble, shown: language  the same two as a user meets them:
+//             only the page in view is filled (the others when first shown),
+//             and the window painted;
 // and the private memory of the process with every page built and the
 // transmission page scrolled through, a second after the last rebuild (RssAnon
 // of /proc/self/status: the shared Qt, ICU and font pages are not ours to
@@ -60,9 +63,20 @@ double timed(MainWindow &w, const std::function<void()> &step)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// Runs `step`, then paints the window as it shows (the page in view filled).
+double timed_shown(MainWindow &w, const std::function<void()> &step)
+{
+    QElapsedTimer t;
+    t.start();
+    step();
+    w.grab();
+    QApplication::processEvents();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 void report(const char *what, double ms)
 {
-    std::printf("  %-12s %8.1f ms  %5.2f x 100 ms\n", what, ms, ms / 100.0);
+    std::printf("  %-16s %8.1f ms  %5.2f x 100 ms\n", what, ms, ms / 100.0);
 }
 
 } // namespace
@@ -83,9 +97,16 @@ int main(int argc, char *argv[])
 
     for (int type : {36, 40}) {
         std::vector<double> assemble, switch_language, refresh, scenarios, first_show, refresh_built;
+        std::vector<double> assemble_shown, language_shown;
         for (int i = 0; i < runs; ++i) {
             language->setCurrentIndex(0);
             QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            assemble_shown.push_back(timed_shown(w, [&] {
+                w.device_data().set_device_type(quint8(type));
+                w.if_dev_type_received();
+            }));
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             assemble.push_back(timed(w, [&] {
                 w.device_data().set_device_type(quint8(type));
                 w.if_dev_type_received();
@@ -100,11 +121,14 @@ int main(int argc, char *argv[])
             first_show.push_back(timed(w, [&] { settings_tabs->setCurrentWidget(transmission_tab); }));
             settings_tabs->setCurrentIndex(0);
             refresh_built.push_back(timed(w, [&] { emit w.update_set_views(); }));
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            language_shown.push_back(timed_shown(w, [&] { language->setCurrentIndex(0); }));
             // Pages discarded with deleteLater go before the next run.
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        // Scrolled through to the end, as a user reading every row, before the
-        // memory is taken.
+        // Every page filled and the transmission page scrolled through to the
+        // end, as a user reading every row, before the memory is taken.
+        w.build_all_pages();
         settings_tabs->setCurrentWidget(transmission_tab);
         QScrollBar *bar = w.findChild<QScrollArea *>(QStringLiteral("TranslationScrollArea"))->verticalScrollBar();
         for (int y = 0; y <= bar->maximum(); y += bar->pageStep()) {
@@ -124,6 +148,8 @@ int main(int argc, char *argv[])
         report("scenarios", median(scenarios));
         report("transmission", median(first_show));
         report("refresh+", median(refresh_built));
+        report("shown: assemble", median(assemble_shown));
+        report("shown: language", median(language_shown));
         std::printf("  private memory with every page built: %.1f MB (RssAnon)\n", rss_anon_kib() / 1024.0);
 #ifdef __GLIBC__
         // What of it is live: glibc keeps the pages freed by the rebuilds.

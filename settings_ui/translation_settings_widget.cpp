@@ -434,9 +434,12 @@ public:
     {
         names_ = new FrozenStrip(FrozenStrip::Names, area, page);
         headings_ = new FrozenStrip(FrozenStrip::Headings, area, page);
-        // The strips go with the page.
-        connect(page, &QObject::destroyed, names_, &QObject::deleteLater);
-        connect(page, &QObject::destroyed, headings_, &QObject::deleteLater);
+        // The strips go with the page, at once: left for later, one would
+        // paint from the page that is gone.
+        connect(page, &QObject::destroyed, area, [names = names_, headings = headings_] {
+            delete names.data();
+            delete headings.data();
+        });
         connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, this, &FrozenEdges::follow);
         connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &FrozenEdges::follow);
         area->viewport()->installEventFilter(this);

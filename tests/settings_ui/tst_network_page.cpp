@@ -110,6 +110,7 @@ private slots:
     void transmission_edits_land_in_the_image();
     void transmission_headings_and_names_stay_in_view();
     void transmission_row_given_back_keeps_its_number();
+    void transmission_strips_go_with_their_page();
     void transmission_built_late_gives_the_same_bytes_data();
     void transmission_built_late_gives_the_same_bytes();
     void transmission_install_replaces_the_previous();
@@ -618,6 +619,31 @@ void TestNetworkPage::transmission_headings_and_names_stay_in_view()
                 dark += qGray(image.pixel(x, y)) < 100;
         QVERIFY2(dark > 20, qPrintable(strip->objectName()));
     }
+}
+
+// The page scrolled, its strips in view, then taken out of its area and
+// deleted (the window's pages are rebuilt): the strips go with it, and the
+// area paints without them.
+void TestNetworkPage::transmission_strips_go_with_their_page()
+{
+    Window window;
+    DeviceData data;
+    data.apply_device_type(36);
+    QScrollArea area;
+    TranslationSettingsWidget *w = TranslationSettingsWidget::install(&area, &data, 0, refresh_on(&window, &Window::update_set_views));
+    area.resize(420, 300);
+    area.show();
+    QCoreApplication::processEvents();
+    w->show_row(2003);
+    area.horizontalScrollBar()->setValue(area.horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QPointer<QWidget> headings = area.viewport()->findChild<QWidget *>(QStringLiteral("frozen_headings"));
+    QPointer<QWidget> names = area.viewport()->findChild<QWidget *>(QStringLiteral("frozen_names"));
+    QVERIFY(headings && headings->isVisible() && names && names->isVisible());
+    delete area.takeWidget();
+    QVERIFY(!headings);
+    QVERIFY(!names);
+    QVERIFY(!area.grab().isNull());
 }
 
 void TestNetworkPage::transmission_built_late_gives_the_same_bytes_data()
