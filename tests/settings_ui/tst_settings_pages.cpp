@@ -133,6 +133,7 @@ private slots:
     void security_keys_and_phones();
     void typed_values_land_in_the_image();
     void spin_only_values_shown_in_range();
+    void buttons_follow_the_context();
     void can_page();
     void english_texts();
     void radio_tags_data();
@@ -320,6 +321,31 @@ void TestSettingsPages::spin_only_values_shown_in_range()
             gps = w;
     QVERIFY(gps);
     QCOMPARE(gps->spin_box()->value(), 10);
+}
+
+// Built without the actions its buttons ask for, a page offers those buttons
+// disabled; each of them is one that needs a device.
+void TestSettingsPages::buttons_follow_the_context()
+{
+    Pages p(36, false);
+    p.ctx.add_key = nullptr;
+    p.ctx.add_temp_sensor = nullptr;
+    p.ctx.update_can_fw = nullptr;
+    QList<QWidget *> need_device;
+    p.ctx.needs_device = [&need_device](QWidget *w) { need_device << w; };
+    p.build();
+    QList<QPushButton *> buttons = widgets<QPushButton>(&p.security) + widgets<QPushButton>(&p.sensors);
+    buttons += p.can->findChildren<QPushButton *>();
+    for (const QString &text : {QStringLiteral("Добавить ключи"), QStringLiteral("Добавить датчики"),
+                                QStringLiteral("Обновить ПО CAN-процессора")}) {
+        QPushButton *button = nullptr;
+        for (QPushButton *b : buttons)
+            if (b->text() == text)
+                button = b;
+        QVERIFY2(button, qPrintable(text));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(need_device.contains(button));
+    }
 }
 
 void TestSettingsPages::can_page()
