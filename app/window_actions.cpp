@@ -318,9 +318,8 @@ void MainWindow::on_UpdateFirmware_clicked()
         || transferring())
         return;
     const QFileInfo info(file);
-    const QString question =
-        tr("Передать прошивку «%1» (%2 байт) в устройство %3?\nНа время обновления связь с устройством прервётся.")
-            .arg(info.fileName(), QLocale().toString(info.size()), device_name());
+    const QString question = tr(request_info(ERequest::Firmware).question)
+                                 .arg(info.fileName(), QLocale().toString(info.size()), device_name());
     if (!device_->ask([&] {
             return QMessageBox::question(this, tr("Обновление прошивки"), question,
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)

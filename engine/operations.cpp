@@ -81,22 +81,20 @@ void usb_handler::connect_sequence()
     emit operation_done(OP_CONNECT, RESULT_DONE);
 }
 
-void usb_handler::poll_state()
+void usb_handler::poll_state(const TRequest &r)
 {
-    regular_tick = false;
     const TGroupRead read = read_state_group(current_state_group);
     if (!connected) {
         emit operation_done(OP_STATE, RESULT_NO_ANSWER);
         return;
     }
     emit state_updated();
-    status(QT_TRANSLATE_NOOP("usb_handler", "Устройство подключено"), STATUS_ROUTINE);
+    status(r.texts.done, STATUS_ROUTINE);
     emit operation_done(OP_STATE, group_result(read));
 }
 
 void usb_handler::read_identity()
 {
-    get_imei_req = false;
     QList<quint16> only;
     {
         std::lock_guard<std::mutex> lock(request_mutex_);
@@ -122,69 +120,66 @@ int usb_handler::download_setting_records(QByteArray &records)
     return r;
 }
 
-void usb_handler::download_settings()
+void usb_handler::download_settings(const TRequest &r)
 {
-    status(QT_TRANSLATE_NOOP("usb_handler", "Загрузка настроек"));
+    status(r.texts.begin);
     QByteArray records;
-    const int r = download_setting_records(records);
-    if (r == RESULT_DONE) {
+    const int result = download_setting_records(records);
+    if (result == RESULT_DONE) {
         emit settings_downloaded(records);
         const TApplyReport report = data_->apply_setting_records(records);
         for (const QString &line : report.log)
             qCDebug(lcEngine).noquote() << line.trimmed();
         emit bar_percentage(0);
-        status(QT_TRANSLATE_NOOP("usb_handler", "Настройки загружены"));
+        status(r.texts.done);
         emit settings_updated();
-    } else if (r == RESULT_CANCELLED) {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Загрузка настроек отменена"));
+    } else if (result == RESULT_CANCELLED) {
+        status(r.texts.cancelled);
     } else {
         qCDebug(lcEngine) << "Error downloading settings";
-        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка загрузк настроек"));
+        status(r.texts.failed);
         device_lost();
     }
-    download_settings_req = false;
     if (!stop_connection_req)
         can_info_req = true;
-    emit operation_done(OP_SETTINGS_DOWNLOAD, r);
+    emit operation_done(r.operation, result);
 }
 
-void usb_handler::upload_settings()
+void usb_handler::upload_settings(const TRequest &r)
 {
-    status(QT_TRANSLATE_NOOP("usb_handler", "Передача настроек"));
+    status(r.texts.begin);
     int refusal = 0;
-    const int r = upload_file("SETTINGS", data_->build_settings_blob(), &refusal);
-    if (r == RESULT_REFUSED)
-        emit upload_refused(OP_SETTINGS_UPLOAD, refusal);
-    if (r == RESULT_DONE) {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Настройки переданы"));
-    } else if (r == RESULT_CANCELLED) {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Передача настроек отменена"));
+    const int result = upload_file("SETTINGS", data_->build_settings_blob(), &refusal);
+    if (result == RESULT_REFUSED)
+        emit upload_refused(r.operation, refusal);
+    if (result == RESULT_DONE) {
+        status(r.texts.done);
+    } else if (result == RESULT_CANCELLED) {
+        status(r.texts.cancelled);
     } else {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка передачи настроек"));
+        status(r.texts.failed);
         device_lost();
     }
-    upload_settings_req = false;
-    emit operation_done(OP_SETTINGS_UPLOAD, r);
+    emit operation_done(r.operation, result);
 }
 
-void usb_handler::read_settings_copy()
+void usb_handler::read_settings_copy(const TRequest &r)
 {
-    status(QT_TRANSLATE_NOOP("usb_handler", "Чтение настроек устройства"));
+    status(r.texts.begin);
     QByteArray records;
-    const int r = download_setting_records(records);
-    if (r == RESULT_DONE) {
+    const int result = download_setting_records(records);
+    if (result == RESULT_DONE) {
         emit bar_percentage(0);
-        status(QT_TRANSLATE_NOOP("usb_handler", "Настройки устройства прочитаны"));
+        status(r.texts.done);
         emit settings_copy(records);
-    } else if (r == RESULT_CANCELLED) {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Чтение настроек устройства отменено"));
+    } else if (result == RESULT_CANCELLED) {
+        status(r.texts.cancelled);
     } else {
         qCDebug(lcEngine) << "Error reading settings";
-        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка чтения настроек устройства"));
+        status(r.texts.failed);
         device_lost();
     }
-    read_settings_copy_req = false;
-    emit operation_done(OP_SETTINGS_READ_COPY, r);
+    emit operation_done(r.operation, result);
 }
 
 void usb_handler::set_learning(quint16 mode_id, bool on, quint16 list_id, int count)
@@ -199,33 +194,8 @@ void usb_handler::set_learning(quint16 mode_id, bool on, quint16 list_id, int co
     emit operation_done(OP_LEARNING, r);
 }
 
-void usb_handler::start_add_keys()
+void usb_handler::upload_firmware(const TRequest &req)
 {
-    start_add_keys_req = false;
-    set_learning(kSettingKeyLearning, true, kSettingKeys, 0);
-}
-
-void usb_handler::stop_add_keys()
-{
-    stop_add_keys_req = false;
-    set_learning(kSettingKeyLearning, false, kSettingKeys, data_->caps().key_count);
-}
-
-void usb_handler::start_add_temp()
-{
-    start_add_temp_req = false;
-    set_learning(kSettingSensorLearning, true, kSettingSensors, 0);
-}
-
-void usb_handler::stop_add_temp()
-{
-    stop_add_temp_req = false;
-    set_learning(kSettingSensorLearning, false, kSettingSensors, data_->caps().temp_sensor_count);
-}
-
-void usb_handler::upload_firmware()
-{
-    firmware_req = false;
     QString name;
     {
         std::lock_guard<std::mutex> lock(request_mutex_);
@@ -248,90 +218,70 @@ void usb_handler::upload_firmware()
             emit upload_refused(OP_FIRMWARE, refusal);
     }
     if (r == RESULT_DONE) {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Прошивка успешно загружена - устройство отключено"), STATUS_CLOSING);
+        status(req.texts.done, STATUS_CLOSING);
         close_connection();
     } else if (r == RESULT_CANCELLED) {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Передача прошивки отменена"));
+        status(req.texts.cancelled);
+    } else if (req.failure_in_russian) {
+        status_text(QString::fromUtf8(req.texts.failed));
     } else {
-        // Shown in Russian whatever the language.
-        status_text(QStringLiteral("Ошибка загрузки прошивки"));
+        status(req.texts.failed);
     }
     emit operation_done(OP_FIRMWARE, r);
 }
 
-void usb_handler::download_log()
+void usb_handler::download_log(const TRequest &req)
 {
-    download_log_req = false;
     irq = false;
-    status(QT_TRANSLATE_NOOP("usb_handler", "Загрузка LOG-файла"));
+    status(req.texts.begin);
     QByteArray log;
     const int r = download_file("LOG", log);
     if (r == RESULT_DONE) {
-        status(QT_TRANSLATE_NOOP("usb_handler", "LOG файл успешно загружен"));
+        status(req.texts.done);
     } else if (r == RESULT_CANCELLED) {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Загрузка LOG-файла отменена"));
+        status(req.texts.cancelled);
     } else {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка загрузки LOG-файла"));
+        status(req.texts.failed);
         device_lost();
     }
     emit operation_done(OP_LOG, r);
 }
 
-void usb_handler::reset_counters(std::initializer_list<quint16> ids)
+void usb_handler::reset_counters(const TRequest &r, int number)
 {
+    QList<quint16> ids;
+    for (quint16 param : r.params)
+        if (param)
+            ids << quint16(param + number);
     for (quint16 id : ids)
         data_->set_setting(id, 0, QByteArray(4, '\0'));
     int result = RESULT_DONE;
     for (quint16 id : ids) {
         if (!connected)
             break;
-        const qint8 r = send_setting(id, 0, 0);
-        if (r != RESULT_DONE)
-            result = r;
+        const qint8 sent = send_setting(id, 0, 0);
+        if (sent != RESULT_DONE)
+            result = sent;
     }
-    emit operation_done(OP_COUNTER_RESET, result);
+    emit operation_done(r.operation, result);
 }
 
-void usb_handler::reset_odo()
+void usb_handler::run_command(const TRequest &r)
 {
-    reset_odo_req = false;
-    reset_counters({kParamOdometer});
-}
-
-void usb_handler::reset_tripcounter()
-{
-    reset_tripcounter_req = false;
-    reset_counters({kParamTripCounter});
-}
-
-void usb_handler::reset_motohours()
-{
-    reset_motohours_req = false;
-    reset_counters({kParamMotohours});
-}
-
-void usb_handler::reset_traffic(int server)
-{
-    reset_traffic_req[server - 1] = false;
-    reset_counters({quint16(kParamTrafficSentBase + server), quint16(kParamTrafficReceivedBase + server)});
-}
-
-void usb_handler::run_command(quint8 command, const char *done_text, const char *error_text, bool closes)
-{
-    const qint8 r = send_command(command, nullptr, 0);
-    if (r == RESULT_DONE) {
-        status(done_text, closes ? STATUS_CLOSING : STATUS_RESULT);
-        if (closes)
+    const qint8 result = send_command(r.command, nullptr, 0);
+    if (result == RESULT_DONE) {
+        status(r.texts.done, r.closes ? STATUS_CLOSING : STATUS_RESULT);
+        if (r.closes)
             close_connection();
-    } else if (error_text) {
-        status(error_text);
+    } else {
+        // A restart and the like show no text of their own.
+        status(r.texts.failed);
     }
-    emit operation_done(OP_COMMAND, r);
+    emit operation_done(r.operation, result);
 }
 
-void usb_handler::upload_can_firmware()
+void usb_handler::upload_can_firmware(const TRequest &req)
 {
-    upload_can_fw_req = false;
     QByteArray image;
     {
         std::lock_guard<std::mutex> lock(request_mutex_);
@@ -352,20 +302,19 @@ void usb_handler::upload_can_firmware()
             emit upload_refused(OP_CAN_FIRMWARE, refusal);
     }
     if (r == RESULT_DONE) {
-        status(QT_TRANSLATE_NOOP("usb_handler", "ПО CAN-процессора передано на устройство"));
+        status(req.texts.done);
     } else if (r == RESULT_CANCELLED) {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Передача ПО отменена"));
+        status(req.texts.cancelled);
     } else {
-        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка передачи ПО на устройство"));
+        status(req.texts.failed);
         emit can_upd_fail();
         can_info_req = false;
     }
     emit operation_done(OP_CAN_FIRMWARE, r);
 }
 
-void usb_handler::read_can_info()
+void usb_handler::read_can_info(const TRequest &r)
 {
-    can_info_req = false;
     data_->clear_can_boot_info();
     const bool kept_irq = irq.exchange(false);
     read_state_group(kGroupCanInfo);
@@ -378,19 +327,18 @@ void usb_handler::read_can_info()
     if (info.valid)
         emit can_info(info);
     else
-        status(QT_TRANSLATE_NOOP("usb_handler", "Ошибка получения информации о CAN процессоре"));
+        status(r.texts.failed);
     emit operation_done(OP_CAN_INFO, info.valid ? RESULT_DONE : RESULT_FAILED);
 }
 
-void usb_handler::switch_output(quint16 base, std::atomic<quint8> &request, quint8 value)
+void usb_handler::switch_output(const TRequest &r, int number)
 {
-    const quint8 n = request.exchange(0);
-    const quint16 id = quint16(base + n);
+    const quint16 id = quint16(r.params[0] + number);
     // An output the device type does not have has no storage and is not sent.
-    qint8 r = RESULT_FAILED;
-    if (data_->set_setting(id, 0, QByteArray(1, char(value))))
-        r = send_setting(id, 0, 0);
+    qint8 result = RESULT_FAILED;
+    if (data_->set_setting(id, 0, QByteArray(1, char(r.value))))
+        result = send_setting(id, 0, 0);
     else
         qCDebug(lcEngine) << "No such output" << id;
-    emit operation_done(OP_OUTPUT, r);
+    emit operation_done(r.operation, result);
 }

@@ -85,89 +85,119 @@ void usb_handler::main_loop()
             wake();
         return;
     }
-    // The one-shot commands of steps 17 to 24, in that order.
-    static const struct {
-        std::atomic<bool> usb_handler::*request;
-        quint8 command;
-        const char *done_text;
-        const char *error_text;  // none: a failure shows no text of its own
-        bool closes;             // the device starts over: the program ends the connection
-    } commands[] = {
-        {&usb_handler::reset_device_req, CMD_RESTART,
-         QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на перезагрузку устройства - устройство отключено"),
-         nullptr, true},
-        {&usb_handler::clean_bb_req, CMD_CLEAR_BLACK_BOX,
-         QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на очистку черного ящика - устройство отключено"),
-         nullptr, true},
-        {&usb_handler::tofactory_req, CMD_FACTORY_RESET,
-         QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда на сброс к заводским настройкам - устройство отключено"),
-         nullptr, true},
-        {&usb_handler::take_photo_req, CMD_TAKE_PHOTO, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Сделать фото\""),
-         QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Сделать фото\""), false},
-        {&usb_handler::blinker_flash_req, CMD_BLINKER_FLASH,
-         QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Моргнуть габаритами\""),
-         QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Моргнуть габаритами\""), false},
-        {&usb_handler::open_doors_req, CMD_OPEN_DOORS, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Открыть двери\""),
-         QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Открыть двери\""), false},
-        {&usb_handler::close_doors_req, CMD_CLOSE_DOORS, QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Закрыть двери\""),
-         QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Закрыть двери\""), false},
-        {&usb_handler::open_driverdoor_req, CMD_OPEN_DRIVER_DOOR,
-         QT_TRANSLATE_NOOP("usb_handler", "Отправлена команда \"Открыть дверь водителя\""),
-         QT_TRANSLATE_NOOP("usb_handler", "Ошибка выполнения команды \"Открыть дверь водителя\""), false},
-    };
+    // Every row in the table's order. A step that ended the connection leaves
+    // the later requests to be forgotten with it.
+    const TRequest *rows = request_rows();
+    for (int i = 0; i < kRequestCount && connected; ++i)
+        serve(rows[i]);
+}
 
-    // The steps in their fixed order. A step that ended the connection leaves
-    // the later requests pending for the next one.
-    if (connected && update_state && regular_tick)
-        poll_state();
-    if (connected && download_settings_req)
-        download_settings();
-    if (connected && upload_settings_req)
-        upload_settings();
-    // After the upload: asked together, the read-back sees what was just sent.
-    if (connected && read_settings_copy_req)
-        read_settings_copy();
-    if (connected && start_add_keys_req)
-        start_add_keys();
-    if (connected && stop_add_keys_req)
-        stop_add_keys();
-    if (connected && start_add_temp_req)
-        start_add_temp();
-    if (connected && stop_add_temp_req)
-        stop_add_temp();
-    if (connected && firmware_req)
-        upload_firmware();
-    if (connected && download_log_req)
-        download_log();
-    if (connected && reset_odo_req)
-        reset_odo();
-    if (connected && reset_tripcounter_req)
-        reset_tripcounter();
-    if (connected && reset_motohours_req)
-        reset_motohours();
-    for (int server = 1; server <= 4; ++server)
-        if (connected && reset_traffic_req[server - 1])
-            reset_traffic(server);
-    for (const auto &c : commands) {
-        if (connected && this->*c.request) {
-            this->*c.request = false;
-            run_command(c.command, c.done_text, c.error_text, c.closes);
-        }
+bool usb_handler::gate_open(const TRequest &r) const
+{
+    switch (r.gate) {
+    case ERequestGate::Always:
+        return true;
+    case ERequestGate::Polling:
+        return update_state;
+    case ERequestGate::HasCan:
+        return data_->caps().has_can;
     }
-    if (connected && upload_can_fw_req)
-        upload_can_firmware();
-    if (connected && can_info_req && data_->caps().has_can)
-        read_can_info();
-    if (connected && set_output != 0)
-        switch_output(kParamOutputBase, set_output, 1);
-    if (connected && reset_output != 0)
-        switch_output(kParamOutputBase, reset_output, 0);
-    if (connected && set_ext_output != 0)
-        switch_output(kParamExtOutputBase, set_ext_output, 1);
-    if (connected && reset_ext_output != 0)
-        switch_output(kParamExtOutputBase, reset_ext_output, 0);
-    if (connected && get_imei_req)
-        read_identity();
+    return false;
+}
+
+void usb_handler::serve(const TRequest &r)
+{
+    std::atomic<quint8> &pending = requests_[int(r.id)];
+    if (pending == 0 || !gate_open(r))
+        return;
+    if (r.each_number) {
+        for (int n = 1; n <= r.numbers && connected; ++n) {
+            const quint8 bit = quint8(1u << (n - 1));
+            if (pending.fetch_and(quint8(~bit)) & bit)
+                serve_one(r, n);
+        }
+        return;
+    }
+    if (r.numbers) {
+        // The latest number asked; one asked meanwhile waits for the next pass.
+        serve_one(r, pending.exchange(0));
+        return;
+    }
+    if (!r.cleared_after)
+        pending = 0;
+    serve_one(r, 0);
+    if (r.cleared_after)
+        pending = 0;
+}
+
+void usb_handler::serve_one(const TRequest &r, int number)
+{
+    switch (r.kind) {
+    case ERequestKind::Command:
+        run_command(r);
+        return;
+    case ERequestKind::CounterReset:
+        reset_counters(r, number);
+        return;
+    case ERequestKind::OutputSwitch:
+        switch_output(r, number);
+        return;
+    case ERequestKind::Operation:
+        break;
+    }
+    const TDeviceCaps caps = data_->caps();
+    switch (r.id) {
+    case ERequest::StatePoll: poll_state(r); break;
+    case ERequest::DownloadSettings: download_settings(r); break;
+    case ERequest::UploadSettings: upload_settings(r); break;
+    case ERequest::ReadSettingsCopy: read_settings_copy(r); break;
+    case ERequest::StartAddKeys: set_learning(kSettingKeyLearning, true, kSettingKeys, 0); break;
+    case ERequest::StopAddKeys: set_learning(kSettingKeyLearning, false, kSettingKeys, caps.key_count); break;
+    case ERequest::StartAddTemp: set_learning(kSettingSensorLearning, true, kSettingSensors, 0); break;
+    case ERequest::StopAddTemp:
+        set_learning(kSettingSensorLearning, false, kSettingSensors, caps.temp_sensor_count);
+        break;
+    case ERequest::Firmware: upload_firmware(r); break;
+    case ERequest::DownloadLog: download_log(r); break;
+    case ERequest::UploadCanFw: upload_can_firmware(r); break;
+    case ERequest::CanInfo: read_can_info(r); break;
+    case ERequest::Identity: read_identity(); break;
+    // Served by their kind above.
+    case ERequest::ResetOdo:
+    case ERequest::ResetTripcounter:
+    case ERequest::ResetMotohours:
+    case ERequest::ResetTraffic:
+    case ERequest::ResetDevice:
+    case ERequest::CleanBb:
+    case ERequest::Tofactory:
+    case ERequest::TakePhoto:
+    case ERequest::BlinkerFlash:
+    case ERequest::OpenDoors:
+    case ERequest::CloseDoors:
+    case ERequest::OpenDriverdoor:
+    case ERequest::SetOutput:
+    case ERequest::ResetOutput:
+    case ERequest::SetExtOutput:
+    case ERequest::ResetExtOutput:
+        break;
+    }
+}
+
+void usb_handler::request(ERequest id, int number)
+{
+    const TRequest &r = request_info(id);
+    std::atomic<quint8> &pending = requests_[int(id)];
+    if (r.numbers == 0) {
+        pending = 1;
+    } else if (number < 1 || number > r.numbers) {
+        qCDebug(lcEngine) << "No such request number" << request_text(r) << number;
+        return;
+    } else if (r.each_number) {
+        pending.fetch_or(quint8(1u << (number - 1)));
+    } else {
+        pending = quint8(number);
+    }
+    wake();
 }
 
 void usb_handler::start_connection(TDeviceToConnect _dev)
@@ -201,13 +231,13 @@ void usb_handler::update_server_param(TServerAddress addr)
     emit operation_done(OP_DEVICE_LIST, port->deviceListReceived() ? RESULT_DONE : RESULT_NO_ANSWER);
 }
 
-void usb_handler::on_start_add_keys() { start_add_keys_req = true; wake(); }
-void usb_handler::on_stop_add_keys() { stop_add_keys_req = true; wake(); }
-void usb_handler::on_start_add_temp() { start_add_temp_req = true; wake(); }
-void usb_handler::on_stop_add_temp() { stop_add_temp_req = true; wake(); }
+void usb_handler::on_start_add_keys() { request(ERequest::StartAddKeys); }
+void usb_handler::on_stop_add_keys() { request(ERequest::StopAddKeys); }
+void usb_handler::on_start_add_temp() { request(ERequest::StartAddTemp); }
+void usb_handler::on_stop_add_temp() { request(ERequest::StopAddTemp); }
 void usb_handler::on_start_update_state() { update_state = true; wake(); }
 void usb_handler::on_stop_update_state() { update_state = false; }
-void usb_handler::on_regular_timer() { regular_tick = true; wake(); }
+void usb_handler::on_regular_timer() { request(ERequest::StatePoll); }
 void usb_handler::on_current_state_tab_changed(int index) { current_state_group = index; }
 void usb_handler::on_get_imei_command(const QList<quint16> &only)
 {
@@ -215,52 +245,27 @@ void usb_handler::on_get_imei_command(const QList<quint16> &only)
         std::lock_guard<std::mutex> lock(request_mutex_);
         identity_ids_ = only;
     }
-    get_imei_req = true;
-    wake();
+    request(ERequest::Identity);
 }
-void usb_handler::on_download_settings() { download_settings_req = true; wake(); }
-void usb_handler::on_upload_settings() { upload_settings_req = true; wake(); }
-void usb_handler::on_read_settings_copy() { read_settings_copy_req = true; wake(); }
-void usb_handler::on_download_log() { download_log_req = true; wake(); }
-void usb_handler::on_reset_odo() { reset_odo_req = true; wake(); }
-void usb_handler::on_reset_tripcounter() { reset_tripcounter_req = true; wake(); }
-void usb_handler::on_reset_motohours() { reset_motohours_req = true; wake(); }
-void usb_handler::on_reset_traffic1() { reset_traffic_req[0] = true; wake(); }
-void usb_handler::on_reset_traffic2() { reset_traffic_req[1] = true; wake(); }
-void usb_handler::on_reset_traffic3() { reset_traffic_req[2] = true; wake(); }
-void usb_handler::on_reset_traffic4() { reset_traffic_req[3] = true; wake(); }
-void usb_handler::on_set_digital_output_1() { set_output = 1; wake(); }
-void usb_handler::on_set_digital_output_2() { set_output = 2; wake(); }
-void usb_handler::on_reset_digital_output_1() { reset_output = 1; wake(); }
-void usb_handler::on_reset_digital_output_2() { reset_output = 2; wake(); }
-
-void usb_handler::on_set_digital_output(int n)
-{
-    if (n >= 1 && n <= 5)
-        set_output = quint8(n);
-    wake();
-}
-
-void usb_handler::on_reset_digital_output(int n)
-{
-    if (n >= 1 && n <= 5)
-        reset_output = quint8(n);
-    wake();
-}
-
-void usb_handler::on_set_ext_digital_output(int n)
-{
-    if (n >= 1 && n <= 15)
-        set_ext_output = quint8(n);
-    wake();
-}
-
-void usb_handler::on_reset_ext_digital_output(int n)
-{
-    if (n >= 1 && n <= 15)
-        reset_ext_output = quint8(n);
-    wake();
-}
+void usb_handler::on_download_settings() { request(ERequest::DownloadSettings); }
+void usb_handler::on_upload_settings() { request(ERequest::UploadSettings); }
+void usb_handler::on_read_settings_copy() { request(ERequest::ReadSettingsCopy); }
+void usb_handler::on_download_log() { request(ERequest::DownloadLog); }
+void usb_handler::on_reset_odo() { request(ERequest::ResetOdo); }
+void usb_handler::on_reset_tripcounter() { request(ERequest::ResetTripcounter); }
+void usb_handler::on_reset_motohours() { request(ERequest::ResetMotohours); }
+void usb_handler::on_reset_traffic1() { request(ERequest::ResetTraffic, 1); }
+void usb_handler::on_reset_traffic2() { request(ERequest::ResetTraffic, 2); }
+void usb_handler::on_reset_traffic3() { request(ERequest::ResetTraffic, 3); }
+void usb_handler::on_reset_traffic4() { request(ERequest::ResetTraffic, 4); }
+void usb_handler::on_set_digital_output_1() { request(ERequest::SetOutput, 1); }
+void usb_handler::on_set_digital_output_2() { request(ERequest::SetOutput, 2); }
+void usb_handler::on_reset_digital_output_1() { request(ERequest::ResetOutput, 1); }
+void usb_handler::on_reset_digital_output_2() { request(ERequest::ResetOutput, 2); }
+void usb_handler::on_set_digital_output(int n) { request(ERequest::SetOutput, n); }
+void usb_handler::on_reset_digital_output(int n) { request(ERequest::ResetOutput, n); }
+void usb_handler::on_set_ext_digital_output(int n) { request(ERequest::SetExtOutput, n); }
+void usb_handler::on_reset_ext_digital_output(int n) { request(ERequest::ResetExtOutput, n); }
 
 #define EXT_OUTPUT_SLOTS(n)                                                                    \
     void usb_handler::on_set_ext_digital_output_##n() { on_set_ext_digital_output(n); }       \
@@ -284,45 +289,34 @@ EXT_OUTPUT_SLOTS(15)
 
 QStringList usb_handler::pending_requests() const
 {
-    const struct {
-        const char *name;
-        const std::atomic<bool> &flag;
-    } flags[] = {
-        {"reset_odo", reset_odo_req},         {"reset_tripcounter", reset_tripcounter_req},
-        {"reset_motohours", reset_motohours_req}, {"reset_device", reset_device_req},
-        {"tofactory", tofactory_req},         {"clean_bb", clean_bb_req},
-        {"take_photo", take_photo_req},       {"blinker_flash", blinker_flash_req},
-        {"open_doors", open_doors_req},       {"close_doors", close_doors_req},
-        {"open_driverdoor", open_driverdoor_req}, {"irq", irq},
-    };
     QStringList pending;
-    for (const auto &f : flags)
-        if (f.flag)
-            pending << QLatin1String(f.name);
-    for (int i = 0; i < 4; ++i)
-        if (reset_traffic_req[i])
-            pending << QStringLiteral("reset_traffic %1").arg(i + 1);
-    const struct {
-        const char *name;
-        const std::atomic<quint8> &number;
-    } outputs[] = {{"set_output", set_output},
-                   {"reset_output", reset_output},
-                   {"set_ext_output", set_ext_output},
-                   {"reset_ext_output", reset_ext_output}};
-    for (const auto &o : outputs)
-        if (const quint8 n = o.number)
-            pending << QStringLiteral("%1 %2").arg(QLatin1String(o.name)).arg(n);
+    const TRequest *rows = request_rows();
+    for (int i = 0; i < kRequestCount; ++i) {
+        const TRequest &r = rows[i];
+        const quint8 state = requests_[i];
+        if (state == 0)
+            continue;
+        if (r.each_number) {
+            for (int n = 1; n <= r.numbers; ++n)
+                if (state & (1u << (n - 1)))
+                    pending << request_text(r, n);
+        } else {
+            pending << request_text(r, r.numbers ? state : 0);
+        }
+    }
+    if (irq)
+        pending << QStringLiteral("irq");
     return pending;
 }
 
-void usb_handler::on_reset_device() { reset_device_req = true; wake(); }
-void usb_handler::on_tofactory() { tofactory_req = true; wake(); }
-void usb_handler::on_clean_bb() { clean_bb_req = true; wake(); }
-void usb_handler::on_take_photo() { take_photo_req = true; wake(); }
-void usb_handler::on_blinker_flash() { blinker_flash_req = true; wake(); }
-void usb_handler::on_open_doors() { open_doors_req = true; wake(); }
-void usb_handler::on_close_doors() { close_doors_req = true; wake(); }
-void usb_handler::on_open_driverdoor() { open_driverdoor_req = true; wake(); }
+void usb_handler::on_reset_device() { request(ERequest::ResetDevice); }
+void usb_handler::on_tofactory() { request(ERequest::Tofactory); }
+void usb_handler::on_clean_bb() { request(ERequest::CleanBb); }
+void usb_handler::on_take_photo() { request(ERequest::TakePhoto); }
+void usb_handler::on_blinker_flash() { request(ERequest::BlinkerFlash); }
+void usb_handler::on_open_doors() { request(ERequest::OpenDoors); }
+void usb_handler::on_close_doors() { request(ERequest::CloseDoors); }
+void usb_handler::on_open_driverdoor() { request(ERequest::OpenDriverdoor); }
 void usb_handler::on_irq() { irq = true; }
 void usb_handler::reset_irq() { irq = false; }
 
@@ -332,8 +326,7 @@ void usb_handler::update_firmware(QString selected_filename)
         std::lock_guard<std::mutex> lock(request_mutex_);
         fw_file_name = selected_filename;
     }
-    firmware_req = true;
-    wake();
+    request(ERequest::Firmware);
 }
 
 void usb_handler::on_device_pin(QString new_pin)
@@ -361,15 +354,10 @@ void usb_handler::upload_can_fw_to_device(QByteArray filedata)
         std::lock_guard<std::mutex> lock(request_mutex_);
         can_fw_data = filedata;
     }
-    upload_can_fw_req = true;
-    wake();
+    request(ERequest::UploadCanFw);
 }
 
-void usb_handler::download_can_info()
-{
-    can_info_req = true;
-    wake();
-}
+void usb_handler::download_can_info() { request(ERequest::CanInfo); }
 
 void usb_handler::set_current_language(uint8_t lang) { current_language = lang; }
 
@@ -394,6 +382,8 @@ QString usb_handler::tr_text(const char *source) const
 
 void usb_handler::status(const char *source, StatusKind kind)
 {
+    if (!source)
+        return;
     emit status_message(tr_text(source), kind);
 }
 
@@ -440,15 +430,6 @@ void usb_handler::close_connection()
 
 void usb_handler::drop_device_requests()
 {
-    for (std::atomic<bool> *request :
-         {&start_add_keys_req, &stop_add_keys_req, &start_add_temp_req, &stop_add_temp_req, &firmware_req,
-          &regular_tick, &download_settings_req, &upload_settings_req, &read_settings_copy_req, &download_log_req,
-          &reset_odo_req, &reset_tripcounter_req, &reset_motohours_req, &upload_can_fw_req, &reset_device_req,
-          &tofactory_req, &clean_bb_req, &take_photo_req, &blinker_flash_req, &open_doors_req, &close_doors_req,
-          &open_driverdoor_req, &can_info_req, &get_imei_req})
-        *request = false;
-    for (auto &request : reset_traffic_req)
-        request = false;
-    for (std::atomic<quint8> *output : {&set_output, &reset_output, &set_ext_output, &reset_ext_output})
-        *output = 0;
+    for (std::atomic<quint8> &request : requests_)
+        request = 0;
 }

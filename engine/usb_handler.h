@@ -8,6 +8,7 @@
 #include "configurator_handler_port.h"
 #include "device_link.h"
 #include "relay_messages.h"
+#include "request_table.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,6 +32,10 @@ constexpr char kNeedsDeviceProperty[] = "pexo_needs_device";
 class usb_handler : public QObject
 {
     Q_OBJECT
+
+    // Each row of the request table: 0 none; 1 a flag set; the number pending
+    // (outputs); or one bit per number pending (servers' traffic).
+    std::atomic<quint8> requests_[kRequestCount] = {};
 
 public:
     // The engine's results: done, the device answered but a check failed, no
@@ -93,8 +98,8 @@ public:
 
     // Written directly by the interface thread.
     std::atomic<bool> irq{false};
-    std::atomic<bool> can_info_req{false};
-    std::atomic<bool> get_imei_req{false};
+    std::atomic<quint8> &can_info_req = requests_[int(ERequest::CanInfo)];
+    std::atomic<quint8> &get_imei_req = requests_[int(ERequest::Identity)];
     std::atomic<quint8> current_language{0};
     std::atomic<qint32> current_state_group{0};
 
@@ -104,9 +109,14 @@ public:
     // or went before the server answered. Set before that operation's
     // operation_done; any thread.
     bool relay_unreachable() const { return relay_unreachable_; }
-    // Ours, read-only: the command, counter-reset and output requests waiting for
-    // the dispatcher, by name ("reset_odo", "set_output 2", ...), and "irq" when set.
+    // Ours, read-only: the requests waiting for the dispatcher, in its order,
+    // as request_text() names them ("reset_odo", "set_output 2", ...), and "irq"
+    // when set.
     QStringList pending_requests() const;
+    // Records a request of the table, with its number where it takes one (1 to
+    // the row's numbers; any other records nothing); any thread. The named
+    // slots below come here.
+    void request(ERequest id, int number = 0);
     // The real link, to point its USB search at a port; null when the engine was
     // given another link.
     CConfiguratorHandlerPort *link() const { return real_port; }
@@ -175,7 +185,8 @@ public slots:
     void on_set_digital_output_2();
     void on_reset_digital_output_1();
     void on_reset_digital_output_2();
-    // Digital output n (1..4): the tool and the pages of four-output types.
+    // Digital output n within the table's range (1..4): the tool and the pages
+    // of four-output types.
     void on_set_digital_output(int n);
     void on_reset_digital_output(int n);
     void on_set_ext_digital_output_1();
@@ -265,30 +276,25 @@ private:
     int upload_file(const QByteArray &name, const QByteArray &data, int *refusal = nullptr);
     int download_file(const QByteArray &name, QByteArray &out);
 
-    // Operations, one per dispatcher step.
+    // Operations, one per dispatcher step; `r` is the step's row of the table.
+    void serve(const TRequest &r);
+    void serve_one(const TRequest &r, int number);
+    bool gate_open(const TRequest &r) const;
     void connect_sequence();
-    void poll_state();
-    void download_settings();
-    void upload_settings();
-    void read_settings_copy();
+    void poll_state(const TRequest &r);
+    void download_settings(const TRequest &r);
+    void upload_settings(const TRequest &r);
+    void read_settings_copy(const TRequest &r);
     // "BASE" downloaded and checked to hold every record the device type needs.
     int download_setting_records(QByteArray &records);
     void set_learning(quint16 mode_id, bool on, quint16 list_id, int count);
-    void start_add_keys();
-    void stop_add_keys();
-    void start_add_temp();
-    void stop_add_temp();
-    void upload_firmware();
-    void download_log();
-    void reset_counters(std::initializer_list<quint16> ids);
-    void reset_odo();
-    void reset_tripcounter();
-    void reset_motohours();
-    void reset_traffic(int server);
-    void run_command(quint8 command, const char *done_text, const char *error_text, bool closes);
-    void upload_can_firmware();
-    void read_can_info();
-    void switch_output(quint16 base, std::atomic<quint8> &request, quint8 value);
+    void upload_firmware(const TRequest &r);
+    void download_log(const TRequest &r);
+    void reset_counters(const TRequest &r, int number);
+    void run_command(const TRequest &r);
+    void upload_can_firmware(const TRequest &r);
+    void read_can_info(const TRequest &r);
+    void switch_output(const TRequest &r, int number);
     void read_identity();
 
     // Ending a connection.
@@ -298,6 +304,7 @@ private:
     // that ended never reaches the next device connected.
     void drop_device_requests();
 
+    // A null source shows nothing.
     void status(const char *source, StatusKind kind = STATUS_RESULT);
     void status_text(const QString &text, StatusKind kind = STATUS_RESULT);
     QString tr_text(const char *source) const;
@@ -311,33 +318,6 @@ private:
     std::atomic<bool> update_state{false};
     std::atomic<bool> start_connection_req{false};
     std::atomic<bool> stop_connection_req{false};
-    std::atomic<bool> start_add_keys_req{false};
-    std::atomic<bool> stop_add_keys_req{false};
-    std::atomic<bool> start_add_temp_req{false};
-    std::atomic<bool> stop_add_temp_req{false};
-    std::atomic<bool> firmware_req{false};
-    std::atomic<bool> regular_tick{false};
-    std::atomic<bool> download_settings_req{false};
-    std::atomic<bool> upload_settings_req{false};
-    std::atomic<bool> read_settings_copy_req{false};
-    std::atomic<bool> download_log_req{false};
-    std::atomic<bool> reset_odo_req{false};
-    std::atomic<bool> reset_tripcounter_req{false};
-    std::atomic<bool> reset_traffic_req[4] = {{false}, {false}, {false}, {false}};
-    std::atomic<bool> reset_motohours_req{false};
-    std::atomic<bool> upload_can_fw_req{false};
-    std::atomic<bool> reset_device_req{false};
-    std::atomic<bool> tofactory_req{false};
-    std::atomic<bool> clean_bb_req{false};
-    std::atomic<bool> take_photo_req{false};
-    std::atomic<bool> blinker_flash_req{false};
-    std::atomic<bool> open_doors_req{false};
-    std::atomic<bool> close_doors_req{false};
-    std::atomic<bool> open_driverdoor_req{false};
-    std::atomic<quint8> set_output{0};
-    std::atomic<quint8> reset_output{0};
-    std::atomic<quint8> set_ext_output{0};
-    std::atomic<quint8> reset_ext_output{0};
 
     // Written by queued or direct slots, read by the worker: guarded.
     mutable std::mutex request_mutex_;

@@ -118,10 +118,10 @@ void run_operation(EngineHarness &h, quint8 byte)
         break;
     case 9:
         h.run(H::OP_OUTPUT, [&] {
-            if (arg < 5)
+            if (arg < 4)
                 e.on_set_digital_output(arg + 1);
-            else if (arg < 10)
-                e.on_reset_digital_output(arg - 4);
+            else if (arg < 8)
+                e.on_reset_digital_output(arg - 3);
             else if (arg < 13)
                 e.on_set_ext_digital_output(arg * 5 % 15 + 1);
             else

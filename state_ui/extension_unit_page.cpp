@@ -24,29 +24,6 @@ struct ExtFamilyDef {
     const char *unit;
 };
 
-using Request = void (usb_handler::*)();
-
-const Request kSetExt[] = {
-    &usb_handler::on_set_ext_digital_output_1,  &usb_handler::on_set_ext_digital_output_2,
-    &usb_handler::on_set_ext_digital_output_3,  &usb_handler::on_set_ext_digital_output_4,
-    &usb_handler::on_set_ext_digital_output_5,  &usb_handler::on_set_ext_digital_output_6,
-    &usb_handler::on_set_ext_digital_output_7,  &usb_handler::on_set_ext_digital_output_8,
-    &usb_handler::on_set_ext_digital_output_9,  &usb_handler::on_set_ext_digital_output_10,
-    &usb_handler::on_set_ext_digital_output_11, &usb_handler::on_set_ext_digital_output_12,
-    &usb_handler::on_set_ext_digital_output_13, &usb_handler::on_set_ext_digital_output_14,
-    &usb_handler::on_set_ext_digital_output_15,
-};
-const Request kResetExt[] = {
-    &usb_handler::on_reset_ext_digital_output_1,  &usb_handler::on_reset_ext_digital_output_2,
-    &usb_handler::on_reset_ext_digital_output_3,  &usb_handler::on_reset_ext_digital_output_4,
-    &usb_handler::on_reset_ext_digital_output_5,  &usb_handler::on_reset_ext_digital_output_6,
-    &usb_handler::on_reset_ext_digital_output_7,  &usb_handler::on_reset_ext_digital_output_8,
-    &usb_handler::on_reset_ext_digital_output_9,  &usb_handler::on_reset_ext_digital_output_10,
-    &usb_handler::on_reset_ext_digital_output_11, &usb_handler::on_reset_ext_digital_output_12,
-    &usb_handler::on_reset_ext_digital_output_13, &usb_handler::on_reset_ext_digital_output_14,
-    &usb_handler::on_reset_ext_digital_output_15,
-};
-
 } // namespace
 
 QString extension_unit_title()
@@ -75,7 +52,8 @@ QWidget *build_extension_unit_page(const StatePageContext &ctx)
     const TDeviceCaps caps = ctx.data->caps();
     PageBuilder page(view, ctx);
     for (const ExtFamilyDef &f : kFamilies) {
-        const int count = qMin<int>(f.output ? caps.ext_output_count : caps.ext_input_count, 15);
+        const int count = qMin<int>(f.output ? caps.ext_output_count : caps.ext_input_count,
+                                    request_info(ERequest::SetExtOutput).numbers);
         const TParamInfo *first = find_param(f.first_id);
         for (int n = 1; n <= count; ++n) {
             QList<QStandardItem *> row = value_row(
@@ -86,10 +64,7 @@ QWidget *build_extension_unit_page(const StatePageContext &ctx)
             Q_ASSERT(first);
             if (f.output) {
                 row.append(label_item(QString()));
-                const Request on = kSetExt[n - 1];
-                const Request off = kResetExt[n - 1];
-                page.place(row.last(), switch_buttons(ctx, [on](usb_handler *e) { (e->*on)(); },
-                                                      [off](usb_handler *e) { (e->*off)(); }));
+                page.place(row.last(), switch_buttons(ctx, ERequest::SetExtOutput, ERequest::ResetExtOutput, n));
             }
             page.append(row);
         }

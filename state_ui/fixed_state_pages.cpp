@@ -15,8 +15,6 @@ using namespace state_pages;
 
 namespace {
 
-using Request = void (usb_handler::*)();
-
 // One value row of a page: the dictionary parameter and how it is shown.
 struct ValueRowDef {
     const char *label;
@@ -26,8 +24,8 @@ struct ValueRowDef {
     const char *off_text;
     quint16 text_length;
     const char *unit;        // translated when built; untranslatable units are not marked
-    const char *command;     // a "Сбросить"-style button in the fourth cell, or null
-    Request request;
+    bool command;            // the request's button in the fourth cell
+    ERequest request;
 };
 
 // Appends value rows; a row with a command gets a fourth cell for its button.
@@ -40,7 +38,7 @@ void append_value_rows(PageBuilder &page, const StatePageContext &ctx, const Val
                                                tr_main(r.unit));
         if (r.command) {
             row.append(label_item(QString()));
-            page.place(row.last(), command_button(ctx, r.command, r.request, ctx.page_parent, tr_main(r.label)));
+            page.place(row.last(), command_button(ctx, r.request, 0, ctx.page_parent, tr_main(r.label)));
         }
         page.append(row);
     }
@@ -92,27 +90,27 @@ QString numbered(const char *stem, int n, const char *suffix = "")
 void build_system_page(QTreeView *view, const StatePageContext &ctx)
 {
     static const ValueRowDef kRows[] = {
-        {"IMEI:", 5, STATE_TEXT, nullptr, nullptr, 15, "", nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Версия прошивки:"), 2, STATE_TEXT, nullptr, nullptr, 49, "", nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Версия прошивки модема:"), 3, STATE_TEXT, nullptr, nullptr, 35, "", nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Версия прошивки GPS приемника:"), 4, STATE_TEXT, nullptr, nullptr, 49, "", nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Текущее время:"), 10, STATE_DATETIME, nullptr, nullptr, 0, "UTC", nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Время с последней перезагрузки:"), 9, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "сек."), nullptr, nullptr},
+        {"IMEI:", 5, STATE_TEXT, nullptr, nullptr, 15, "", false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Версия прошивки:"), 2, STATE_TEXT, nullptr, nullptr, 49, "", false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Версия прошивки модема:"), 3, STATE_TEXT, nullptr, nullptr, 35, "", false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Версия прошивки GPS приемника:"), 4, STATE_TEXT, nullptr, nullptr, 49, "", false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Текущее время:"), 10, STATE_DATETIME, nullptr, nullptr, 0, "UTC", false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Время с последней перезагрузки:"), 9, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "сек."), false, {}},
     };
+    // The one-shot commands' buttons, in sections.
     struct Command {
         const char *section;  // starts a new section when set
-        const char *text;
-        Request request;
+        ERequest request;
     };
     static const Command kCommands[] = {
-        {QT_TRANSLATE_NOOP("MainWindow", "Управление блоком:"), QT_TRANSLATE_NOOP("MainWindow", "Рестарт блока"), &usb_handler::on_reset_device},
-        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Очистка черного ящика"), &usb_handler::on_clean_bb},
-        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Сброс к заводским настройкам"), &usb_handler::on_tofactory},
-        {QT_TRANSLATE_NOOP("MainWindow", "Управление фотокамерой:"), QT_TRANSLATE_NOOP("MainWindow", "Сделать фото"), &usb_handler::on_take_photo},
-        {QT_TRANSLATE_NOOP("MainWindow", "Управление по CAN-шине:"), QT_TRANSLATE_NOOP("MainWindow", "Моргнуть поворотниками"), &usb_handler::on_blinker_flash},
-        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Открыть двери"), &usb_handler::on_open_doors},
-        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Закрыть двери"), &usb_handler::on_close_doors},
-        {nullptr, QT_TRANSLATE_NOOP("MainWindow", "Открыть дверь водителя"), &usb_handler::on_open_driverdoor},
+        {QT_TRANSLATE_NOOP("MainWindow", "Управление блоком:"), ERequest::ResetDevice},
+        {nullptr, ERequest::CleanBb},
+        {nullptr, ERequest::Tofactory},
+        {QT_TRANSLATE_NOOP("MainWindow", "Управление фотокамерой:"), ERequest::TakePhoto},
+        {QT_TRANSLATE_NOOP("MainWindow", "Управление по CAN-шине:"), ERequest::BlinkerFlash},
+        {nullptr, ERequest::OpenDoors},
+        {nullptr, ERequest::CloseDoors},
+        {nullptr, ERequest::OpenDriverdoor},
     };
 
     PageBuilder page(view, ctx);
@@ -143,7 +141,7 @@ void build_system_page(QTreeView *view, const StatePageContext &ctx)
         }
         QList<QStandardItem *> row = blank_row(3);
         page.append(row, section.first());
-        page.place(row.first(), command_button(ctx, c.text, c.request, ctx.page_parent));
+        page.place(row.first(), command_button(ctx, c.request, 0, ctx.page_parent));
     }
     page.append(section);
     page.finish(false);
@@ -152,22 +150,22 @@ void build_system_page(QTreeView *view, const StatePageContext &ctx)
 void build_navigation_page(QTreeView *view, const StatePageContext &ctx)
 {
     static const ValueRowDef kRows[] = {
-        {QT_TRANSLATE_NOOP("MainWindow", "Широта:"), 101, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Долгота:"), 102, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Скорость:"), 103, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Курс:"), 104, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "град."), nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Высота:"), 105, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "м."), nullptr, nullptr},
-        {"HDOP:", 106, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {"PDOP:", 107, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {"VDOP:", 108, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Видимых спутников GPS:"), 109, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "шт."), nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Видимых спутников ГЛОНАСС:"), 110, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "шт."), nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Используемых спутников:"), 112, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "шт."), nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Одометр GPS:"), 113, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "км."), QT_TRANSLATE_NOOP("MainWindow", "Сбросить"), &usb_handler::on_reset_odo},
-        {QT_TRANSLATE_NOOP("MainWindow", "Датчик движения GPS:"), 114, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "движение"), QT_TRANSLATE_NOOP("MainWindow", "стоянка"), 0, "", nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Счетчик поездок:"), 115, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "шт."), QT_TRANSLATE_NOOP("MainWindow", "Сбросить"),
-         &usb_handler::on_reset_tripcounter},
-        {QT_TRANSLATE_NOOP("MainWindow", "Датчик глушения GPS:"), 116, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "глушение"), QT_TRANSLATE_NOOP("MainWindow", "норма"), 0, "", nullptr, nullptr},
+        {QT_TRANSLATE_NOOP("MainWindow", "Широта:"), 101, STATE_NUMBER, nullptr, nullptr, 0, "", false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Долгота:"), 102, STATE_NUMBER, nullptr, nullptr, 0, "", false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Скорость:"), 103, STATE_NUMBER, nullptr, nullptr, 0, "", false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Курс:"), 104, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "град."), false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Высота:"), 105, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "м."), false, {}},
+        {"HDOP:", 106, STATE_NUMBER, nullptr, nullptr, 0, "", false, {}},
+        {"PDOP:", 107, STATE_NUMBER, nullptr, nullptr, 0, "", false, {}},
+        {"VDOP:", 108, STATE_NUMBER, nullptr, nullptr, 0, "", false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Видимых спутников GPS:"), 109, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "шт."), false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Видимых спутников ГЛОНАСС:"), 110, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "шт."), false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Используемых спутников:"), 112, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "шт."), false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Одометр GPS:"), 113, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "км."), true, ERequest::ResetOdo},
+        {QT_TRANSLATE_NOOP("MainWindow", "Датчик движения GPS:"), 114, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "движение"), QT_TRANSLATE_NOOP("MainWindow", "стоянка"), 0, "", false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Счетчик поездок:"), 115, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "шт."), true,
+         ERequest::ResetTripcounter},
+        {QT_TRANSLATE_NOOP("MainWindow", "Датчик глушения GPS:"), 116, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "глушение"), QT_TRANSLATE_NOOP("MainWindow", "норма"), 0, "", false, {}},
     };
 
     PageBuilder page(view, ctx);
@@ -218,19 +216,6 @@ int member_slot(int n)
     return find_param(quint16(First + n - 1)) ? family_slot(First, n) : -1;
 }
 
-// Outputs 1 and 2 have named engine slots; 3 and 4 go through the numbered ones.
-std::function<void(usb_handler *)> output_request(bool on, int n)
-{
-    static const Request kNamed[2][2] = {
-        {&usb_handler::on_reset_digital_output_1, &usb_handler::on_reset_digital_output_2},
-        {&usb_handler::on_set_digital_output_1, &usb_handler::on_set_digital_output_2}};
-    if (n <= 2) {
-        const Request request = kNamed[on][n - 1];
-        return [request](usb_handler *e) { (e->*request)(); };
-    }
-    return [on, n](usb_handler *e) { on ? e->on_set_digital_output(n) : e->on_reset_digital_output(n); };
-}
-
 // A single row shown when its feature flag is set (null: always).
 struct FeatureRowDef {
     Count present;
@@ -264,35 +249,35 @@ void build_io_page(QTreeView *view, const StatePageContext &ctx)
          PARAM_FLAG, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "вскрытие"), QT_TRANSLATE_NOOP("MainWindow", "норма"), "", false},
     };
     static const FeatureRowDef kFeatures[] = {
-        {nullptr, {QT_TRANSLATE_NOOP("MainWindow", "Зажигание:"), 1241, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "вкл."), QT_TRANSLATE_NOOP("MainWindow", "выкл."), 0, "", nullptr, nullptr}},
+        {nullptr, {QT_TRANSLATE_NOOP("MainWindow", "Зажигание:"), 1241, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "вкл."), QT_TRANSLATE_NOOP("MainWindow", "выкл."), 0, "", false, {}}},
         {&TDeviceCaps::has_accelerometer,
-         {QT_TRANSLATE_NOOP("MainWindow", "Ось акселерометра Х:"), 1243, STATE_NUMBER, nullptr, nullptr, 0, "g", nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Ось акселерометра Х:"), 1243, STATE_NUMBER, nullptr, nullptr, 0, "g", false, {}}},
         {&TDeviceCaps::has_accelerometer,
-         {QT_TRANSLATE_NOOP("MainWindow", "Ось акселерометра Y:"), 1244, STATE_NUMBER, nullptr, nullptr, 0, "g", nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Ось акселерометра Y:"), 1244, STATE_NUMBER, nullptr, nullptr, 0, "g", false, {}}},
         {&TDeviceCaps::has_accelerometer,
-         {QT_TRANSLATE_NOOP("MainWindow", "Ось акселерометра Z:"), 1245, STATE_NUMBER, nullptr, nullptr, 0, "g", nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Ось акселерометра Z:"), 1245, STATE_NUMBER, nullptr, nullptr, 0, "g", false, {}}},
         {&TDeviceCaps::has_accelerometer,
          {QT_TRANSLATE_NOOP("MainWindow", "Датчик движения акселерометра:"), 1249, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "движение"), QT_TRANSLATE_NOOP("MainWindow", "стоянка"), 0, "",
-          nullptr, nullptr}},
+          false, {}}},
         {nullptr,
-         {QT_TRANSLATE_NOOP("MainWindow", "Датчик температуры внутренний:"), 1250, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "град."), nullptr,
-          nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Датчик температуры внутренний:"), 1250, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "град."), false,
+          {}}},
         {&TDeviceCaps::has_alarm_button,
-         {QT_TRANSLATE_NOOP("MainWindow", "Тревожная кнопка:"), 1251, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "тревога"), QT_TRANSLATE_NOOP("MainWindow", "норма"), 0, "", nullptr, nullptr}},
-        {nullptr, {QT_TRANSLATE_NOOP("MainWindow", "Напряжение бортовой сети:"), 1252, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "В"), nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Тревожная кнопка:"), 1251, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "тревога"), QT_TRANSLATE_NOOP("MainWindow", "норма"), 0, "", false, {}}},
+        {nullptr, {QT_TRANSLATE_NOOP("MainWindow", "Напряжение бортовой сети:"), 1252, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "В"), false, {}}},
         {&TDeviceCaps::has_battery_voltage,
-         {QT_TRANSLATE_NOOP("MainWindow", "Напряжение встроенного аккумулятора:"), 1253, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "В"), nullptr,
-          nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Напряжение встроенного аккумулятора:"), 1253, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "В"), false,
+          {}}},
         {&TDeviceCaps::has_battery_charge,
-         {QT_TRANSLATE_NOOP("MainWindow", "Заряд встроенного аккумулятора:"), 1255, STATE_NUMBER, nullptr, nullptr, 0, "%", nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Заряд встроенного аккумулятора:"), 1255, STATE_NUMBER, nullptr, nullptr, 0, "%", false, {}}},
         {&TDeviceCaps::has_authorisation,
-         {QT_TRANSLATE_NOOP("MainWindow", "Датчик авторизации:"), 1256, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "пройдена"), QT_TRANSLATE_NOOP("MainWindow", "не пройдена"), 0, "", nullptr,
-          nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Датчик авторизации:"), 1256, STATE_TWO_STATE, QT_TRANSLATE_NOOP("MainWindow", "пройдена"), QT_TRANSLATE_NOOP("MainWindow", "не пройдена"), 0, "", false,
+          {}}},
         {&TDeviceCaps::has_authorisation,
-         {QT_TRANSLATE_NOOP("MainWindow", "Текущий авторизованный ключ:"), 1257, STATE_TEXT, nullptr, nullptr, 17, "", nullptr, nullptr}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Текущий авторизованный ключ:"), 1257, STATE_TEXT, nullptr, nullptr, 17, "", false, {}}},
         {&TDeviceCaps::has_motohours,
-         {QT_TRANSLATE_NOOP("MainWindow", "Моточасы:"), 1258, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "ч"), QT_TRANSLATE_NOOP("MainWindow", "Сбросить"),
-          &usb_handler::on_reset_motohours}},
+         {QT_TRANSLATE_NOOP("MainWindow", "Моточасы:"), 1258, STATE_NUMBER, nullptr, nullptr, 0, QT_TRANSLATE_NOOP("MainWindow", "ч"), true,
+          ERequest::ResetMotohours}},
     };
 
     const TDeviceCaps caps = ctx.data->caps();
@@ -313,7 +298,7 @@ void build_io_page(QTreeView *view, const StatePageContext &ctx)
                                                    tr_main(f.unit));
             if (f.switchable) {
                 row.append(label_item(QString()));
-                page.place(row.last(), switch_buttons(ctx, output_request(true, n), output_request(false, n)));
+                page.place(row.last(), switch_buttons(ctx, ERequest::SetOutput, ERequest::ResetOutput, n));
             }
             page.append(row, f.section ? section.first() : nullptr);
         }
@@ -329,18 +314,16 @@ void build_io_page(QTreeView *view, const StatePageContext &ctx)
 void build_network_page(QTreeView *view, const StatePageContext &ctx)
 {
     static const ValueRowDef kRows[] = {
-        {"MCC:", 2001, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {"MNC:", 2002, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {"LAC:", 2003, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {"CELLID:", 2004, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
-        {QT_TRANSLATE_NOOP("MainWindow", "Уровень сигнала:"), 2005, STATE_NUMBER, nullptr, nullptr, 0, "", nullptr, nullptr},
+        {"MCC:", 2001, STATE_NUMBER, nullptr, nullptr, 0, "", false, {}},
+        {"MNC:", 2002, STATE_NUMBER, nullptr, nullptr, 0, "", false, {}},
+        {"LAC:", 2003, STATE_NUMBER, nullptr, nullptr, 0, "", false, {}},
+        {"CELLID:", 2004, STATE_NUMBER, nullptr, nullptr, 0, "", false, {}},
+        {QT_TRANSLATE_NOOP("MainWindow", "Уровень сигнала:"), 2005, STATE_NUMBER, nullptr, nullptr, 0, "", false, {}},
     };
-    static const Request kResetTraffic[] = {&usb_handler::on_reset_traffic1, &usb_handler::on_reset_traffic2,
-                                            &usb_handler::on_reset_traffic3, &usb_handler::on_reset_traffic4};
 
     PageBuilder page(view, ctx);
     append_value_rows(page, ctx, kRows);
-    const int servers = qMin<int>(ctx.data->caps().server_count, 4);
+    const int servers = qMin<int>(ctx.data->caps().server_count, request_info(ERequest::ResetTraffic).numbers);
     for (int n = 1; n <= servers; ++n) {
         QList<QStandardItem *> section = section_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Трафик сервера %1:")).arg(n));
         page.append(value_row(tr_main(QT_TRANSLATE_NOOP("MainWindow", "Отправлено:")), param_item(ctx, quint16(2007 + n), STATE_NUMBER),
@@ -351,8 +334,8 @@ void build_network_page(QTreeView *view, const StatePageContext &ctx)
                     section.first());
         QList<QStandardItem *> command = blank_row(3);
         page.append(command, section.first());
-        page.place(command.first(), command_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Сбросить"), kResetTraffic[n - 1],
-                                                   ctx.page_parent, section.first()->text()));
+        page.place(command.first(),
+                   command_button(ctx, ERequest::ResetTraffic, n, ctx.page_parent, section.first()->text()));
         page.append(section);
     }
     page.finish(false);

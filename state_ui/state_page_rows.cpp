@@ -82,88 +82,44 @@ QList<QStandardItem *> blank_row(int cells)
     return row;
 }
 
-namespace {
-
-// The question asked before a command that cannot be undone; %1 is the device,
-// %2 what a counter reset clears. Null: the command runs at once.
-const char *confirmation(void (usb_handler::*request)())
+QPushButton *command_button(const StatePageContext &ctx, ERequest id, int number, QWidget *parent,
+                            const QString &subject)
 {
-    if (request == &usb_handler::on_reset_device)
-        return QT_TRANSLATE_NOOP("MainWindow", "Перезапустить устройство %1?\nСвязь с ним прервётся.");
-    if (request == &usb_handler::on_clean_bb)
-        return QT_TRANSLATE_NOOP("MainWindow", "Очистить черный ящик устройства %1?\nЗаписи, ещё не переданные на "
-                                               "сервер, будут удалены, связь с устройством прервётся.");
-    if (request == &usb_handler::on_tofactory)
-        return QT_TRANSLATE_NOOP("MainWindow", "Сбросить устройство %1 к заводским настройкам?\nВсе его настройки "
-                                               "будут потеряны, связь с устройством прервётся.");
-    static void (usb_handler::*const counters[])() = {
-        &usb_handler::on_reset_odo,      &usb_handler::on_reset_tripcounter, &usb_handler::on_reset_motohours,
-        &usb_handler::on_reset_traffic1, &usb_handler::on_reset_traffic2,    &usb_handler::on_reset_traffic3,
-        &usb_handler::on_reset_traffic4,
-    };
-    for (auto counter : counters)
-        if (request == counter)
-            return QT_TRANSLATE_NOOP("MainWindow", "Сбросить «%2» на устройстве %1?");
-    return nullptr;
-}
-
-} // namespace
-
-QPushButton *command_button(const StatePageContext &ctx, const char *text, void (usb_handler::*request)(),
-                            QWidget *parent, const QString &subject)
-{
-    auto *button = new QPushButton(tr_main(text), parent);
+    const TRequest &r = request_info(id);
+    auto *button = new QPushButton(tr_main(r.button), parent);
     button->setAutoFillBackground(true);
     button->setProperty(kNeedsDeviceProperty, true);
     usb_handler *engine = ctx.engine;
     if (!engine)
         return button;
-    const char *question = confirmation(request);
-    if (!question || !ctx.confirm) {
-        QObject::connect(button, &QPushButton::clicked, engine, request, Qt::DirectConnection);
-        QObject::connect(button, &QPushButton::clicked, engine, &usb_handler::on_irq, Qt::DirectConnection);
-        return button;
-    }
+    const char *question = ctx.confirm ? r.question : nullptr;
     // The subject without the colon its row label ends with.
     QString what = subject.trimmed();
     if (what.endsWith(QLatin1Char(':')))
         what.chop(1);
     const auto confirm = ctx.confirm;
-    QObject::connect(button, &QPushButton::clicked, engine, [engine, request, confirm, question, what] {
-        QString text = tr_main(question);
-        if (text.contains(QLatin1String("%2")))
-            text = text.arg(QStringLiteral("%1"), what);  // %1 stays for the device
-        if (!confirm(text))
-            return;
-        (engine->*request)();
+    QObject::connect(button, &QPushButton::clicked, engine, [engine, id, number, confirm, question, what] {
+        if (question) {
+            QString text = tr_main(question);
+            if (text.contains(QLatin1String("%2")))
+                text = text.arg(QStringLiteral("%1"), what);  // %1 stays for the device
+            if (!confirm(text))
+                return;
+        }
+        engine->request(id, number);
         engine->on_irq();
     }, Qt::DirectConnection);
     return button;
 }
 
-QPushButton *command_button(const StatePageContext &ctx, const char *text, std::function<void(usb_handler *)> request,
-                            QWidget *parent)
-{
-    auto *button = new QPushButton(tr_main(text), parent);
-    button->setAutoFillBackground(true);
-    button->setProperty(kNeedsDeviceProperty, true);
-    if (usb_handler *engine = ctx.engine) {
-        QObject::connect(button, &QPushButton::clicked, engine, [engine, request] { request(engine); },
-                         Qt::DirectConnection);
-        QObject::connect(button, &QPushButton::clicked, engine, &usb_handler::on_irq, Qt::DirectConnection);
-    }
-    return button;
-}
-
-QWidget *switch_buttons(const StatePageContext &ctx, std::function<void(usb_handler *)> on,
-                        std::function<void(usb_handler *)> off)
+QWidget *switch_buttons(const StatePageContext &ctx, ERequest on, ERequest off, int number)
 {
     auto *box = new QWidget(ctx.page_parent);
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(command_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Вкл."), std::move(on), box));
-    layout->addWidget(command_button(ctx, QT_TRANSLATE_NOOP("MainWindow", "Выкл."), std::move(off), box));
+    layout->addWidget(command_button(ctx, on, number, box));
+    layout->addWidget(command_button(ctx, off, number, box));
     return box;
 }
 

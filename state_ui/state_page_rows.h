@@ -2,6 +2,7 @@
 // bound to the state store, section rows and command buttons wired to the engine.
 #pragma once
 
+#include "request_table.h"
 #include "state_item.h"
 #include "state_pages.h"
 
@@ -47,17 +48,16 @@ QList<QStandardItem *> section_row(const QString &heading);
 // An empty row of `cells` cells whose first cell receives a command widget.
 QList<QStandardItem *> blank_row(int cells);
 
-// A push button whose clicked reaches `request` and the engine's on_irq, both run
-// directly in the interface thread (the engine slots only set atomic flags).
-// Commands that lose data or the connection ask first; `subject` names what a
-// counter reset clears.
-QPushButton *command_button(const StatePageContext &ctx, const char *text, void (usb_handler::*request)(),
-                            QWidget *parent = nullptr, const QString &subject = QString());
-QPushButton *command_button(const StatePageContext &ctx, const char *text, std::function<void(usb_handler *)> request,
-                            QWidget *parent = nullptr);
-// The "Вкл." / "Выкл." pair of an output, side by side.
-QWidget *switch_buttons(const StatePageContext &ctx, std::function<void(usb_handler *)> on,
-                        std::function<void(usb_handler *)> off);
+// The button of request `id` of the engine's request table, with its number
+// where the request takes one: the table's text, and a click that makes the
+// request and sets the engine's irq, both run directly in the interface thread
+// (the engine only records them). Where the table asks first, its question
+// goes through ctx.confirm (%2: `subject`, what a counter reset clears), and a
+// No makes nothing.
+QPushButton *command_button(const StatePageContext &ctx, ERequest id, int number = 0, QWidget *parent = nullptr,
+                            const QString &subject = QString());
+// The on / off pair of an output, side by side.
+QWidget *switch_buttons(const StatePageContext &ctx, ERequest on, ERequest off, int number);
 
 // Widens the columns whose contents no longer fit; never narrows one.
 void widen_to_contents(QTreeView *view);

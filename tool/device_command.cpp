@@ -66,12 +66,60 @@ const char kActions[] =
     "                                the wrong place unnoticed: where that matters, read it over USB\n"
     "  backup DIR                    the settings as the tracker holds them, as DIR/IMEI/\n"
     "                                yyyyMMdd-HHmmss.psf (never over another file)\n"
-    "  firmware FILE.pbf             upload a firmware file\n"
-    "  command NAME                  restart | clean-black-box | factory-reset | photo | blinker |\n"
-    "                                open-doors | close-doors | open-driver-door\n"
-    "  reset NAME                    odometer | trip-counter | motohours | traffic1..traffic4\n"
-    "  output N on|off               digital output N\n"
-    "  ext-output N on|off           extension unit output N\n";
+    "  firmware FILE.pbf             upload a firmware file\n";
+
+// What the help says of the engine's actions beside their names.
+QString request_action_words(const QString &action)
+{
+    if (action == QLatin1String("output"))
+        return QStringLiteral("digital output N");
+    if (action == QLatin1String("ext-output"))
+        return QStringLiteral("extension unit output N");
+    return QString();
+}
+
+// The engine's commands, counter resets and outputs, as its request table
+// offers them: "ACTION NAME" with the names, or "ACTION N on|off" with the range.
+QString request_actions_usage()
+{
+    constexpr int kColumn = 32, kWidth = 94;
+    QString usage;
+    for (const QString &action : tool_actions()) {
+        const QList<const TRequest *> rows = tool_requests(action);
+        QStringList names;
+        bool numbered_apart = false;
+        int numbers = 0;
+        for (const TRequest *r : rows) {
+            const QStringList own = tool_names(*r);
+            numbered_apart = numbered_apart || (r->numbers && !QLatin1String(r->tool_name).contains(QLatin1String("%1")));
+            numbers = qMax<int>(numbers, r->numbers);
+            names << (own.size() > 2 ? own.first() + QStringLiteral("..") + own.last() : own.join(QStringLiteral(" | ")));
+        }
+        QString head = QStringLiteral("  ") + action;
+        QStringList words;
+        if (numbered_apart) {
+            head += QStringLiteral(" N ") + names.join(QLatin1Char('|'));
+            words << request_action_words(action) + QStringLiteral(" (1..%1)").arg(numbers);
+        } else {
+            head += QStringLiteral(" NAME");
+            for (int i = 0; i < names.size(); ++i)
+                words << names[i] + (i + 1 < names.size() ? QStringLiteral(" |") : QString());
+        }
+        QString line = head.leftJustified(kColumn - 1) + QLatin1Char(' ');
+        bool first = true;
+        for (const QString &w : words) {
+            if (!first && line.size() + 1 + w.size() > kWidth) {
+                usage += line + QLatin1Char('\n');
+                line = QString(kColumn, QLatin1Char(' '));
+                first = true;
+            }
+            line += (first ? QString() : QStringLiteral(" ")) + w;
+            first = false;
+        }
+        usage += line + QLatin1Char('\n');
+    }
+    return usage;
+}
 
 const char kUsageEnd[] =
     "\n"
@@ -229,15 +277,6 @@ int print_group(const Session &s, const DeviceData &data, const QList<const TPar
                 EXIT_FAILED);
 }
 
-int on_off(const QString &word)
-{
-    if (word == QLatin1String("on"))
-        return 1;
-    if (word == QLatin1String("off"))
-        return 0;
-    return -1;
-}
-
 } // namespace
 
 // The action's arguments, checked before anything is connected.
@@ -246,10 +285,6 @@ bool device_tool::check_device_action(const QStringList &a, QString *error)
     static const QStringList one_arg = {"state", "settings-download", "settings-upload", "log",
                                         "firmware", "command", "reset", "backup"};
     static const QStringList by_name = {"get", "set"};
-    static const QStringList commands = {"restart", "clean-black-box", "factory-reset", "photo", "blinker",
-                                         "open-doors", "close-doors", "open-driver-door"};
-    static const QStringList resets = {"odometer", "trip-counter", "motohours", "traffic1", "traffic2",
-                                       "traffic3", "traffic4"};
     if (a.isEmpty()) {
         *error = PexoTool::tr("no action given");
         return false;
@@ -291,12 +326,12 @@ bool device_tool::check_device_action(const QStringList &a, QString *error)
             return false;
         }
     } else if (name == QLatin1String("command")) {
-        if (!commands.contains(a.at(1))) {
+        if (!find_tool_request(name, a.at(1), nullptr)) {
             *error = PexoTool::tr("unknown command '%1'").arg(a.at(1));
             return false;
         }
     } else if (name == QLatin1String("reset")) {
-        if (!resets.contains(a.at(1))) {
+        if (!find_tool_request(name, a.at(1), nullptr)) {
             *error = PexoTool::tr("unknown counter '%1'").arg(a.at(1));
             return false;
         }
@@ -323,8 +358,9 @@ bool device_tool::check_device_action(const QStringList &a, QString *error)
         }
     } else if (name == QLatin1String("output") || name == QLatin1String("ext-output")) {
         const int n = a.size() == 3 ? a.at(1).toInt(&ok) : 0;
-        const int max = name == QLatin1String("output") ? 4 : 15;
-        if (!ok || n < 1 || n > max || on_off(a.at(2)) < 0) {
+        const TRequest *on = find_tool_request(name, QStringLiteral("on"), nullptr);
+        const int max = on ? on->numbers : 0;
+        if (!ok || n < 1 || n > max || !find_tool_request(name, a.value(2), nullptr)) {
             *error = PexoTool::tr("%1 takes N (1..%2) and on|off").arg(name).arg(max);
             return false;
         }
@@ -756,42 +792,28 @@ int perform(Session &s, const QStringList &a, int lang, const Options &o)
                         EXIT_FAILED);
         return upload_status(s, r, PexoTool::tr("upload"));
     }
-    if (name == QLatin1String("command")) {
-        using Slot = void (usb_handler::*)();
-        static const QMap<QString, Slot> slots_by_name = {
-            {"restart", &usb_handler::on_reset_device},   {"clean-black-box", &usb_handler::on_clean_bb},
-            {"factory-reset", &usb_handler::on_tofactory}, {"photo", &usb_handler::on_take_photo},
-            {"blinker", &usb_handler::on_blinker_flash},  {"open-doors", &usb_handler::on_open_doors},
-            {"close-doors", &usb_handler::on_close_doors}, {"open-driver-door", &usb_handler::on_open_driverdoor},
-        };
-        const Slot slot = slots_by_name.value(a.at(1));
+    // The engine's commands, counter resets and outputs, by the names of its request table.
+    const bool output = a.size() == 3;
+    int number = 0;
+    const TRequest *request = find_tool_request(name, a.at(output ? 2 : 1), &number);
+    if (!request)
+        return fail(PexoTool::tr("unknown action '%1'").arg(name), EXIT_USAGE);
+    if (output) {
+        number = a.at(1).toInt();
+        const quint16 id = quint16(request->params[0] + number);
+        if (!data.find_setting(id, 0).found())
+            return fail(PexoTool::tr("device type %1 has no %2 %3").arg(data.device_type()).arg(name).arg(number),
+                        EXIT_USAGE);
+    }
+    const ERequest which = request->id;
+    const auto start = [e, which, number] { e->request(which, number); };
+    if (request->kind == ERequestKind::Command) {
         int r = 0;
-        const int recorded = transfer(s, usb_handler::OP_COMMAND, [e, slot] { (e->*slot)(); }, &r);
+        const int recorded = transfer(s, request->operation, start, &r);
         return recorded != EXIT_OK ? recorded : result_status(r, PexoTool::tr("command"));
     }
-    if (name == QLatin1String("reset")) {
-        using Slot = void (usb_handler::*)();
-        static const QMap<QString, Slot> slots_by_name = {
-            {"odometer", &usb_handler::on_reset_odo},         {"trip-counter", &usb_handler::on_reset_tripcounter},
-            {"motohours", &usb_handler::on_reset_motohours},  {"traffic1", &usb_handler::on_reset_traffic1},
-            {"traffic2", &usb_handler::on_reset_traffic2},    {"traffic3", &usb_handler::on_reset_traffic3},
-            {"traffic4", &usb_handler::on_reset_traffic4},
-        };
-        const Slot slot = slots_by_name.value(a.at(1));
-        return result_status(s.run(usb_handler::OP_COUNTER_RESET, [e, slot] { (e->*slot)(); }), PexoTool::tr("reset"));
-    }
-    // output / ext-output
-    const int n = a.at(1).toInt();
-    const bool on = on_off(a.at(2)) == 1;
-    const bool ext = name == QLatin1String("ext-output");
-    if (!data.find_setting(quint16((ext ? kParamExtOutputBase : kParamOutputBase) + n), 0).found())
-        return fail(PexoTool::tr("device type %1 has no %2 %3").arg(data.device_type()).arg(name).arg(n), EXIT_USAGE);
-    return result_status(s.run(usb_handler::OP_OUTPUT, [e, n, on, ext] {
-        if (ext)
-            on ? e->on_set_ext_digital_output(n) : e->on_reset_ext_digital_output(n);
-        else
-            on ? e->on_set_digital_output(n) : e->on_reset_digital_output(n);
-    }));
+    return result_status(s.run(request->operation, start),
+                         request->kind == ERequestKind::CounterReset ? PexoTool::tr("reset") : PexoTool::tr("operation"));
 }
 
 } // namespace
@@ -806,7 +828,7 @@ bool parse_command(const QString &command, const QStringList &args, Options *o, 
     add_target_options(p);
     Can_update_action::add_options(p);
     const bool device = command == QLatin1String("device");
-    QString description = device ? QString::fromUtf8(kActions) + QString::fromUtf8(kCanUpdateUsage)
+    QString description = device ? QString::fromUtf8(kActions) + request_actions_usage() + QString::fromUtf8(kCanUpdateUsage)
                                  : QStringLiteral("The relay server's devices: \"ID: description\" lines, their control\n"
                                                   "characters shown as escapes (\\t, \\n, \\xHH; a backslash as \\\\).\n");
     description += QString::fromUtf8(kUsageEnd);
