@@ -2,8 +2,10 @@
 // on a pseudo-terminal and through the relay server.
 #include "device_data.h"
 #include "device_requests.h"
+#include "dispatcher_barrier.h"
 #include "engine_thread.h"
 #include "param_dictionary.h"
+#include "request_table.h"
 #include "settings_blob.h"
 #include "settings_compare.h"
 #include "settings_signature.h"
@@ -250,6 +252,147 @@ QString summary(const QByteArray &r)
     }
 }
 
+// What a request asks, in a few words; the reads of one state group or list
+// and the pieces of one file are one ask. Empty: not a request.
+QString ask(const QByteArray &r)
+{
+    switch (quint8(r.at(2))) {
+    case 1: {
+        const quint8 cmd = quint8(r.at(7));
+        const quint16 id = peer::u16(r, 9);
+        if (cmd == 2)
+            return QStringLiteral("write %1").arg(id);
+        if (cmd != 3)
+            return QStringLiteral("command %1").arg(cmd);
+        if (id >= 2001 && id <= 2015)
+            return QStringLiteral("network group");
+        if (id >= 2 && id <= 20)
+            return QStringLiteral("identity group");
+        if (id == 2998 || id == 2999)
+            return QStringLiteral("CAN info group");
+        if (id == 3254)
+            return QStringLiteral("key list");
+        if (id == 3356)
+            return QStringLiteral("sensor list");
+        return QStringLiteral("read %1").arg(id);
+    }
+    case 3:
+        return QStringLiteral("upload ") + QString::fromLatin1(r.mid(3, 10).constData());
+    case 8:
+        return QStringLiteral("download ") + QString::fromLatin1(r.mid(3, 10).constData());
+    default:
+        return QString();
+    }
+}
+
+// The asks of `requests` in order, each run of one ask other than a write once.
+QStringList asks(const QList<QByteArray> &requests)
+{
+    QStringList seen;
+    for (const QByteArray &r : requests) {
+        const QString a = ask(r);
+        if (!a.isEmpty() && (seen.isEmpty() || seen.last() != a || a.startsWith(QLatin1String("write "))))
+            seen << a;
+    }
+    return seen;
+}
+
+// Runs `asking` while the worker waits between two passes, so that one pass
+// serves all it asks. Held by our own promises rather than a blocking queued
+// call, whose hand-back inside Qt ThreadSanitizer cannot see.
+bool ask_in_one_pass(usb_handler *engine, const std::function<void()> &asking)
+{
+    auto entered = std::make_shared<std::promise<void>>();
+    std::future<void> in = entered->get_future();
+    std::promise<void> asked;
+    std::shared_future<void> go = asked.get_future().share();
+    QMetaObject::invokeMethod(engine, [entered, go] { entered->set_value(); go.wait(); }, Qt::QueuedConnection);
+    const bool held = in.wait_for(std::chrono::milliseconds(20000)) == std::future_status::ready;
+    if (held)
+        asking();
+    asked.set_value();
+    return held;
+}
+
+// What each request asks of the tracker, by its flag, as the protocol has it:
+// the network group polled, servers 1 and 3's traffic reset, digital output 2
+// on and 1 off, extension unit output 15 on and 3 off.
+const QMap<QString, QStringList> &asks_by_flag()
+{
+    static const QMap<QString, QStringList> asks = {
+        {"regular_tick", {"network group"}},
+        {"download_settings_req", {"download BASE"}},
+        {"upload_settings_req", {"upload SETTINGS"}},
+        {"read_settings_copy_req", {"download BASE"}},
+        {"start_add_keys_req", {"write 3369"}},
+        {"stop_add_keys_req", {"write 3369", "key list"}},
+        {"start_add_temp_req", {"write 3368"}},
+        {"stop_add_temp_req", {"write 3368", "sensor list"}},
+        {"firmware_req", {"upload FIRMWARE"}},
+        {"download_log_req", {"download LOG"}},
+        {"reset_odo_req", {"write 113"}},
+        {"reset_tripcounter_req", {"write 115"}},
+        {"reset_motohours_req", {"write 1258"}},
+        {"reset_traffic_req", {"write 2008", "write 2012", "write 2010", "write 2014"}},
+        {"reset_device_req", {"command 1"}},
+        {"clean_bb_req", {"command 6"}},
+        {"tofactory_req", {"command 5"}},
+        {"take_photo_req", {"command 8"}},
+        {"blinker_flash_req", {"command 9"}},
+        {"open_doors_req", {"command 11"}},
+        {"close_doors_req", {"command 10"}},
+        {"open_driverdoor_req", {"command 12"}},
+        {"upload_can_fw_req", {"upload CANPRO"}},
+        {"can_info_req", {"CAN info group"}},
+        {"set_output", {"write 1062"}},
+        {"reset_output", {"write 1061"}},
+        {"set_ext_output", {"write 1355"}},
+        {"reset_ext_output", {"write 1343"}},
+        {"get_imei_req", {"identity group"}},
+    };
+    return asks;
+}
+
+// Asks request `r` of the engine as asks_by_flag() has it.
+void make_request(usb_handler *e, const TRequest &r, const QString &firmware)
+{
+    switch (r.id) {
+    case ERequest::StatePoll:
+        e->current_state_group = 3;
+        e->on_start_update_state();
+        e->on_regular_timer();
+        break;
+    case ERequest::Firmware: e->update_firmware(firmware); break;
+    case ERequest::UploadCanFw: e->upload_can_fw_to_device(QByteArray(600, 'c')); break;
+    case ERequest::ResetTraffic:
+        e->request(r.id, 3);
+        e->request(r.id, 1);
+        break;
+    case ERequest::SetOutput: e->request(r.id, 2); break;
+    case ERequest::ResetOutput: e->request(r.id, 1); break;
+    case ERequest::SetExtOutput: e->request(r.id, 15); break;
+    case ERequest::ResetExtOutput: e->request(r.id, 3); break;
+    default: e->request(r.id); break;
+    }
+}
+
+// The recording peer as a tracker of type 36 that holds whole settings,
+// connected, with what it saw of the connection forgotten.
+bool connect_whole_tracker(PeerRig &rig)
+{
+    rig.peer.device_type = 36;
+    rig.peer.set_file(SimTracker(SimTrackerOptions{}).base_file());
+    rig.peer.set_answer([&rig](const QByteArray &r) {
+        const TParamInfo *p = r.size() > 10 && quint8(r.at(2)) == 1 ? find_param(peer::u16(r, 9)) : nullptr;
+        return rig.peer.minimal_answer(r, p ? p->size : 8);
+    });
+    if (rig.connect_device() != H::RESULT_DONE)
+        return false;
+    rig.data.apply_device_type(36);
+    rig.peer.clear_requests();
+    return true;
+}
+
 const QString kTooLarge = QStringLiteral("Файл слишком велик для передачи");
 const QString kNoType = QStringLiteral("Ошибка чтения типа устройства");
 
@@ -320,6 +463,12 @@ private slots:
     void settings_read_aside();
     void settings_read_aside_from_tracker_data();
     void settings_read_aside_from_tracker();
+    void requests_served_in_the_tables_order();
+    void closing_request_ends_the_pass_data();
+    void closing_request_ends_the_pass();
+    void commands_reach_the_tracker_data();
+    void commands_reach_the_tracker();
+    void request_numbers_out_of_range_are_not_taken();
 };
 
 void TestEngine::connect_and_identify_data()
@@ -1477,4 +1626,141 @@ void TestEngine::settings_read_aside_from_tracker()
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
+// Every request asked at once is served in one pass, in the table's order,
+// which is the dispatcher's order the protocol gives; each reaches the
+// tracker as the bytes it is made of.
+void TestEngine::requests_served_in_the_tables_order()
+{
+    const QStringList order = {
+        "regular_tick", "download_settings_req", "upload_settings_req", "read_settings_copy_req",
+        "start_add_keys_req", "stop_add_keys_req", "start_add_temp_req", "stop_add_temp_req", "firmware_req",
+        "download_log_req", "reset_odo_req", "reset_tripcounter_req", "reset_motohours_req", "reset_traffic_req",
+        "reset_device_req", "clean_bb_req", "tofactory_req", "take_photo_req", "blinker_flash_req",
+        "open_doors_req", "close_doors_req", "open_driverdoor_req", "upload_can_fw_req", "can_info_req",
+        "set_output", "reset_output", "set_ext_output", "reset_ext_output", "get_imei_req"};
+    QStringList flags;
+    for (int i = 0; i < kRequestCount; ++i)
+        flags << QLatin1String(request_rows()[i].flag);
+    QCOMPARE(flags, order);
+
+    PeerRig rig;
+    QVERIFY(connect_whole_tracker(rig));
+    // Those after which the device starts over end the pass: each has a case of its own.
+    QStringList expected;
+    QVERIFY(ask_in_one_pass(rig.engine, [&] {
+        for (int i = 0; i < kRequestCount; ++i) {
+            const TRequest &r = request_rows()[i];
+            if (r.closes)
+                continue;
+            make_request(rig.engine, r, QString());
+            expected << asks_by_flag().value(QLatin1String(r.flag));
+        }
+    }));
+    const int identities = rig.rec->count(H::OP_IDENTITY);
+    QVERIFY(QTest::qWaitFor([&] { return rig.rec->count(H::OP_IDENTITY) > identities; }, kWait));
+    QCOMPARE(asks(rig.peer.requests()), expected);
+    QVERIFY(rig.engine->is_connected());
+    QCOMPARE(rig.engine->pending_requests(), QStringList());
+}
+
+void TestEngine::closing_request_ends_the_pass_data()
+{
+    QTest::addColumn<int>("request");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("firmware") << int(ERequest::Firmware)
+                              << "Прошивка успешно загружена - устройство отключено";
+    QTest::newRow("restart") << int(ERequest::ResetDevice)
+                             << "Отправлена команда на перезагрузку устройства - устройство отключено";
+    QTest::newRow("black box") << int(ERequest::CleanBb)
+                               << "Отправлена команда на очистку черного ящика - устройство отключено";
+    QTest::newRow("factory reset") << int(ERequest::Tofactory)
+                                   << "Отправлена команда на сброс к заводским настройкам - устройство отключено";
+}
+
+// A request after which the device starts over ends the connection: what was
+// asked after it in the same pass was asked of that device and goes with it.
+void TestEngine::closing_request_ends_the_pass()
+{
+    QFETCH(int, request);
+    QFETCH(QString, status);
+    QTemporaryDir dir;
+    const QString firmware = write_file(dir, "fw.pbf", QByteArray(700, 'F'));
+    PeerRig rig;
+    QVERIFY(connect_whole_tracker(rig));
+    const TRequest &closing = request_info(ERequest(request));
+    QVERIFY(closing.closes);
+    QVERIFY(ask_in_one_pass(rig.engine, [&] {
+        for (int i = request; i < kRequestCount; ++i)
+            make_request(rig.engine, request_rows()[i], firmware);
+    }));
+    QVERIFY(QTest::qWaitFor([&] { return !rig.rec->disconnects.isEmpty(); }, kWait));
+    wait_dispatcher_idle(rig.engine);
+    QCOMPARE(rig.rec->disconnects, QList<bool>{false});
+    QVERIFY(rig.rec->statuses.contains(status));
+    QCOMPARE(asks(rig.peer.requests()), asks_by_flag().value(QLatin1String(closing.flag)));
+    QCOMPARE(rig.engine->pending_requests(), QStringList());
+}
+
+void TestEngine::commands_reach_the_tracker_data()
+{
+    QTest::addColumn<QString>("name");  // pexo-tool's
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("restart") << "restart" << 1
+                             << "Отправлена команда на перезагрузку устройства - устройство отключено" << true;
+    QTest::newRow("black box") << "clean-black-box" << 6
+                               << "Отправлена команда на очистку черного ящика - устройство отключено" << true;
+    QTest::newRow("factory reset") << "factory-reset" << 5
+                                   << "Отправлена команда на сброс к заводским настройкам - устройство отключено"
+                                   << true;
+    QTest::newRow("photo") << "photo" << 8 << "Отправлена команда \"Сделать фото\"" << false;
+    QTest::newRow("blinker") << "blinker" << 9 << "Отправлена команда \"Моргнуть габаритами\"" << false;
+    QTest::newRow("open doors") << "open-doors" << 11 << "Отправлена команда \"Открыть двери\"" << false;
+    QTest::newRow("close doors") << "close-doors" << 10 << "Отправлена команда \"Закрыть двери\"" << false;
+    QTest::newRow("driver's door") << "open-driver-door" << 12 << "Отправлена команда \"Открыть дверь водителя\""
+                                   << false;
+}
+
+// Each one-shot command of the table reaches the simulated tracker once, as
+// its code, and says so; those after which it starts over end the connection.
+void TestEngine::commands_reach_the_tracker()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QFETCH(QString, status);
+    QFETCH(bool, closes);
+    const TRequest *r = find_tool_request(QStringLiteral("command"), name, nullptr);
+    QVERIFY(r);
+    QCOMPARE(r->kind, ERequestKind::Command);
+    Rig rig;
+    QVERIFY(rig.connect_device());
+    QCOMPARE(rig.run(H::OP_COMMAND, [&] { rig.engine->request(r->id); }), int(H::RESULT_DONE));
+    QCOMPARE(rig.stats().commands, 1);
+    QCOMPARE(rig.stats().last_command, code);
+    QCOMPARE(rig.rec->statuses.last(), status);
+    QCOMPARE(rig.rec->disconnects, closes ? QList<bool>{false} : QList<bool>{});
+}
+
+// A number outside a request's range is not taken: nothing is pending and
+// nothing reaches the tracker.
+void TestEngine::request_numbers_out_of_range_are_not_taken()
+{
+    Rig rig(45);  // four digital outputs, fifteen on the extension unit
+    QVERIFY(rig.connect_device());
+    const int requests = rig.stats().requests;
+    rig.engine->on_set_digital_output(5);
+    rig.engine->on_reset_digital_output(0);
+    rig.engine->on_set_ext_digital_output(16);
+    rig.engine->request(ERequest::ResetTraffic, 5);
+    rig.engine->request(ERequest::ResetTraffic, 0);
+    QCOMPARE(rig.engine->pending_requests(), QStringList());
+    wait_dispatcher_idle(rig.engine);
+    QCOMPARE(rig.stats().requests, requests);
+    QCOMPARE(rig.rec->count(H::OP_OUTPUT), 0);
+    QCOMPARE(rig.rec->count(H::OP_COUNTER_RESET), 0);
+    // Within range, the fourth output is switched.
+    QCOMPARE(rig.run(H::OP_OUTPUT, [&] { rig.engine->on_set_digital_output(4); }), int(H::RESULT_DONE));
+}
+
 #include "tst_engine.moc"
