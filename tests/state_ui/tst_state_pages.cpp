@@ -2,10 +2,14 @@
 // device type gets, what the cells show from the state store, and that every
 // button reaches its engine request.
 #include "device_data.h"
+#include "dispatcher_barrier.h"
+#include "engine_thread.h"
 #include "nrf_beacons_state_widget.h"
 #include "param_dictionary.h"
 #include "state_pages.h"
 #include "usb_handler.h"
+
+#include "../link/sim_host.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -49,6 +53,8 @@ struct Fixture {
     QObject owner;
     QWidget parent;
     std::unique_ptr<usb_handler> engine;
+    usb_handler *pages_engine = nullptr;  // the buttons' engine, when not `engine`
+    std::function<bool(const QString &)> confirm;
 
     explicit Fixture(int type, bool english = false)
     {
@@ -57,7 +63,10 @@ struct Fixture {
         engine->stop_timer();  // requests stay pending: nothing serves them here
         engine->current_language = english ? 1 : 0;
     }
-    StatePageContext ctx() { return {&data, &online, engine.get(), &owner, &parent, {}, {}}; }
+    StatePageContext ctx()
+    {
+        return {&data, &online, pages_engine ? pages_engine : engine.get(), &owner, &parent, confirm, {}};
+    }
 
     Page build(const QString &name)
     {
@@ -82,6 +91,58 @@ struct Fixture {
             page.view = w->findChild<QTreeView *>();
         }
         return page;
+    }
+};
+
+// The pages' buttons before a simulated tracker on a pty, reached by an engine
+// in its worker thread; every question the buttons ask is answered with `yes`.
+struct LiveFixture : Fixture {
+    SimHost host;
+    SimTracker *tracker = nullptr;
+    std::unique_ptr<EngineThread> thread;
+    QObject reports;
+    int connects = 0;
+    QStringList questions;
+    bool yes = false;
+
+    explicit LiveFixture(int type) : Fixture(type)
+    {
+        tracker = host.add_tracker(type, "356938035643809");
+        auto *live = new usb_handler(&data);
+        live->link()->setSerialPortSource(tracker_port_source(host.start_pty()));
+        QObject::connect(live, &usb_handler::operation_done, &reports, [this](int op, int result) {
+            connects += op == usb_handler::OP_CONNECT && result == usb_handler::RESULT_DONE;
+        });
+        thread.reset(new EngineThread(live));
+        pages_engine = live;
+        confirm = [this](const QString &question) {
+            questions << question;
+            return yes;
+        };
+    }
+    ~LiveFixture() { thread.reset(); }
+
+    bool connect_device()
+    {
+        const int before = connects;
+        pages_engine->start_connection(TDeviceToConnect());
+        return QTest::qWaitFor([&] { return connects > before; }, 20000);
+    }
+    SimTrackerStats stats()
+    {
+        SimTrackerStats s;
+        host.run([&] { s = tracker->stats(); });
+        return s;
+    }
+    QByteArray stored(quint16 id)
+    {
+        QByteArray v;
+        host.run([&] { v = tracker->data().setting(id, 0); });
+        return v;
+    }
+    void store(quint16 id, const QByteArray &value)
+    {
+        host.run([&] { tracker->data().set_setting(id, 0, value); });
     }
 };
 
@@ -178,6 +239,8 @@ private slots:
     void can_tables();
     void buttons_reach_the_engine_data();
     void buttons_reach_the_engine();
+    void buttons_ask_first_data();
+    void buttons_ask_first();
     void radio_tags();
     void a_state_pass_does_not_rebuild();
     void cells_cannot_be_edited_data();
@@ -500,6 +563,81 @@ void tst_state_pages::buttons_reach_the_engine()
         QVERIFY2(after.contains(request), qPrintable(after.join(',')));
         QVERIFY(!before.contains(request));
         QVERIFY(after.contains(QStringLiteral("irq")));
+    }
+}
+
+void tst_state_pages::buttons_ask_first_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("button");      // in page order
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<QString>("subject"); // what the question names, if anything
+    QTest::addColumn<QString>("effect");  // at the tracker: "command C", "zero ID ...", "one ID"
+
+    QTest::newRow("restart") << "system" << 0 << "reset_device" << true << "" << "command 1";
+    QTest::newRow("black box") << "system" << 1 << "clean_bb" << true << "" << "command 6";
+    QTest::newRow("factory reset") << "system" << 2 << "tofactory" << true << "" << "command 5";
+    QTest::newRow("photo: no question") << "system" << 3 << "take_photo" << false << "" << "command 8";
+    QTest::newRow("driver's door: no question") << "system" << 7 << "open_driverdoor" << false << ""
+                                                << "command 12";
+    QTest::newRow("odometer") << "navigation" << 0 << "reset_odo" << true << "Одометр GPS" << "zero 113";
+    QTest::newRow("trip counter") << "navigation" << 1 << "reset_tripcounter" << true << "Счетчик поездок"
+                                  << "zero 115";
+    QTest::newRow("machine hours") << "io" << 4 << "reset_motohours" << true << "Моточасы" << "zero 1258";
+    QTest::newRow("output 2 on: no question") << "io" << 2 << "set_output 2" << false << "" << "one 1062";
+    QTest::newRow("server 3 traffic") << "network" << 2 << "reset_traffic 3" << true << "Трафик сервера 3"
+                                      << "zero 2010 2014";
+    QTest::newRow("extension output 9 on: no question") << "ext" << 16 << "set_ext_output 9" << false << ""
+                                                         << "one 1349";
+}
+
+// A button that cannot be undone asks first, naming what it clears; a No
+// sends nothing to the tracker, a Yes sends it once. The others go at once.
+void tst_state_pages::buttons_ask_first()
+{
+    QFETCH(QString, page);
+    QFETCH(int, button);
+    QFETCH(QString, request);
+    QFETCH(bool, asks);
+    QFETCH(QString, subject);
+    QFETCH(QString, effect);
+
+    LiveFixture f(36);
+    QVERIFY(f.connect_device());
+    const QStringList words = effect.split(' ');
+    for (const QString &id : words.mid(1))
+        f.store(quint16(id.toUInt()), QByteArray(words.first() == "zero" ? 4 : 1, words.first() == "zero" ? '\x07' : '\0'));
+    Page p = f.build(page);
+    p.holder->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.holder.get()));
+    const QList<QPushButton *> found = buttons(p);
+    QVERIFY(button < found.size());
+    QPushButton *b = found[button];
+    usb_handler *engine = f.pages_engine;
+    const int requests = f.stats().requests;
+
+    if (asks) {
+        f.yes = false;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(f.questions.size(), 1);
+        if (!subject.isEmpty())
+            QVERIFY2(f.questions.first().contains(QStringLiteral("«%1»").arg(subject)), qPrintable(f.questions.first()));
+        QVERIFY2(!engine->pending_requests().contains(request), qPrintable(engine->pending_requests().join(',')));
+        wait_dispatcher_idle(engine);
+        QCOMPARE(f.stats().requests, requests);
+        f.yes = true;
+    }
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(f.questions.size(), asks ? 2 : 0);
+    wait_dispatcher_idle(engine);
+    if (words.first() == "command") {
+        QCOMPARE(f.stats().commands, 1);
+        QCOMPARE(f.stats().last_command, words.at(1).toInt());
+    } else {
+        for (const QString &id : words.mid(1))
+            QCOMPARE(f.stored(quint16(id.toUInt())), QByteArray(words.first() == "zero" ? 4 : 1,
+                                                               words.first() == "zero" ? '\0' : '\1'));
     }
 }
 
