@@ -1,5 +1,6 @@
 // pexo-tool device against pexo-sim, both as separate processes, as an engineer
 // would run them.
+#include "request_table.h"
 #include "run_tool.h"
 #include "settings_files.h"
 #include "settings_file.h"
@@ -59,6 +60,10 @@ private slots:
     void messages_in_one_language_data();
     void messages_in_one_language();
     void fleet_of_simulated_trackers();
+    void help_lists_the_engines_requests();
+    void out_of_range_refused_before_connecting_data();
+    void out_of_range_refused_before_connecting();
+    void commands_reach_the_tracker();
 
 private:
     QStringList relay(const QString &id = QString()) const
@@ -1115,4 +1120,103 @@ void TestPexoToolDevice::fleet_of_simulated_trackers()
 }
 
 QTEST_GUILESS_MAIN(TestPexoToolDevice)
+// Every command, counter reset and output of the engine's request table is in
+// the help, by the names and with the range the tool takes.
+void TestPexoToolDevice::help_lists_the_engines_requests()
+{
+    const Run r = tool({"device", "--help"});
+    QCOMPARE(r.status, 0);
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    for (const QString &action : tool_actions()) {
+        // The action's line and the lines that go on with it.
+        const int at = lines.indexOf(QRegularExpression(QStringLiteral("  %1 .*").arg(action)));
+        QVERIFY2(at >= 0, qPrintable(action));
+        QString text = lines.at(at);
+        for (int i = at + 1; i < lines.size() && lines.at(i).startsWith(QString(20, QLatin1Char(' '))); ++i)
+            text += QLatin1Char(' ') + lines.at(i).trimmed();
+        for (const TRequest *row : tool_requests(action)) {
+            const QStringList names = tool_names(*row);
+            QVERIFY(!names.isEmpty());
+            if (names.size() > 2)
+                QVERIFY2(text.contains(names.first() + QStringLiteral("..") + names.last()), qPrintable(text));
+            else
+                for (const QString &name : names)
+                    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[ |]%1( |\\||$)").arg(name))),
+                             qPrintable(text));
+            if (row->kind == ERequestKind::OutputSwitch)
+                QVERIFY2(text.contains(QStringLiteral("(1..%1)").arg(row->numbers)), qPrintable(text));
+        }
+    }
+}
+
+void TestPexoToolDevice::out_of_range_refused_before_connecting_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QString outputs = QStringLiteral("output takes N (1..4) and on|off");
+    const QString ext = QStringLiteral("ext-output takes N (1..15) and on|off");
+    QTest::newRow("output 0") << QStringList{"output", "0", "on"} << outputs;
+    QTest::newRow("output 5: no device type has a fifth") << QStringList{"output", "5", "on"} << outputs;
+    QTest::newRow("output 1 toggle") << QStringList{"output", "1", "toggle"} << outputs;
+    QTest::newRow("output 2x") << QStringList{"output", "2x", "off"} << outputs;
+    QTest::newRow("extension output 0") << QStringList{"ext-output", "0", "off"} << ext;
+    QTest::newRow("extension output 16") << QStringList{"ext-output", "16", "on"} << ext;
+    QTest::newRow("traffic 5") << QStringList{"reset", "traffic5"} << "unknown counter 'traffic5'";
+    QTest::newRow("traffic 0") << QStringList{"reset", "traffic0"} << "unknown counter 'traffic0'";
+    QTest::newRow("unknown command") << QStringList{"command", "reboot"} << "unknown command 'reboot'";
+}
+
+// A number or a name the engine's table does not have is a usage error, told
+// before the relay is even reached.
+void TestPexoToolDevice::out_of_range_refused_before_connecting()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QTcpServer relay;
+    QVERIFY(relay.listen(QHostAddress::LocalHost, 0));
+    const Run r = tool(QStringList{"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(relay.serverPort()),
+                                   "--device", "1"} + args);
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    // The tool has ended: a connection it made would be waiting here.
+    QVERIFY(!relay.waitForNewConnection(0));
+    QVERIFY(!relay.hasPendingConnections());
+}
+
+// Each one-shot command of the table, given to the tool by its name, reaches
+// the simulated tracker once as the code the protocol gives it.
+void TestPexoToolDevice::commands_reach_the_tracker()
+{
+    const QMap<QString, int> codes = {{"restart", 1},     {"clean-black-box", 6}, {"factory-reset", 5},
+                                      {"photo", 8},       {"blinker", 9},         {"open-doors", 11},
+                                      {"close-doors", 10}, {"open-driver-door", 12}};
+    QStringList names;
+    for (const TRequest *row : tool_requests(QStringLiteral("command")))
+        names << tool_names(*row);
+    QStringList expected = codes.keys();
+    QStringList offered = names;
+    std::sort(expected.begin(), expected.end());
+    std::sort(offered.begin(), offered.end());
+    QCOMPARE(offered, expected);
+
+    QTemporaryDir here;
+    const QString counts = here.filePath(QStringLiteral("counts.json"));
+    QProcess sim;
+    quint16 port = 0;
+    QString id;
+    QVERIFY(start_sim(sim, {"--type", "36", "--counts", counts}, &port, &id));
+    const auto count = [&](const char *what) {
+        return QJsonDocument::fromJson(read_all(counts)).object().value(id).toObject().value(what).toInt(-1);
+    };
+    for (const QString &name : names) {
+        const int before = count("commands");
+        const Run r = tool({"device", "--relay", QStringLiteral("127.0.0.1:%1").arg(port), "--device", id, "command",
+                            name});
+        QVERIFY2(r.status == 0, qPrintable(name + QStringLiteral(": ") + r.err));
+        QCOMPARE(count("commands"), before + 1);
+        QCOMPARE(count("last_command"), codes.value(name));
+    }
+    stop_sim(sim);
+}
+
 #include "tst_pexo_tool_device.moc"
