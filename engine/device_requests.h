@@ -36,7 +36,7 @@ enum : quint16 {
     kParamMotohours = 1258,
     kParamTrafficSentBase = 2007,     // + server 1..4
     kParamTrafficReceivedBase = 2011, // + server 1..4
-    kParamOutputBase = 1060,          // + digital output 1..5
+    kParamOutputBase = 1060,          // + digital output 1..4
     kParamExtOutputBase = 1340,       // + extension unit output 1..15
 };
 

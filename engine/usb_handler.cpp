@@ -49,6 +49,15 @@ void usb_handler::wake()
 
 usb_handler::~usb_handler()
 {
+    // Nobody waits for a pass that will not come.
+    std::vector<Barrier> left;
+    {
+        std::lock_guard<std::mutex> lock(request_mutex_);
+        left.swap(barriers_);
+    }
+    for (Barrier &b : left)
+        b.reached();
+
     QTimer *timer = loop_timer.exchange(nullptr);
     if (!timer)
         return;
@@ -358,6 +367,29 @@ void usb_handler::upload_can_fw_to_device(QByteArray filedata)
 }
 
 void usb_handler::download_can_info() { request(ERequest::CanInfo); }
+
+void usb_handler::post_barrier(std::function<void()> reached, bool pass)
+{
+    {
+        std::lock_guard<std::mutex> lock(request_mutex_);
+        barriers_.push_back(Barrier{pass, std::move(reached)});
+    }
+    QMetaObject::invokeMethod(this, "serve_barriers", Qt::QueuedConnection);
+}
+
+void usb_handler::serve_barriers()
+{
+    std::vector<Barrier> due;
+    {
+        std::lock_guard<std::mutex> lock(request_mutex_);
+        due.swap(barriers_);
+    }
+    for (Barrier &b : due) {
+        if (b.pass)
+            main_loop();
+        b.reached();
+    }
+}
 
 void usb_handler::set_current_language(uint8_t lang) { current_language = lang; }
 

@@ -17,7 +17,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 class DeviceData;
 class QTimer;
@@ -117,6 +119,11 @@ public:
     // the row's numbers; any other records nothing); any thread. The named
     // slots below come here.
     void request(ERequest id, int number = 0);
+    // Ours, for the dispatcher barriers: `reached` is called in the worker once
+    // the pass under way is over, after one whole pass of its own when `pass`
+    // is set (or when the engine goes). Any thread; handed over under a lock,
+    // so that the sanitizers see what the barrier orders.
+    void post_barrier(std::function<void()> reached, bool pass);
     // The real link, to point its USB search at a port; null when the engine was
     // given another link.
     CConfiguratorHandlerPort *link() const { return real_port; }
@@ -244,6 +251,9 @@ public slots:
     // deletion and ends the thread's event loop (the orderly stop at exit).
     void shut_down();
 
+private slots:
+    void serve_barriers();
+
 private:
     // Exchanges. A reply, nothing within the time-out, or a line that is gone
     // (the request could not be written, or the link closed while waiting).
@@ -322,6 +332,11 @@ private:
     // Written by queued or direct slots, read by the worker: guarded.
     mutable std::mutex request_mutex_;
     QList<quint16> identity_ids_;  // under request_mutex_
+    struct Barrier {
+        bool pass;
+        std::function<void()> reached;
+    };
+    std::vector<Barrier> barriers_;  // under request_mutex_
     QString fw_file_name;
     QString pin;
     QByteArray can_fw_data;
