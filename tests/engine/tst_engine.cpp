@@ -98,6 +98,13 @@ struct EngineRig {
         rec.reset();
     }
     void start() { thread.reset(new EngineThread(engine)); }
+    // Returns once the dispatcher has made a whole pass after the call, with
+    // its reports delivered here: what it has not sent by then it will not send.
+    void settle()
+    {
+        wait_dispatcher_idle(engine);
+        QCoreApplication::sendPostedEvents();
+    }
 
     // The relay server's device `index` as a connect target.
     TDeviceToConnect relay_target(quint16 port, int index = 0)
@@ -567,7 +574,7 @@ void TestEngine::polling_needs_switch_and_tick()
     const int before = rig.stats().requests;
     rig.engine->current_state_group = 9;
     rig.engine->on_regular_timer();   // a tick while polling is off is kept...
-    QTest::qWait(100);
+    rig.settle();
     QCOMPARE(rig.stats().requests, before);
     QCOMPARE(rig.run(H::OP_STATE, [&] { rig.engine->on_start_update_state(); }), int(H::RESULT_DONE));
     QCOMPARE(rig.stats().requests, before + 1);  // ...and served once polling is on
@@ -935,7 +942,7 @@ void TestEngine::restart_ends_connection()
     QVERIFY(rig.rec->statuses.contains(
         QStringLiteral("Отправлена команда на перезагрузку устройства - устройство отключено")));
     const int commands = rig.stats().commands;
-    QTest::qWait(100);
+    rig.settle();
     QCOMPARE(rig.stats().commands, commands);
     QVERIFY(rig.connect_device());
     // A pass of the new connection has run: an identity read asked after it is served.
@@ -952,7 +959,7 @@ void TestEngine::requests_wait_for_connection()
     rig.engine->on_download_settings();
     rig.engine->on_take_photo();
     rig.engine->on_set_digital_output(1);
-    QTest::qWait(100);
+    rig.settle();
     QCOMPARE(rig.rec->count(H::OP_SETTINGS_DOWNLOAD), 0);
     // Disconnecting while idle still reports it.
     rig.engine->stop_connection();
@@ -1336,7 +1343,7 @@ void TestEngine::unreadable_type()
     QVERIFY(!rig.engine->is_connected());
     QCOMPARE(rig.rec->disconnects, QList<bool>{true});
     const int packets = rig.stats().packets;
-    QTest::qWait(100);
+    rig.settle();
     QCOMPARE(rig.rec->count(H::OP_SETTINGS_DOWNLOAD), 0);
     QCOMPARE(rig.stats().packets, packets);
 }
