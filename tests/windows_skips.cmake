@@ -18,20 +18,10 @@ set(PEXO_WINDOWS_SKIP_tst_can_update_flow
 # failure is named). Each is to be taken off this list once it passes under wine.
 set(PEXO_WINDOWS_SKIP_tst_link_serial
     "its tracker is a pseudo-terminal named by a Unix path (usb_search: 'path.startsWith('/')'), and Windows has none")
-set(PEXO_WINDOWS_SKIP_tst_can_update
-    "fails under wine, not looked into: good_update() does not see 'Версия процессора: X03-5a-23', then crashes")
 set(PEXO_WINDOWS_SKIP_tst_journal_view
     "fails under wine, not looked into: qWaitForWindowExposed() is false with the offscreen platform of the Windows Qt")
-set(PEXO_WINDOWS_SKIP_tst_offline_settings
-    "fails under wine, not looked into: new_settings_of_each_type(36) compares other values")
 set(PEXO_WINDOWS_SKIP_tst_dialogs
     "fails under wine, not looked into: qWaitForWindowExposed() is false with the offscreen platform of the Windows Qt")
-set(PEXO_WINDOWS_SKIP_tst_window_feedback
-    "fails under wine, not looked into: result_outlives_polling() does not see 'Загрузка настроек' on the progress bar")
-set(PEXO_WINDOWS_SKIP_tst_upload_guard
-    "fails under wine, not looked into: adjusted_on_arrival_are_changes() compares other values")
-set(PEXO_WINDOWS_SKIP_tst_setting_changes
-    "fails under wine, not looked into: marks_follow_edits(changed back) compares other values")
 set(PEXO_WINDOWS_SKIP_tst_main_window
     "fails under wine, not looked into: start_state() compares other values (the window's user settings are the wine prefix's, shared by every suite)")
 set(PEXO_WINDOWS_SKIP_tst_work_care
@@ -59,8 +49,6 @@ set(PEXO_WINDOWS_SKIP_test_canfw_tool
 # The window's choices kept across runs (the link, the port, the relay device,
 # the language) are the wine prefix's user settings, which every suite shares
 # there: QStandardPaths on Windows takes no XDG variables to give each its own.
-set(PEXO_WINDOWS_SKIP_tst_window_pin
-    "fails under wine: the window's remembered language is the wine prefix's, shared by every suite (pin_of_four_characters(three Cyrillic) finds the English title another suite left)")
 set(PEXO_WINDOWS_SKIP_tst_connection_choice
     "its unidentified port is pexo-sim's pty tracker, which Windows has not; and the remembered relay is the wine prefix's, shared by every suite")
 set(PEXO_WINDOWS_SKIP_tst_settings_provenance

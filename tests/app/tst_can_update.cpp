@@ -137,7 +137,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(config_.isValid());
-        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        use_user_folder(config_.path());
         qInstallMessageHandler(collect_log);
         QVERIFY(QDir::setCurrent(config_.path()));
     }

@@ -1,6 +1,7 @@
 // The device selection dialog's filter and choice, and the login form.
 #include "login_password_dialog.h"
 #include "select_device_dialog.h"
+#include "test_user.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,8 +23,7 @@ private slots:
     {
         user_.reset(new QTemporaryDir);
         QVERIFY(user_->isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, user_->path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, user_->path());
+        use_user_folder(user_->path());
     }
     void filter_data();
     void filter();

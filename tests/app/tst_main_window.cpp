@@ -112,7 +112,7 @@ void TestMainWindow::initTestCase()
     QVERIFY(dir_.isValid());
     // The window's user settings (the production-line switch among them) start
     // empty here, whatever the developer's own are.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("config"))));
+    use_user_folder(dir_.filePath(QStringLiteral("config")));
     QVERIFY(QDir::setCurrent(dir_.path()));
 }
 

@@ -174,7 +174,7 @@ void TestOfflineSettings::initTestCase()
 {
     qInstallMessageHandler(collect_log);
     QVERIFY(dir_.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("config"))));
+    use_user_folder(dir_.filePath(QStringLiteral("config")));
 }
 
 void TestOfflineSettings::new_settings_of_each_type_data()

@@ -59,7 +59,7 @@ private slots:
     {
         qInstallMessageHandler(collect_log);
         QVERIFY(dir_.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("config"))));
+        use_user_folder(dir_.filePath(QStringLiteral("config")));
         QVERIFY(QDir::setCurrent(dir_.path()));
     }
 

@@ -8,6 +8,7 @@
 #include "connection_window.h"
 #include "select_device_dialog.h"
 #include "status_line.h"
+#include "test_user.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -261,19 +262,13 @@ inline QString test_data_home()
     return home.path();
 }
 
-// The user's stored choices (the window's remembered size, language and
-// files, the relay address, the update service login): a folder of their own
-// for each rig, so that no test reads or writes the developer's, and each
-// starts clean. A second window in the same test finds what the first left.
+// The user's stored choices: a folder of their own for each rig (test_user.h).
 inline QString fresh_config_home()
 {
     static QTemporaryDir base;
     static int count = 0;
     const QString path = base.path() + QStringLiteral("/config-%1").arg(++count);
-    QDir().mkpath(path);
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+    use_user_folder(path);
     return path;
 }
 
