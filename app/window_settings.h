@@ -10,6 +10,6 @@
 // on Windows nothing else can move the registry's store to a folder of its own.
 inline std::unique_ptr<QSettings> window_settings()
 {
-    return std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("Pexo"),
+    return std::make_unique<QSettings>(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("Pexo"),
                                        QStringLiteral("pexo-configurator"));
 }

@@ -35,6 +35,25 @@ if(PEXO_WINE)
     get_filename_component(_pexo_dir "${dll}" DIRECTORY)
     string(APPEND PEXO_WINEPATH ";Z:${_pexo_dir}")
   endforeach()
+  # The offscreen platform of the Windows Qt has no fontconfig: it takes the
+  # fonts of one folder, and without any it draws nothing and measures texts
+  # wide. The tests get the sans face the Linux suite draws with, alone, so
+  # that no other face of the folder stands in for the default one.
+  set(PEXO_TEST_FONTS ${CMAKE_BINARY_DIR}/test-fonts)
+  foreach(face DejaVuSans DejaVuSans-Bold DejaVuSans-Oblique DejaVuSans-BoldOblique DejaVuSansMono)
+    set(_pexo_face /usr/share/fonts/truetype/dejavu/${face}.ttf)
+    if(NOT EXISTS ${_pexo_face})
+      message(FATAL_ERROR "The host's DejaVu fonts are missing (scripts/deps --windows)")
+    endif()
+    file(COPY ${_pexo_face} DESTINATION ${PEXO_TEST_FONTS})
+  endforeach()
+  # The window finds Qt's Russian catalogue beside itself on Windows, where
+  # the installer puts it (bin\translations): beside the window's suites too.
+  set(_pexo_qm /usr/share/qt${PEXO_QT}/translations/qtbase_ru.qm)
+  if(NOT EXISTS ${_pexo_qm})
+    message(FATAL_ERROR "${_pexo_qm} is missing (qttranslations${PEXO_QT}-l10n)")
+  endif()
+  file(COPY ${_pexo_qm} DESTINATION ${CMAKE_BINARY_DIR}/tests/app/translations)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/wine_run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/wine_qtest.in ${CMAKE_BINARY_DIR}/wine-qtest @ONLY

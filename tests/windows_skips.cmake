@@ -18,24 +18,12 @@ set(PEXO_WINDOWS_SKIP_tst_can_update_flow
 # failure is named). Each is to be taken off this list once it passes under wine.
 set(PEXO_WINDOWS_SKIP_tst_link_serial
     "its tracker is a pseudo-terminal named by a Unix path (usb_search: 'path.startsWith('/')'), and Windows has none")
-set(PEXO_WINDOWS_SKIP_tst_journal_view
-    "fails under wine, not looked into: qWaitForWindowExposed() is false with the offscreen platform of the Windows Qt")
-set(PEXO_WINDOWS_SKIP_tst_dialogs
-    "fails under wine, not looked into: qWaitForWindowExposed() is false with the offscreen platform of the Windows Qt")
-set(PEXO_WINDOWS_SKIP_tst_main_window
-    "fails under wine, not looked into: start_state() compares other values (the window's user settings are the wine prefix's, shared by every suite)")
-set(PEXO_WINDOWS_SKIP_tst_work_care
-    "fails under wine, not looked into: unsaved_question(close, save) does not stop")
-set(PEXO_WINDOWS_SKIP_tst_state_pages
-    "fails under wine, not looked into: qWaitForWindowExposed() is false with the offscreen platform of the Windows Qt")
 set(PEXO_WINDOWS_SKIP_tst_text_codec_qt5
     "fails with the Windows Qt, not looked into: decode_matches_every_byte() finds Qt's Windows-1251 codec (built without ICU) decoding some byte otherwise than our tables")
 set(PEXO_WINDOWS_SKIP_tst_server_config
     "fails under wine: its user file is not under the test's folder (QStandardPaths on Windows takes no XDG_CONFIG_HOME)")
 set(PEXO_WINDOWS_SKIP_test_can_loader
     "fails under wine, not looked into: exact_requests() compares other request bytes")
-set(PEXO_WINDOWS_SKIP_tst_settings_search
-    "fails under wine: qWaitForWindowActive() is false with the offscreen platform of the Windows Qt (and the suite then runs into its time-out)")
 set(PEXO_WINDOWS_SKIP_tst_pexo_tool_soak
     "fails under wine, not looked into: the tool's 'info' on a fault-free tracker ends with status -1 (does not finish)")
 set(PEXO_WINDOWS_SKIP_tst_pexo_tool_device
@@ -44,8 +32,6 @@ set(PEXO_WINDOWS_SKIP_tst_journal
     "fails under wine, not looked into: one_run_a_job() waits in vain for the run told to end (a console interruption, not a signal, there)")
 set(PEXO_WINDOWS_SKIP_tst_pexo_sim
     "fails under wine, not looked into: misrouted_connect_reaches_the_other_tracker() compares other values")
-set(PEXO_WINDOWS_SKIP_test_canfw_tool
-    "fails under wine, not looked into: verbose_log_keeps_secrets() does not find 'got auth_key:' on pexo-tool's standard error")
 # The window's choices kept across runs (the link, the port, the relay device,
 # the language) are the wine prefix's user settings, which every suite shares
 # there: QStandardPaths on Windows takes no XDG variables to give each its own.

@@ -351,9 +351,9 @@ void TestWorkCare::window_remembered()
     rig.set_language(language);
     QTabWidget *state = rig.state_tabs();
     for (int i = 0; i < state->count(); ++i)
-        if (state->tabText(i) == QCoreApplication::translate("MainWindow", qPrintable(state_tab)))
+        if (state->tabText(i) == QCoreApplication::translate("MainWindow", qUtf8Printable(state_tab)))
             state->setCurrentIndex(i);
-    QCOMPARE(state->tabText(state->currentIndex()), QCoreApplication::translate("MainWindow", qPrintable(state_tab)));
+    QCOMPARE(state->tabText(state->currentIndex()), QCoreApplication::translate("MainWindow", qUtf8Printable(state_tab)));
     auto *settings = rig.find<QTabWidget>("sysSettingsTabs");
     settings->setCurrentWidget(w->findChild<QWidget *>(settings_tab));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -379,7 +379,7 @@ void TestWorkCare::window_remembered()
     QCOMPARE(connect == QStringLiteral("Соединиться"), language == 0);
     QTabWidget *state2 = again.findChild<QTabWidget *>(QStringLiteral("sysStateTabs"));
     QCOMPARE(state2->tabText(state2->currentIndex()),
-             QCoreApplication::translate("MainWindow", qPrintable(state_tab)));
+             QCoreApplication::translate("MainWindow", qUtf8Printable(state_tab)));
     if (language == 1)
         QVERIFY(state2->tabText(state2->currentIndex()) != state_tab);
     QTabWidget *settings2 = again.findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
