@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -63,6 +64,9 @@ QTextStream &out()
 // What reached each tracker, as a JSON object keyed by IMEI, replaced whole
 // (a file beside it, then a rename) whenever a count changes, so that whoever
 // reads it at any moment finds a whole file, even while we are being killed.
+// QSaveFile replaces it on Windows too (a plain rename there keeps the old
+// file); Windows refuses while someone reads it, so a failed write is tried
+// again shortly and the last counts always land.
 class CountsFile
 {
 public:
@@ -73,6 +77,9 @@ public:
             seen_.push_back(t->stats());
             entries_.push_back(entry(t->imei(), seen_.back()));
         }
+        retry_.setSingleShot(true);
+        retry_.setInterval(20);
+        QObject::connect(&retry_, &QTimer::timeout, [this] { write_or_retry(); });
     }
 
     // The tracker at `index` has these stats now: written out when what the
@@ -87,10 +94,7 @@ public:
             return;
         seen_[index] = now;
         entries_[index] = entry(imeis_[index], now);
-        if (!write() && !failing_) {
-            QTextStream(stderr) << "pexo-sim: cannot write the counts to " << path_ << "\n";
-            failing_ = true;
-        }
+        write_or_retry();
     }
 
     bool write()
@@ -99,21 +103,24 @@ public:
         for (size_t i = 0; i < entries_.size(); ++i)
             text += entries_[i] + (i + 1 < entries_.size() ? ",\n" : "\n");
         text += "}\n";
-        const QString temporary = path_ + QStringLiteral(".new");
-        QFile f(temporary);
-        const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size()
-                             && f.flush();
-        f.close();
-        if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path_).constData())
-                            != 0) {
-            QFile::remove(temporary);
-            return false;
-        }
-        failing_ = false;
-        return true;
+        QSaveFile f(path_);
+        return f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
     }
 
 private:
+    void write_or_retry()
+    {
+        if (write()) {
+            retry_.stop();
+            failed_ = 0;
+            return;
+        }
+        // Said once it is more than a reader in the way (about a second).
+        if (++failed_ == 50)
+            QTextStream(stderr) << "pexo-sim: cannot write the counts to " << path_ << "\n";
+        retry_.start();
+    }
+
     // IMEIs are digits (checked where they are made): no escaping needed.
     static QByteArray entry(const QByteArray &imei, const SimTrackerStats &s)
     {
@@ -130,7 +137,8 @@ private:
     std::vector<QByteArray> imeis_;
     std::vector<SimTrackerStats> seen_;
     std::vector<QByteArray> entries_;
-    bool failing_ = false;
+    int failed_ = 0;  // writes failed in a row
+    QTimer retry_;
 };
 
 } // namespace
