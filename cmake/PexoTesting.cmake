@@ -18,6 +18,7 @@ function(pexo_add_qtest name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   if(WIN32)
     target_link_libraries(${name} PRIVATE ws2_32)  # the tests' own plain-socket peers
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/windows/children_end_with_test.cpp)
   endif()
   if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME ${name} COMMAND ${CMAKE_BINARY_DIR}/wine-qtest $<TARGET_FILE:${name}>)

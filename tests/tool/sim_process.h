@@ -2,6 +2,7 @@
 // each tracker.
 #pragma once
 
+#include "stop_process.h"
 #include "test_programs.h"
 
 #include <QProcess>
@@ -21,7 +22,7 @@ struct SimBanner {
 // Starts pexo-sim with `args` on a free port; false when it does not come up.
 inline bool start_sim(QProcess &sim, const QStringList &args, SimBanner *banner)
 {
-    sim.start(pexo_sim_program(), QStringList{"--relay", "127.0.0.1:0", "--ping-interval", "300"} + args);
+    start_stoppable(sim, pexo_sim_program(), QStringList{"--relay", "127.0.0.1:0", "--ping-interval", "300"} + args);
     if (!sim.waitForStarted())
         return false;
     if (!QTest::qWaitFor([&] {
@@ -52,8 +53,7 @@ inline bool start_sim(QProcess &sim, const QStringList &args, SimBanner *banner)
 
 inline void stop_sim(QProcess &sim)
 {
-    sim.terminate();
-    if (!sim.waitForFinished(5000))
+    if (!ask_to_stop(sim) || !sim.waitForFinished(5000))
         sim.kill();
     sim.waitForFinished();
 }

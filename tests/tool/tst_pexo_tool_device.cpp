@@ -4,6 +4,7 @@
 #include "run_tool.h"
 #include "settings_files.h"
 #include "settings_file.h"
+#include "stop_process.h"
 #include "test_programs.h"
 
 #include "../link/scripted_relay.h"
@@ -84,7 +85,7 @@ namespace {
 // identifier (and the path of its pty tracker, with --pty), or false.
 bool start_sim(QProcess &sim, const QStringList &args, quint16 *port, QString *id, QString *pty = nullptr)
 {
-    sim.start(pexo_sim_program(), QStringList{"--relay", "127.0.0.1:0", "--ping-interval", "300"} + args);
+    start_stoppable(sim, pexo_sim_program(), QStringList{"--relay", "127.0.0.1:0", "--ping-interval", "300"} + args);
     if (!sim.waitForStarted())
         return false;
     QString banner;
@@ -116,8 +117,7 @@ bool write_file(const QString &path, const QByteArray &bytes)
 
 void stop_sim(QProcess &sim)
 {
-    sim.terminate();
-    if (!sim.waitForFinished(5000))
+    if (!ask_to_stop(sim) || !sim.waitForFinished(5000))
         sim.kill();
 }
 
@@ -1062,7 +1062,7 @@ void TestPexoToolDevice::fleet_of_simulated_trackers()
 {
     QProcess sim;
     sim.setProcessChannelMode(QProcess::MergedChannels);
-    sim.start(pexo_sim_program(), {"--relay", "127.0.0.1:0", "--ping-interval", "300", "--trackers", "20",
+    start_stoppable(sim, pexo_sim_program(), {"--relay", "127.0.0.1:0", "--ping-interval", "300", "--trackers", "20",
                                    "--trackers", "3:38", "--fault", "silence", "--fault-share", "0.3",
                                    "--latency", "20"});
     QVERIFY(sim.waitForStarted());
@@ -1105,7 +1105,7 @@ void TestPexoToolDevice::fleet_of_simulated_trackers()
 
     // The same trackers misbehave again in the next run.
     QProcess again;
-    again.start(pexo_sim_program(), {"--relay", "127.0.0.1:0", "--trackers", "20", "--trackers", "3:38", "--fault",
+    start_stoppable(again, pexo_sim_program(), {"--relay", "127.0.0.1:0", "--trackers", "20", "--trackers", "3:38", "--fault",
                                      "silence", "--fault-share", "0.3"});
     QVERIFY(again.waitForStarted());
     QString second;
