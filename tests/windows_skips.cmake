@@ -14,28 +14,12 @@ set(PEXO_WINDOWS_SKIP_tst_guarded_upload
     "its tracker sits on a pseudo-terminal (pexo_sim's pty port), and Windows has none")
 set(PEXO_WINDOWS_SKIP_tst_can_update_flow
     "its tracker sits on a pseudo-terminal (pexo_sim's pty port), and Windows has none")
-# Built and run under wine once, failing there; not looked into yet (the first
-# failure is named). Each is to be taken off this list once it passes under wine.
 set(PEXO_WINDOWS_SKIP_tst_link_serial
     "its tracker is a pseudo-terminal named by a Unix path (usb_search: 'path.startsWith('/')'), and Windows has none")
-set(PEXO_WINDOWS_SKIP_tst_text_codec_qt5
-    "fails with the Windows Qt, not looked into: decode_matches_every_byte() finds Qt's Windows-1251 codec (built without ICU) decoding some byte otherwise than our tables")
-set(PEXO_WINDOWS_SKIP_tst_server_config
-    "fails under wine: its user file is not under the test's folder (QStandardPaths on Windows takes no XDG_CONFIG_HOME)")
-set(PEXO_WINDOWS_SKIP_test_can_loader
-    "fails under wine, not looked into: exact_requests() compares other request bytes")
-set(PEXO_WINDOWS_SKIP_tst_pexo_tool_soak
-    "fails under wine, not looked into: the tool's 'info' on a fault-free tracker ends with status -1 (does not finish)")
+# Run under wine and found to need more than a mending of the suite.
 set(PEXO_WINDOWS_SKIP_tst_pexo_tool_device
-    "fails under wine, not looked into: runs into its time-out")
-set(PEXO_WINDOWS_SKIP_tst_journal
-    "fails under wine, not looked into: one_run_a_job() waits in vain for the run told to end (a console interruption, not a signal, there)")
-set(PEXO_WINDOWS_SKIP_tst_pexo_sim
-    "fails under wine, not looked into: misrouted_connect_reaches_the_other_tracker() compares other values")
-# The window's choices kept across runs (the link, the port, the relay device,
-# the language) are the wine prefix's user settings, which every suite shares
-# there: QStandardPaths on Windows takes no XDG variables to give each its own.
-set(PEXO_WINDOWS_SKIP_tst_connection_choice
-    "its unidentified port is pexo-sim's pty tracker, which Windows has not; and the remembered relay is the wine prefix's, shared by every suite")
-set(PEXO_WINDOWS_SKIP_tst_settings_provenance
-    "fails under wine, not looked into: another_trackers_settings_ask_first(yes) does not see tracker B take the settings (the remembered connection is the wine prefix's, shared by every suite)")
+    "looks for the tool's backups under XDG_DATA_HOME, which the tool on Windows does not follow (%LOCALAPPDATA%, not movable from outside); its USB case needs pexo-sim's pty; and under wine it runs about three minutes, over the suite's time (the tool's own runs end as on Linux: its waits are not what is slow)")
+set(PEXO_WINDOWS_SKIP_test_can_loader
+    "the service gets the login in the system's 8-bit code page, as the Windows program has always sent it; the suite's Cyrillic login and the UTF-8 bytes it expects are the Linux system's, and under wine's code page 1252 the Cyrillic letters go as '?' and the account is refused")
+set(PEXO_WINDOWS_SKIP_tst_text_codec_qt5
+    "compares our Windows-1251 tables with Qt's codec, which on Windows (Qt without ICU) is the system's converter: it decodes the byte 0x98, undefined in Windows-1251, as U+FFFD, and gives a '?' for every lone surrogate, where Qt's own tables (the reference on Linux) hold a trailing high surrogate back as the start of a pair; the product uses our tables, which tst_text_codec tests on every system")

@@ -108,6 +108,9 @@ private slots:
     // the link and the port for the next run.
     void port_without_identifiers_by_name()
     {
+#ifdef Q_OS_WIN
+        QSKIP("its port is a pseudo-terminal of pexo-sim's, and Windows has none");
+#endif
         Rig rig({36});
         const QString pty = rig.host.start_pty();
         QVERIFY(!pty.isEmpty());

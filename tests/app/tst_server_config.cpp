@@ -1,6 +1,7 @@
 // "settings.cfg" and the connection window that keeps it.
 #include "connection_window.h"
 #include "server_config.h"
+#include "test_user.h"
 
 #include <QApplication>
 #include <QCommandLinkButton>
@@ -53,7 +54,7 @@ void write_bytes(const QString &path, const QByteArray &bytes)
 // Where the user's relay address is kept: beside the window's user settings.
 QString user_file()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation)
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
            + QStringLiteral("/Pexo/pexo-configurator/settings.cfg");
 }
 
@@ -100,13 +101,21 @@ void TestServerConfig::initTestCase()
     // own rather than the developer's.
     qputenv("HOME", QFile::encodeName(dir_.filePath(QStringLiteral("home"))));
     QStandardPaths::setTestModeEnabled(true);
+#ifdef Q_OS_WIN
+    // %LOCALAPPDATA% follows no variable: Qt's folder for tests in it.
+    QVERIFY(user_file().contains(QStringLiteral("/qttest/")));
+#else
     QVERIFY(user_file().startsWith(dir_.path()));
+#endif
 }
 
 void TestServerConfig::init()
 {
     previous_ = QDir::currentPath();
     QDir(dir_.filePath(QStringLiteral("home"))).removeRecursively();
+    QDir(QFileInfo(user_file()).path()).removeRecursively();
+    // The window's remembered link (USB or relay) starts unset too.
+    use_user_folder(dir_.filePath(QStringLiteral("home/settings")));
     QDir(dir_.filePath(QStringLiteral("work"))).removeRecursively();
     QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("work"))));
     QVERIFY(QDir::setCurrent(dir_.filePath(QStringLiteral("work"))));

@@ -346,10 +346,14 @@ private slots:
         // A process that has ended, or this one (which lives), stands for the owner.
         qint64 pid = QCoreApplication::applicationPid();
         if (!pid_alive) {
+            // Any program of ours that ends at once (the worker without
+            // arguments); its identifier taken while it runs, as Windows forgets
+            // it once the process has ended.
             QProcess ended;
-            ended.start(QStringLiteral("true"), QStringList());
+            connect(&ended, &QProcess::started, this, [&] { pid = ended.processId(); });
+            ended.start(journal_worker_program(), QStringList());
             QVERIFY(ended.waitForFinished());
-            pid = ended.processId();
+            QVERIFY(pid != QCoreApplication::applicationPid());
         }
         {
             const QString name = QStringLiteral("owner-%1").arg(QTest::currentDataTag());

@@ -6,6 +6,7 @@
 // table (test output and soak_table.txt beside the test).
 #include "run_tool.h"
 #include "settings_files.h"
+#include "stop_process.h"
 #include "test_programs.h"
 
 #include "settings_signature.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -68,6 +70,14 @@ QStringList faults()
         all << QStringLiteral("relay:") + n;
     return all;
 }
+
+// Over USB the tracker is pexo-sim's pty, and Windows has no pseudo-terminals:
+// there the relay's half of the matrix only.
+#ifdef Q_OS_WIN
+const std::initializer_list<bool> kOverUsb = {false};
+#else
+const std::initializer_list<bool> kOverUsb = {false, true};
+#endif
 
 struct Result {
     bool finished = false;
@@ -184,7 +194,7 @@ private:
             live->c->r.sim_out = live->banner;
             finish_one(live);
         });
-        live->sim->start(pexo_sim_program(), args);
+        start_stoppable(*live->sim, pexo_sim_program(), args);
         sim_deadline->start(kSimStartMs);
     }
 
@@ -236,8 +246,10 @@ private:
             r.stray.removeAll(QStringLiteral("delivered"));
             // The simulator reports what it accepted as it stops.
             if (live->sim->state() != QProcess::NotRunning) {
-                live->sim->terminate();
-                QTimer::singleShot(5000, live->sim, [sim = live->sim] { sim->kill(); });
+                if (ask_to_stop(*live->sim))
+                    QTimer::singleShot(5000, live->sim, [sim = live->sim] { sim->kill(); });
+                else
+                    live->sim->kill();
             }
             finish_one(live);
         });
@@ -370,7 +382,7 @@ void TestPexoToolSoak::initTestCase()
     // The well-behaved runs first, then every fault with every operation, over
     // the relay and over USB (where only the tracker's faults reach).
     QList<Case> refs;
-    for (const bool usb : {false, true})
+    for (const bool usb : kOverUsb)
         for (int op = 0; op < operations().size(); ++op)
             if (!usb || !operations().at(op).action.isEmpty())
                 refs.append(Case{usb, QString(), op, dir_.filePath(QStringLiteral("reference-%1-%2").arg(usb).arg(op)),
@@ -388,7 +400,7 @@ void TestPexoToolSoak::initTestCase()
     }
 
     int n = 0;
-    for (const bool usb : {false, true}) {
+    for (const bool usb : kOverUsb) {
         for (const QString &fault : faults()) {
             if (usb && fault.startsWith(QLatin1String("relay:")))
                 continue;
