@@ -10,7 +10,9 @@
 set -euo pipefail
 installer=$(realpath "$1"); linux_sim=$(realpath "$2"); shots=${3:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/pexo-installed.XXXXXX")
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" QT_FORCE_STDERR_LOGGING=1
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine hands the host's QT_* variables to its programs only as WINEQT_*.
+export WINEQT_FORCE_STDERR_LOGGING=1
 wine=/usr/lib/wine/wine64; [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 wineserver=/usr/lib/wine/wineserver; [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 pids=()
@@ -43,7 +45,7 @@ check "silent install into C:\\pexo, with the Start-menu entry and the uninstall
   test -f "$menu/Pexo configurator.lnk" -a -f "$root/Uninstall.exe" -a -f "$root/bin/pexo-tool.exe"
 
 tool() { "$wine" 'C:\pexo\bin\pexo-tool.exe' "$@"; }
-versions=$(tool --version | tr -d '\r'; QT_QPA_PLATFORM=offscreen "$wine" 'C:\pexo\bin\pexo-configurator.exe' --version | tr -d '\r')
+versions=$(tool --version | tr -d '\r'; WINEQT_QPA_PLATFORM=offscreen "$wine" 'C:\pexo\bin\pexo-configurator.exe' --version | tr -d '\r')
 echo "$versions" | sed 's/^/  /'
 check "installed programs' versions" grep -qx "pexo-tool [0-9.]*" <<<"$versions"
 
