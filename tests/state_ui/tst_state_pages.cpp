@@ -596,6 +596,9 @@ void tst_state_pages::buttons_ask_first_data()
 // sends nothing to the tracker, a Yes sends it once. The others go at once.
 void tst_state_pages::buttons_ask_first()
 {
+#ifdef Q_OS_WIN
+    QSKIP("its tracker sits on a pseudo-terminal, and Windows has none");
+#endif
     QFETCH(QString, page);
     QFETCH(int, button);
     QFETCH(QString, request);
