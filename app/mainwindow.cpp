@@ -7,11 +7,13 @@
 #include "serial_port_choice.h"
 #include "engine_thread.h"
 #include "label_controller.h"
+#include "log_folder_action.h"
 #include "offline_controller.h"
 #include "lazy_pages.h"
 #include "param_dictionary.h"
 #include "recording_translator.h"
 #include "settings_provenance.h"
+#include "session_log.h"
 #include "settings_search.h"
 #include "settings_search_control.h"
 #include "change_marks.h"
@@ -202,6 +204,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     help_menu_->setObjectName(QStringLiteral("HelpMenu"));
     about_action_ = help_menu_->addAction(tr("О программе"), this, &MainWindow::show_about);
     about_action_->setObjectName(QStringLiteral("AboutAction"));
+    new LogFolderAction(help_menu_, SessionLog::default_folder());
     WorkCare::Widgets kept{this, ui->menuBar, ui->LanguageCombo, ui->sysStateTabs, ui->sysSettingsTabs};
     work_ = std::make_unique<WorkCare>(*device_, settings_, *frame_, texts_, kept,
                                        [this](const QString &path) { return offline_->open_file(path); });

@@ -17,3 +17,4 @@ inline QString test_program(const char *variable)
 inline QString pexo_tool_program() { return test_program("PEXO_TOOL"); }
 inline QString pexo_sim_program() { return test_program("PEXO_SIM"); }
 inline QString journal_worker_program() { return test_program("JOURNAL_WORKER"); }
+inline QString pexo_configurator_program() { return test_program("PEXO_CONFIGURATOR"); }

@@ -151,6 +151,7 @@ void TestMainWindow::features_follow_the_language_data()
     QTest::newRow("journal") << "JournalAction" << "Журнал заданий…" << "Job journal…";
     QTest::newRow("help menu") << "HelpMenu" << "Справка" << "Help";
     QTest::newRow("about") << "AboutAction" << "О программе" << "About";
+    QTest::newRow("log folder") << "LogFolderAction" << "Открыть папку журнала отладки" << "Open the debug log folder";
 }
 
 void TestMainWindow::features_follow_the_language()
