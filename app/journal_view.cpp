@@ -1,6 +1,7 @@
 #include "journal_view.h"
 
 #include "control_escape.h"
+#include "file_folders.h"
 #include "journal.h"
 #include "whole_file.h"
 
@@ -8,7 +9,6 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -263,21 +263,22 @@ bool JournalView::export_csv(const QString &file, QString *error) const
 
 void JournalView::choose_file()
 {
-    const QString file = QFileDialog::getOpenFileName(this, tr("Открыть журнал"), QFileInfo(path_).absolutePath(),
-                                                      tr("Журнал (*.sqlite);;Все файлы (*)"));
+    const QString file = FileFolders::open_file(this, FileKind::Journal, tr("Открыть журнал"),
+                                                tr("Журнал (*.sqlite);;Все файлы (*)"), QFileInfo(path_).absolutePath());
     if (!file.isEmpty())
         load(file);
 }
 
 void JournalView::ask_export()
 {
-    QString file = QFileDialog::getSaveFileName(this, tr("Экспорт журнала"), QStringLiteral("journal.csv"),
-                                                tr("CSV (*.csv)"));
+    const QString file = FileFolders::save_file(this, FileKind::CsvExport, tr("Экспорт журнала"), tr("CSV (*.csv)"),
+                                                QStringLiteral("journal.csv"), QStringLiteral("csv"));
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".csv");
     QString error;
-    if (!export_csv(file, &error))
+    if (!export_csv(file, &error)) {
         QMessageBox::critical(this, tr("Ошибка"), tr("Не удаётся записать %1: %2").arg(file, error));
+        return;
+    }
+    emit exported(file);
 }

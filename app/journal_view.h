@@ -25,6 +25,10 @@ public:
     // The rows shown, as CSV; false with *error when the file cannot be written.
     bool export_csv(const QString &file, QString *error) const;
 
+signals:
+    // The rows shown were written to `file` (from the export dialog).
+    void exported(const QString &file);
+
 private:
     void fit_columns();
     void apply_filter();

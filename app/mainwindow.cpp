@@ -14,6 +14,7 @@
 #include "recording_translator.h"
 #include "settings_provenance.h"
 #include "session_log.h"
+#include "settings_menu.h"
 #include "settings_search.h"
 #include "settings_search_control.h"
 #include "change_marks.h"
@@ -61,9 +62,9 @@ struct MainWindow::Frame : WindowFrame {
     void assemble_pages(int device_type) override { w->assemble_pages(device_type); }
     const SettingsIndex &settings_index() const override { return w->search_box_->index(); }
     QString device_name() const override { return w->device_name(); }
-    QString ask_save_name(const QString &filter, const QString &suffix, const QString *whose) override
+    QString ask_save_name(FileKind kind, const QString &filter, const QString &suffix, const QString *whose) override
     {
-        return w->ask_save_name(filter, suffix, whose);
+        return w->ask_save_name(kind, filter, suffix, whose);
     }
     MainWindow *w;
 };
@@ -209,6 +210,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     work_ = std::make_unique<WorkCare>(*device_, settings_, *frame_, texts_, kept,
                                        [this](const QString &path) { return offline_->open_file(path); });
     work_->file_menu()->addAction(status_->history_action());
+    const auto show_settings = [this] {
+        if (ui->stackedWidget->currentIndex() != 1) {
+            ui->SystemSettings->setChecked(true);
+            on_SystemSettings_clicked();
+        }
+    };
+    new SettingsMenu(ui->menuBar, ui->DownloadSettings, show_settings, [this, show_settings] {
+        show_settings();
+        search_box_->start();
+    });
 }
 
 MainWindow::~MainWindow()

@@ -176,7 +176,7 @@ private:
     // A file name to save to, offered from the device and the date; the
     // extension is added when the name has none. Empty: cancelled.
     // `imei`: whose file it is, when not the tracker connected now.
-    QString ask_save_name(const QString &filter, const QString &suffix, const QString *imei = nullptr);
+    QString ask_save_name(FileKind kind, const QString &filter, const QString &suffix, const QString *imei = nullptr);
     void show_about();
     // What a lost connection did to what was under way, for the one message.
     QString loss_text() const;

@@ -3,6 +3,7 @@
 #include "window_settings.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -39,6 +40,8 @@ select_device_dialog::select_device_dialog(const QStringList &devices, QWidget *
     layout->addWidget(list);
     layout->addLayout(buttons);
     filter_edit->setFocus();
+    // Down in the filter goes on to the list, as in a search field of a list.
+    filter_edit->installEventFilter(this);
 
     connect(filter_edit, &QLineEdit::textChanged, this, &select_device_dialog::filter_devs);
     connect(list, &QListWidget::currentTextChanged, this, &select_device_dialog::select_device);
@@ -64,6 +67,20 @@ select_device_dialog::select_device_dialog(const QStringList &devices, QWidget *
             list->scrollToItem(list->item(row));
         }
     }
+}
+
+bool select_device_dialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == filter_edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Down || key == Qt::Key_PageDown) && list->count() > 0) {
+            if (list->currentRow() < 0)
+                list->setCurrentRow(0);
+            list->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void select_device_dialog::filter_devs(QString filterdata)

@@ -27,6 +27,9 @@ public slots:
     void select_device(QString device);
     void accepted();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QStringList display_list;
     QLineEdit *filter_edit;

@@ -2,6 +2,7 @@
 
 #include "device_data.h"
 #include "field_text.h"
+#include "file_folders.h"
 #include "settings_blob.h"
 #include "settings_compare.h"
 #include "settings_file.h"
@@ -12,7 +13,6 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
@@ -171,8 +171,8 @@ void ChangesDialog::show_baseline()
 
 void ChangesDialog::choose_file()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Выберите файл настроек"), QString(),
-                                                      tr("Файлы настроек (*.psf)"));
+    const QString path = FileFolders::open_file(this, FileKind::Settings, tr("Выберите файл настроек"),
+                                                tr("Файлы настроек (*.psf)"));
     if (!path.isEmpty())
         compare_with_file(path);
 }

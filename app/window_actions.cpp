@@ -7,6 +7,7 @@
 #include "can_credentials.h"
 #include "can_update_controller.h"
 #include "connection_window.h"
+#include "file_folders.h"
 #include "label_controller.h"
 #include "offline_controller.h"
 #include "pexo_config.h"
@@ -24,7 +25,6 @@
 #include <QDate>
 #include <QDebug>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -311,8 +311,8 @@ void MainWindow::on_UpdateFirmware_clicked()
     }
     QString file;
     if (!device_->ask([&] {
-            file = QFileDialog::getOpenFileName(this, tr("Выберите файл прошивки"), QDir::currentPath(),
-                                                tr("Файлы прошивок Pexo (*.pbf)"));
+            file = FileFolders::open_file(this, FileKind::Firmware, tr("Выберите файл прошивки"),
+                                          tr("Файлы прошивок Pexo (*.pbf)"));
             return !file.isEmpty();
         })
         || transferring())
@@ -416,7 +416,7 @@ void MainWindow::on_GetLOG_clicked()
 void MainWindow::on_SaveLOG_clicked()
 {
     // Named after the tracker the log came from, whoever is connected now.
-    const QString name = ask_save_name(tr("Файлы LOG (*.log)"), QStringLiteral("log"),
+    const QString name = ask_save_name(FileKind::Log, tr("Файлы LOG (*.log)"), QStringLiteral("log"),
                                        log_ticket_ == device_->ticket() && log_imei_.isEmpty() ? nullptr : &log_imei_);
     if (name.isEmpty())
         return;
@@ -430,7 +430,7 @@ void MainWindow::on_SaveLOG_clicked()
     critical(tr("Ошибка"), tr("Не удается открыть файл, возможно он открыт в другом приложении"));
 }
 
-QString MainWindow::ask_save_name(const QString &filter, const QString &suffix, const QString *whose)
+QString MainWindow::ask_save_name(FileKind kind, const QString &filter, const QString &suffix, const QString *whose)
 {
     // Offered: the tracker's IMEI (its type without a device) and today's date.
     // The IMEI comes from the tracker, so only digits make it into the name.
@@ -447,19 +447,9 @@ QString MainWindow::ask_save_name(const QString &filter, const QString &suffix, 
     const QString who = digits              ? QString::fromLatin1(imei)
                         : offline_->type() != 0 ? QStringLiteral("pexo-type%1").arg(offline_->type())
                                              : QStringLiteral("pexo");
-    const QString offered = QDir::current().filePath(
-        who + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('.') + suffix);
-    QFileDialog dialog(this, tr("Укажите место сохранения"), offered, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(suffix);
-    dialog.selectFile(offered);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    QString name = dialog.selectedFiles().value(0);
-    // A name typed without the extension still finds its file again.
-    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
-        name += QLatin1Char('.') + suffix;
-    return name;
+    const QString offered =
+        who + QLatin1Char('_') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('.') + suffix;
+    return FileFolders::save_file(this, kind, tr("Укажите место сохранения"), filter, offered, suffix);
 }
 
 void MainWindow::on_SettingsToFile_clicked()

@@ -4,6 +4,8 @@
 // a feature never reaches the window, or another feature, otherwise.
 #pragma once
 
+#include "file_folders.h"
+
 #include <QString>
 
 #include <functional>
@@ -49,7 +51,8 @@ public:
     // The tracker as the user knows it (the relay's entry, its IMEI).
     virtual QString device_name() const = 0;
     // A file name to save to, offered from the device (or `whose`, the IMEI of
-    // the tracker it belongs to) and the date; the extension added when the
-    // name has none. Empty: cancelled.
-    virtual QString ask_save_name(const QString &filter, const QString &suffix, const QString *whose = nullptr) = 0;
+    // the tracker it belongs to) and the date, in the folder of its `kind`;
+    // the extension added when the name has none. Empty: cancelled.
+    virtual QString ask_save_name(FileKind kind, const QString &filter, const QString &suffix,
+                                  const QString *whose = nullptr) = 0;
 };

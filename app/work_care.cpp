@@ -2,6 +2,7 @@
 
 #include "device_data.h"
 #include "device_session.h"
+#include "file_folders.h"
 #include "journal.h"
 #include "journal_view.h"
 #include "recording_translator.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -71,7 +71,11 @@ WorkCare::WorkCare(DeviceSession &device, SettingsSession &settings, WindowFrame
     widgets_.menus->insertMenu(widgets_.menus->actions().value(0), file_menu_);
     file_menu_->installEventFilter(this);
     open_action_ = file_menu_->addAction(QString(), this, &WorkCare::open_from_dialog);
+    open_action_->setObjectName(QStringLiteral("OpenSettingsAction"));
+    open_action_->setShortcut(QKeySequence::Open);
     save_action_ = file_menu_->addAction(QString(), this, [this] { save_as(); });
+    save_action_->setObjectName(QStringLiteral("SaveSettingsAction"));
+    save_action_->setShortcut(QKeySequence::Save);
     file_menu_->addSeparator();
     recent_menu_ = file_menu_->addMenu(QString());
     recent_menu_->setObjectName(QStringLiteral("RecentFiles"));
@@ -121,6 +125,9 @@ void WorkCare::show_journal()
 {
     auto *view = new JournalView(Journal::default_path(), frame_.english(), frame_.dialog_parent());
     view->setAttribute(Qt::WA_DeleteOnClose);
+    connect(view, &JournalView::exported, this, [this](const QString &file) {
+        frame_.show_status([file] { return tr("Журнал заданий сохранён в файл %1").arg(QDir::toNativeSeparators(file)); });
+    });
     view->open();
 }
 
@@ -130,8 +137,8 @@ void WorkCare::open_from_dialog()
 {
     if (!ask_to_keep_changes())
         return;
-    const QString name = QFileDialog::getOpenFileName(frame_.dialog_parent(), tr("Выберите файл настроек"),
-                                                      QString(), tr("Файлы настроек (*.psf)"));
+    const QString name = FileFolders::open_file(frame_.dialog_parent(), FileKind::Settings, tr("Выберите файл настроек"),
+                                                tr("Файлы настроек (*.psf)"));
     if (!name.isEmpty())
         open_file(name);
 }
@@ -205,7 +212,7 @@ bool WorkCare::save_as()
 {
     // Named after the tracker the settings are meant for, when it is not the one connected.
     const QString meant = settings_.document().source().meant_for();
-    const QString name = frame_.ask_save_name(tr("Файлы настроек (*.psf)"), QStringLiteral("psf"),
+    const QString name = frame_.ask_save_name(FileKind::Settings, tr("Файлы настроек (*.psf)"), QStringLiteral("psf"),
                                               meant.isEmpty() ? nullptr : &meant);
     if (name.isEmpty())
         return false;
@@ -219,6 +226,7 @@ bool WorkCare::save_as()
     }
     settings_.keep(records);
     add_recent_file(name);
+    frame_.show_status([name] { return tr("Настройки сохранены в файл %1").arg(QDir::toNativeSeparators(name)); });
     return true;
 }
 

@@ -41,4 +41,30 @@
 %1</translation>
     </message>
 </context>
+<context>
+    <name>WorkCare</name>
+    <message>
+        <source>Настройки сохранены в файл %1</source>
+        <translation>Settings saved to %1</translation>
+    </message>
+    <message>
+        <source>Журнал заданий сохранён в файл %1</source>
+        <translation>Job journal saved to %1</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsMenu</name>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Считать настройки из устройства</source>
+        <translation>Read settings from the device</translation>
+    </message>
+    <message>
+        <source>Найти настройку…</source>
+        <translation>Find a setting…</translation>
+    </message>
+</context>
 </TS>

@@ -129,6 +129,11 @@ void TestDialogs::chosen_without_ok_data()
                                                         << QStringLiteral("CD0002: bus");
     QTest::newRow("Enter on the chosen entry") << QStringLiteral("enter on list") << QString()
                                                << QStringLiteral("CD0002: bus");
+    // From the filter to the list with the keyboard alone.
+    QTest::newRow("Down from the filter, Enter") << QStringLiteral("down") << QStringLiteral("0")
+                                                 << QStringLiteral("AB0001: truck");
+    QTest::newRow("Down from the filter, Down, Enter") << QStringLiteral("down, down") << QStringLiteral("0")
+                                                       << QStringLiteral("CD0002: bus");
 }
 
 void TestDialogs::chosen_without_ok()
@@ -149,6 +154,13 @@ void TestDialogs::chosen_without_ok()
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     } else if (how == QLatin1String("enter")) {
         QTest::keyClick(edit, Qt::Key_Return);
+    } else if (how.startsWith(QLatin1String("down"))) {
+        QTest::keyClick(edit, Qt::Key_Down);
+        QCOMPARE(d.focusWidget(), static_cast<QWidget *>(list));
+        QCOMPARE(list->currentRow(), 0);
+        if (how == QLatin1String("down, down"))
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
     } else {
         list->setCurrentRow(1);
         QTest::keyClick(list, Qt::Key_Return);

@@ -53,6 +53,8 @@
 
 #include "window_rig.h"
 
+#include "file_folders.h"
+
 namespace {
 
 const QStringList kFixedRu = {QStringLiteral("Система"), QStringLiteral("Навигация"), QStringLiteral("Входы/выходы"),
@@ -1001,9 +1003,9 @@ void TestMainWindow::log_file_name()
     QFETCH(QString, saved);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
     Rig rig({36});
+    // The folder a log was last saved in is where the dialog offers the name.
+    FileFolders::remember(FileKind::Log, QDir(dir.path()).filePath(QStringLiteral("earlier.log")));
     rig.host.run([&] { rig.host.tracker(0)->set_log_file(encode_cp1251(QStringLiteral("Запись журнала\n"))); });
     QVERIFY(rig.connect_to(QString::fromLatin1(kImei36)));
     QVERIFY(QTest::qWaitFor(
@@ -1036,7 +1038,6 @@ void TestMainWindow::log_file_name()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".log")).size()
                  + QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".txt")).size(), 1);
     QVERIFY2(rig.script.unexpected.isEmpty(), qPrintable(rig.script.unexpected.join(QStringLiteral(", "))));
-    QDir::setCurrent(previous);
 }
 
 namespace {

@@ -242,16 +242,27 @@ void TestSessionLog::real_program()
     p.start(pexo_configurator_program(), verbose ? QStringList{QStringLiteral("--verbose")} : QStringList());
     QVERIFY(p.waitForStarted());
     const QString file = home.filePath(QStringLiteral("data/Pexo/pexo-configurator/logs/pexo-configurator.log"));
-    // The window is up once its first page says so in the log.
-    QTRY_VERIFY_WITH_TIMEOUT(read_all(file).contains("started with Qt"), 20000);
+    // A line is written to the file, then to the terminal, before the next
+    // one: once a debug line has one after it in the file, the terminal has
+    // had its turn for it.
+    QByteArray first;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QList<QByteArray> lines = lines_of(read_all(file));
+            for (int i = 0; i + 1 < lines.size(); ++i)
+                if (lines.at(i).contains(" D qt.")) {
+                    first = lines.at(i).mid(24);  // after the time
+                    return true;
+                }
+            return false;
+        }(),
+        20000);
     p.terminate();
     QVERIFY(p.waitForFinished(20000));
     const QByteArray err = p.readAllStandardError();
-    const QByteArray logged = read_all(file);
-    QVERIFY(has_debug_line(logged));
-    QVERIFY(logged.contains(" D qt."));
+    QVERIFY(read_all(file).contains("started with Qt"));
     QCOMPARE(has_debug_line(err), verbose);
-    QCOMPARE(err.contains(" D qt."), verbose);
+    QCOMPARE(err.contains(first), verbose);
 }
 
 void TestSessionLog::help_names_verbose_data()
