@@ -8,6 +8,7 @@
 #include "engine_thread.h"
 #include "label_controller.h"
 #include "log_folder_action.h"
+#include "log_search.h"
 #include "offline_controller.h"
 #include "lazy_pages.h"
 #include "param_dictionary.h"
@@ -206,6 +207,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     about_action_ = help_menu_->addAction(tr("О программе"), this, &MainWindow::show_about);
     about_action_->setObjectName(QStringLiteral("AboutAction"));
     new LogFolderAction(help_menu_, SessionLog::default_folder());
+    new LogSearch(ui->LOGOutput, ui->verticalLayout_4);
     WorkCare::Widgets kept{this, ui->menuBar, ui->LanguageCombo, ui->sysStateTabs, ui->sysSettingsTabs};
     work_ = std::make_unique<WorkCare>(*device_, settings_, *frame_, texts_, kept,
                                        [this](const QString &path) { return offline_->open_file(path); });

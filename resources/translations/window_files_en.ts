@@ -67,4 +67,47 @@
         <translation>Find a setting…</translation>
     </message>
 </context>
+<context>
+    <name>LogSearch</name>
+    <message>
+        <source>Найти в журнале</source>
+        <translation>Find in the log</translation>
+    </message>
+    <message>
+        <source>Следующее совпадение: Enter или F3, предыдущее: Shift+Enter или Shift+F3</source>
+        <translation>Next match: Enter or F3, previous: Shift+Enter or Shift+F3</translation>
+    </message>
+    <message>
+        <source>Предыдущее совпадение (Shift+F3)</source>
+        <translation>Previous match (Shift+F3)</translation>
+    </message>
+    <message>
+        <source>Следующее совпадение (F3)</source>
+        <translation>Next match (F3)</translation>
+    </message>
+    <message>
+        <source>Показывать только строки с текстом</source>
+        <translation>Show only the lines with the text</translation>
+    </message>
+    <message>
+        <source>Остальные строки скрыты, но остаются в журнале и сохраняются в файл</source>
+        <translation>The other lines are hidden, but stay in the log and are saved to the file</translation>
+    </message>
+    <message>
+        <source>Не найдено</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>%1 из %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message>
+        <source>Совпадений: %1</source>
+        <translation>Matches: %1</translation>
+    </message>
+    <message>
+        <source>Строк: %1 из %2</source>
+        <translation>Lines: %1 of %2</translation>
+    </message>
+</context>
 </TS>

@@ -27,6 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -165,6 +167,43 @@ int main(int argc, char *argv[])
             ok = save(w, out.filePath(QStringLiteral("settings-%1-%2.png").arg(lang ? "en" : "ru").arg(i))) && ok;
         }
     }
+
+    // The tracker's log read, searched and filtered, in both languages; the
+    // menus with their keys.
+    w.findChild<QCommandLinkButton *>(QStringLiteral("SystemDiag"))->click();
+    w.findChild<QPushButton *>(QStringLiteral("GetLOG"))->click();
+    auto *log_view = w.findChild<QPlainTextEdit *>(QStringLiteral("LOGOutput"));
+    if (!QTest::qWaitFor([&] { return !log_view->toPlainText().isEmpty() && download->isEnabled(); }, 30000))
+        std::fprintf(stderr, "the log was not read\n");
+    for (int lang : {0, 1}) {
+        language->setCurrentIndex(lang);
+        const char *tag = lang ? "en" : "ru";
+        auto *find = w.findChild<QLineEdit *>(QStringLiteral("log_search_text"));
+        auto *filter = w.findChild<QLineEdit *>(QStringLiteral("log_filter_text"));
+        find->clear();
+        filter->clear();
+        for (const QChar c : QStringLiteral("зажигание"))
+            QTest::sendKeyEvent(QTest::Click, find, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::keyClick(find, Qt::Key_F3);
+        QTest::qWait(200);
+        ok = save_picture(with_title(&w), out.filePath(QStringLiteral("log-search-%1.png").arg(tag))) && ok;
+        for (const QChar c : QStringLiteral("геозон"))
+            QTest::sendKeyEvent(QTest::Click, filter, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::qWait(200);
+        ok = save_picture(with_title(&w), out.filePath(QStringLiteral("log-filter-%1.png").arg(tag))) && ok;
+        for (const char *name : {"FileMenu", "SettingsMenu", "HelpMenu"}) {
+            auto *menu = w.findChild<QMenu *>(QLatin1String(name));
+            if (!menu)
+                continue;
+            menu->popup(w.mapToGlobal(QPoint(20, 20)));
+            QTest::qWait(200);
+            ok = save_picture(menu->grab(), out.filePath(QStringLiteral("menu-%1-%2.png").arg(QLatin1String(name), QLatin1String(tag))))
+                 && ok;
+            menu->hide();
+        }
+    }
+    w.findChild<QLineEdit *>(QStringLiteral("log_filter_text"))->clear();
+    w.findChild<QCommandLinkButton *>(QStringLiteral("SystemSettings"))->click();
 
     // The search and the changes view, in both languages: the search typed in
     // the other language than the window's; two fields changed once, seen in both.
