@@ -68,6 +68,9 @@ void open_dialog(Rig &rig, const QString &kind)
     else if (kind == QLatin1String("firmware"))
         QMetaObject::invokeMethod(w, "on_UpdateFirmware_clicked");
     else if (kind == QLatin1String("CSV export")) {
+        // The journal itself is window-modal: no step of the script is for it.
+        if (!rig.script.ignored.contains(QStringLiteral("journal_view")))
+            rig.script.ignored << QStringLiteral("journal_view");
         w->findChild<QAction *>(QStringLiteral("JournalAction"))->trigger();
         auto *view = w->findChild<JournalView *>(QStringLiteral("journal_view"));
         QVERIFY(view);
@@ -262,8 +265,7 @@ void TestWindowFiles::keys_in_the_menus()
     QSignalSpy views(w, &MainWindow::update_set_views);
     if (action != QLatin1String("ReadSettingsAction") && action != QLatin1String("FindSettingAction"))
         rig.script.add(note_dialog);
-    const int key = keys[0];
-    QTest::keyClick(w, Qt::Key(key & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+    QTest::keySequence(w, keys);
     if (action == QLatin1String("OpenSettingsAction")) {
         QTRY_COMPARE(dialog_title, QStringLiteral("Выберите файл настроек"));
     } else if (action == QLatin1String("SaveSettingsAction")) {
