@@ -340,7 +340,7 @@ void MainWindow::setup_settings_search()
     sources.english = [this] { return language == 1; };
     sources.build = [this](QWidget *page) { build_page(page); };
     search_ = new SettingsSearchControl(std::move(sources), ui->sysSettingsPage, ui->gridLayout_3, ui->sysSettingsTabs,
-                                        this, this);
+                                        this);
     search_box_ = search_->box();
     connect(search_, &SettingsSearchControl::settings_wanted, this, [this] {
         if (ui->stackedWidget->currentIndex() != 1) {

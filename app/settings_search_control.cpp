@@ -1,12 +1,11 @@
 #include "settings_search_control.h"
 
 #include <QGridLayout>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 SettingsSearchControl::SettingsSearchControl(SettingsIndex::Sources sources, QWidget *host, QGridLayout *grid,
-                                             QTabWidget *tabs, QWidget *shortcut_scope, QObject *parent)
+                                             QTabWidget *tabs, QObject *parent)
     : QObject(parent)
 {
     box_ = new SettingsSearchBox(std::move(sources), host);
@@ -17,11 +16,6 @@ SettingsSearchControl::SettingsSearchControl(SettingsIndex::Sources sources, QWi
     column->addWidget(tabs);
     grid->addLayout(column, 0, 0);
     connect(box_, &SettingsSearchBox::about_to_jump, this, &SettingsSearchControl::settings_wanted);
-    auto *find = new QShortcut(QKeySequence::Find, shortcut_scope);
-    connect(find, &QShortcut::activated, this, [this] {
-        emit settings_wanted();
-        box_->start();
-    });
 }
 
 void SettingsSearchControl::invalidate()

@@ -1,5 +1,5 @@
 // The settings search in the window: the field above the settings tabs, its
-// index over the pages of the device type (built or not) and Ctrl+F. A jump
+// index over the pages of the device type (built or not). A jump
 // to a setting first asks for the settings pages to be shown, then opens and
 // fills the page that holds it.
 #pragma once
@@ -20,16 +20,16 @@ class SettingsSearchControl : public QObject
 
 public:
     // The field goes over `tabs`, in the cell of `grid` the tabs had, on
-    // `host`; Ctrl+F is heard anywhere in `shortcut_scope`.
+    // `host`. Ctrl+F is the settings menu's: it shows the pages and starts the box.
     SettingsSearchControl(SettingsIndex::Sources sources, QWidget *host, QGridLayout *grid, QTabWidget *tabs,
-                          QWidget *shortcut_scope, QObject *parent = nullptr);
+                          QObject *parent = nullptr);
 
     SettingsSearchBox *box() const { return box_; }
     // The pages were rebuilt (another device type or language): index again.
     void invalidate();
 
 signals:
-    // Before a jump and on Ctrl+F: the settings pages are to be shown.
+    // Before a jump: the settings pages are to be shown.
     void settings_wanted();
 
 private:
