@@ -10,7 +10,7 @@
 #include "log_folder_action.h"
 #include "log_search.h"
 #include "offline_controller.h"
-#include "lazy_pages.h"
+#include "page_assembly.h"
 #include "param_dictionary.h"
 #include "recording_translator.h"
 #include "settings_provenance.h"
@@ -59,8 +59,8 @@ struct MainWindow::Frame : WindowFrame {
     void settings_arrived() override { w->settings_arrived(); }
     void show_arrival(const TNormalised &arrival) override { w->show_arrival(arrival); }
     void take_as_is() override { w->set_baseline_as_is(); }
-    void discard_pages() override { w->discard_pages(); }
-    void assemble_pages(int device_type) override { w->assemble_pages(device_type); }
+    void discard_pages() override { w->pages_->discard(); }
+    void assemble_pages(int device_type) override { w->pages_->assemble(device_type); }
     const SettingsIndex &settings_index() const override { return w->search_box_->index(); }
     QString device_name() const override { return w->device_name(); }
     QString ask_save_name(FileKind kind, const QString &filter, const QString &suffix, const QString *whose) override
@@ -190,12 +190,27 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     connect(this, &MainWindow::stop_update_state, status_, [this] { status_->set_polling(false); });
     show_result(state_status());
 
-    pages_ = new LazyPages(this);
-    connect(pages_, &LazyPages::page_built, this, &MainWindow::page_built);
+    PageAssembly::Hooks hooks;
+    hooks.language = [this] { return language; };
+    hooks.confirm = [this](const QString &question) { return confirm_command(question); };
+    hooks.on_state_pass = [this](QObject *context, std::function<void()> repaint) {
+        connect(this, &MainWindow::state_upd, context, [repaint] { repaint(); });
+    };
+    hooks.on_refresh = refresh_on(this, &MainWindow::update_set_views);
+    hooks.stop_refresh = [this](QObject *receiver) { disconnect(this, nullptr, receiver, nullptr); };
+    hooks.add_key = [this] { add_key(); };
+    hooks.add_temp_sensor = [this] { add_temp_sensor(); };
+    hooks.update_can_fw = [this] { update_can_fw(); };
+    hooks.can_info_label = [this](QLabel *info) { can_->set_info_label(info); };
+    hooks.invalidate_search = [this] { search_->invalidate(); };
+    hooks.schedule_marks = [this] { marks_->schedule(); };
+    hooks.refresh_marks = [this] { refresh_change_marks(); };
+    hooks.offer_device_widgets = [this] { set_device_widgets_enabled(); };
+    pages_ = new PageAssembly(ui, this, std::move(hooks), data_, *device_, settings_, engine_, this);
     // The empty image as the pages show it, as if it had arrived.
     data_.apply_device_type(36);
     settings_.normalise();
-    assemble_pages(36);
+    pages_->assemble(36);
 
     engine_thread_.reset(new EngineThread(engine_));
     // The first dispatcher pass as soon as the worker runs.
@@ -320,25 +335,10 @@ void MainWindow::setup_settings_search()
 {
     SettingsIndex::Sources sources;
     sources.data = &data_;
-    sources.page = [this](SettingsPage page) -> QWidget * {
-        switch (page) {
-        case SettingsPage::Connection: return ui->Connection;
-        case SettingsPage::Transmission: return ui->tab;
-        case SettingsPage::Track: return ui->Track;
-        case SettingsPage::Power: return ui->PowerSaving;
-        case SettingsPage::Security: return ui->Security;
-        case SettingsPage::Geozones: return ui->Geozones;
-        case SettingsPage::Sensors: return ui->Sensors;
-        case SettingsPage::Scenarios: return ui->Scenaries;
-        case SettingsPage::Can: return can_settings_tab_;
-        case SettingsPage::RadioTags: return radio_tag_settings_tab_;
-        case SettingsPage::None: break;
-        }
-        return nullptr;
-    };
+    sources.page = [this](SettingsPage page) { return pages_ ? pages_->settings_page(page) : nullptr; };
     sources.other = [this](const QString &text) { return texts_->other_language(text); };
     sources.english = [this] { return language == 1; };
-    sources.build = [this](QWidget *page) { build_page(page); };
+    sources.build = [this](QWidget *page) { pages_->build(page); };
     search_ = new SettingsSearchControl(std::move(sources), ui->sysSettingsPage, ui->gridLayout_3, ui->sysSettingsTabs,
                                         this);
     search_box_ = search_->box();
@@ -391,4 +391,75 @@ void MainWindow::refresh_change_marks()
 void MainWindow::show_changes()
 {
     marks_->show_changes();
+}
+
+// ---- The pages: assembled, rebuilt and navigated by PageAssembly ----
+
+QWidget *MainWindow::build_page(QWidget *w)
+{
+    return pages_->build(w);
+}
+
+void MainWindow::build_all_pages()
+{
+    pages_->build_all();
+}
+
+void MainWindow::if_dev_type_received()
+{
+    can_->forget_info();
+    pages_->take_device_type();
+    if (data_.caps().has_can)
+        engine_->can_info_req = true;
+}
+
+void MainWindow::on_CurrentTabChanged(int)
+{
+    if (pages_)  // tabs may change before the first assembly
+        pages_->state_tab_changed();
+}
+
+void MainWindow::on_SystemState_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(0);
+    emit start_update_state();
+    engine_->irq = false;
+}
+
+void MainWindow::on_SystemSettings_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(1);
+    engine_->irq = true;
+    emit stop_update_state();
+}
+
+void MainWindow::on_SystemDiag_clicked()
+{
+    ui->stackedWidget->setCurrentIndex(2);
+    emit stop_update_state();
+    engine_->irq = true;
+}
+
+void MainWindow::change_language()
+{
+    const quint8 chosen = quint8(ui->LanguageCombo->currentData().toInt());
+    pages_->rebuild_in_language(offline_->type() != 0 ? offline_->type() : data_.device_type(), [this, chosen] {
+        language = chosen;
+        // Removed and installed again, so that every widget hears of the change.
+        QApplication::removeTranslator(texts_);
+        texts_->set_english(language == 1);
+        QApplication::installTranslator(texts_);
+        install_qt_translation();
+        ui->retranslateUi(this);
+        // The features retranslate themselves on the change, now rather than later.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        connect_window_->retranslate(language);
+        set_title();
+        ui->PexoLogo->setPixmap(QPixmap(tr(":/icons/Pexo_logo.png")));
+        // Before the pages are rebuilt: the CAN tables name their rows in the
+        // engine's language.
+        engine_->set_current_language(language);
+    });
+    ui->ConnectToDevice->setText(device_->online() ? tr("Отключиться") : tr("Соединиться"));
+    status_->retranslate();
 }

@@ -1,8 +1,8 @@
-// The configurator's main window: the fixed frame of the form, the pages
-// assembled into it for the connected device type, and the actions that turn
-// clicks into requests to the device engine and its reports into window changes.
-// Each feature beyond those is a controller of its own (upload, CAN update,
-// labels, settings without a device, the user's work kept), made and wired here.
+// The configurator's main window: the fixed frame of the form and the actions
+// that turn clicks into requests to the device engine and its reports into
+// window changes. Each feature beyond those is a controller of its own (the
+// pages, upload, CAN update, labels, settings without a device, the user's
+// work kept), made and wired here.
 #pragma once
 
 #include "can_boot_info.h"
@@ -38,7 +38,7 @@ class OfflineController;
 class SettingsSearchControl;
 class UploadController;
 class WorkCare;
-class LazyPages;
+class PageAssembly;
 class RecordingTranslator;
 class SettingsSearchBox;
 class StatusLine;
@@ -53,9 +53,7 @@ class QTimer;
 class Message;
 class Secret_store;
 class connection_window;
-class NRFBeaconsStateWidget;
 class usb_handler;
-struct StatePageContext;
 struct TSettingDifference;
 
 namespace Ui {
@@ -165,9 +163,6 @@ private:
     // What the features ask of the window.
     struct Frame;
     std::unique_ptr<WindowFrame> frame_;
-    void assemble_pages(int device_type);
-    void discard_pages();
-    StatePageContext page_context() const;
     void set_title();
     QString version_title() const;
     void critical(const QString &title, const QString &text);
@@ -229,16 +224,8 @@ private:
     quint8 language = 0;
     QString firmware_file;
 
-    QObject *model_owner = nullptr;
-    QWidget *page_parent = nullptr;
-    QPointer<NRFBeaconsStateWidget> radio_tag_widget;  // the radio tag state page, when built
-    // The device-dependent settings tabs, as the search finds their settings.
-    QPointer<QWidget> can_settings_tab_;
-    QPointer<QWidget> radio_tag_settings_tab_;
-    QPointer<QWidget> radio_tag_state_tab_;
-    // Every tab the last assembly added, and the state group each state tab polls.
-    QList<QPointer<QWidget>> device_tabs_;
-    QHash<QWidget *, int> state_groups_;
+    // The pages for the device type, filled when first shown, and their rebuilds.
+    PageAssembly *pages_ = nullptr;
 
     StatusLine *status_ = nullptr;     // the result that stays, routine texts beside it, the history
     QString last_result;                // the last text that was not routine
@@ -266,20 +253,13 @@ private:
 
     // What a user sees around the window: Qt's own texts in the window's
     // language, a status bar and title that follow a language switch, the PIN
-    // dialog's wording, and the tree sections kept open through page rebuilds.
+    // dialog's wording.
     void install_qt_translation();
     void show_status(std::function<QString()> text);
     QString state_status() const;
     QString pin_device_name() const;
-    void remember_sections();
-    void restore_sections(QWidget *page);
-    // What follows a page's widgets once they are made.
-    void page_built(QWidget *page);
-    LazyPages *pages_ = nullptr;
     QTranslator qt_translator;
     bool qt_translator_installed = false;
-    QHash<QString, QHash<QString, bool>> section_states;  // device type and view, row path: expanded
-    int pages_type_ = 0;  // the device type the pages were assembled for
 
     // The log view holds one tracker's log.
     void log_tracker_identified();

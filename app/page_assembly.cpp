@@ -1,25 +1,19 @@
-// Page assembly per device type, the state tab to state group mapping, the
-// navigation buttons and the language switch.
-#include "mainwindow.h"
+// The window's pages per device type, filled when first shown, their sections
+// and state groups, and their rebuilds.
+#include "page_assembly.h"
+#include "device_data.h"
+#include "device_session.h"
 #include "lazy_pages.h"
 #include "nrf_beacons_settings_widget.h"
-#include "recording_translator.h"
-#include "settings_pages.h"
-#include "settings_search.h"
-#include "settings_search_control.h"
-#include "change_marks.h"
-#include "ui_mainwindow.h"
-#include "status_line.h"
-
-#include "can_update_controller.h"
-#include "connection_window.h"
 #include "nrf_beacons_state_widget.h"
-#include "offline_controller.h"
+#include "settings_pages.h"
+#include "settings_session.h"
 #include "state_pages.h"
 #include "translation_settings_widget.h"
+#include "ui_mainwindow.h"
 #include "usb_handler.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTimer>
@@ -68,7 +62,7 @@ void for_each_section(const QAbstractItemModel *model, const QModelIndex &parent
 
 // Kept per device type: the same row of another type's page is another section.
 // Views of pages never built keep what was remembered of them.
-void MainWindow::remember_sections()
+void PageAssembly::remember_sections()
 {
     for (QTreeView *view : ui->stackedWidget->findChildren<QTreeView *>()) {
         const QString key = QString::number(pages_type_) + QLatin1Char('|') + view_key(view);
@@ -81,7 +75,7 @@ void MainWindow::remember_sections()
     }
 }
 
-void MainWindow::restore_sections(QWidget *page)
+void PageAssembly::restore_sections(QWidget *page)
 {
     QList<QTreeView *> views = page->findChildren<QTreeView *>();
     if (auto *self = qobject_cast<QTreeView *>(page))
@@ -99,48 +93,71 @@ void MainWindow::restore_sections(QWidget *page)
     }
 }
 
-StatePageContext MainWindow::page_context() const
+StatePageContext PageAssembly::page_context() const
 {
     StatePageContext ctx;
-    ctx.data = const_cast<DeviceData *>(&data_);
-    ctx.device_online = device_->online_flag();
+    ctx.data = &data_;
+    ctx.device_online = device_.online_flag();
     ctx.engine = engine_;
     ctx.model_owner = model_owner;
     ctx.page_parent = page_parent;
-    auto *self = const_cast<MainWindow *>(this);
-    ctx.confirm = [self](const QString &question) { return self->confirm_command(question); };
-    ctx.on_state_pass = [self](QObject *context, std::function<void()> repaint) {
-        connect(self, &MainWindow::state_upd, context, [repaint] { repaint(); });
-    };
+    ctx.confirm = hooks_.confirm;
+    ctx.on_state_pass = hooks_.on_state_pass;
     return ctx;
 }
 
-QWidget *MainWindow::build_page(QWidget *page)
+PageAssembly::PageAssembly(Ui::MainWindow *form, QWidget *host, Hooks hooks, DeviceData &data, DeviceSession &device,
+                           SettingsSession &settings, usb_handler *engine, QObject *parent)
+    : QObject(parent), ui(form), host_(host), hooks_(std::move(hooks)), data_(data), device_(device),
+      settings_(settings), engine_(engine), pages_(new LazyPages(this))
+{
+    connect(pages_, &LazyPages::page_built, this, &PageAssembly::page_built);
+}
+
+QWidget *PageAssembly::build(QWidget *page)
 {
     return pages_->build(page);
 }
 
-void MainWindow::build_all_pages()
+void PageAssembly::build_all()
 {
     pages_->build_all();
 }
 
-void MainWindow::page_built(QWidget *page)
+QWidget *PageAssembly::settings_page(SettingsPage page) const
+{
+    switch (page) {
+    case SettingsPage::Connection: return ui->Connection;
+    case SettingsPage::Transmission: return ui->tab;
+    case SettingsPage::Track: return ui->Track;
+    case SettingsPage::Power: return ui->PowerSaving;
+    case SettingsPage::Security: return ui->Security;
+    case SettingsPage::Geozones: return ui->Geozones;
+    case SettingsPage::Sensors: return ui->Sensors;
+    case SettingsPage::Scenarios: return ui->Scenaries;
+    case SettingsPage::Can: return can_settings_tab_;
+    case SettingsPage::RadioTags: return radio_tag_settings_tab_;
+    case SettingsPage::None: break;
+    }
+    return nullptr;
+}
+
+void PageAssembly::page_built(QWidget *page)
 {
     restore_sections(page);
     // Buttons that need a device, made now, are offered as the others are.
-    const bool ready = device_->online() && !transferring();
+    const bool ready = device_.online() && device_.operation() < 0;
     for (QWidget *w : page->findChildren<QWidget *>())
         if (w->property(kNeedsDeviceProperty).toBool())
             w->setEnabled(ready);
     // Its changed fields in bold from the first paint.
     if (ui->sysSettingsTabs->isAncestorOf(page))
-        refresh_change_marks();
+        hooks_.refresh_marks();
 }
 
-void MainWindow::discard_pages()
+void PageAssembly::discard()
 {
-    search_->invalidate();
+    hooks_.invalidate_search();
     remember_sections();
     pages_->forget();
     // The form's views let their old rows go with the old models; a page is
@@ -150,7 +167,7 @@ void MainWindow::discard_pages()
                             ui->SetGeozoneView, ui->SetSensorsView, ui->SetScenariesView})
         view->setModel(nullptr);
     if (QWidget *old = ui->TranslationScrollArea->takeWidget()) {
-        disconnect(this, nullptr, old, nullptr);
+        hooks_.stop_refresh(old);
         old->deleteLater();
     }
     // The old pages go later; until then they may still be refreshed, which
@@ -199,13 +216,13 @@ QScrollArea *tag_scroll(QWidget *page)
 
 } // namespace
 
-void MainWindow::assemble_pages(int device_type)
+void PageAssembly::assemble(int device_type)
 {
     pages_type_ = device_type;
     data_.apply_device_type(device_type);
     const TDeviceCaps caps = data_.caps();
 
-    page_parent = new QWidget(this);
+    page_parent = new QWidget(host_);
     page_parent->setObjectName(QStringLiteral("page_parent"));
     page_parent->hide();
     model_owner = new QObject(this);
@@ -253,23 +270,24 @@ void MainWindow::assemble_pages(int device_type)
         quint8 shown;
         int kind, group;
         const char *title, *name;
-    } can_tables[] = {{caps.has_can_values, 1, 4, QT_TR_NOOP("CAN числовые"), "CanValues"},
-                      {caps.has_can_lamps, 2, 5, QT_TR_NOOP("CAN приборы"), "CanLamps"},
-                      {caps.has_can_states, 3, 6, QT_TR_NOOP("CAN охрана"), "CanStates"},
-                      {caps.has_can_special, 4, 7, QT_TR_NOOP("CAN спецтехника"), "CanSpecial"}};
+    } can_tables[] = {{caps.has_can_values, 1, 4, QT_TRANSLATE_NOOP("MainWindow", "CAN числовые"), "CanValues"},
+                      {caps.has_can_lamps, 2, 5, QT_TRANSLATE_NOOP("MainWindow", "CAN приборы"), "CanLamps"},
+                      {caps.has_can_states, 3, 6, QT_TRANSLATE_NOOP("MainWindow", "CAN охрана"), "CanStates"},
+                      {caps.has_can_special, 4, 7, QT_TRANSLATE_NOOP("MainWindow", "CAN спецтехника"), "CanSpecial"}};
     for (const auto &t : can_tables)
         if (t.shown) {
             const int kind = t.kind;
-            add_state_tab(tr(t.title), t.group, t.name,
+            add_state_tab(QCoreApplication::translate("MainWindow", t.title), t.group, t.name,
                           [kind, ctx](QWidget *holder) { fill_holder(holder, build_can_table(kind, ctx)); });
         }
     if (caps.has_extension_board)
-        add_state_tab(tr("Блок расширения"), 10, "ExtensionUnit",
+        add_state_tab(QCoreApplication::translate("MainWindow", "Блок расширения"), 10, "ExtensionUnit",
                       [ctx](QWidget *holder) { fill_holder(holder, build_extension_unit_page(ctx)); });
     radio_tag_widget = nullptr;
     radio_tag_state_tab_ = nullptr;
     if (caps.has_radio_tags) {
-        radio_tag_state_tab_ = add_state_tab(tr("Радиометки"), 12, "RadioTagState", [this, ctx](QWidget *holder) {
+        const QString title = QCoreApplication::translate("MainWindow", "Радиометки");
+        radio_tag_state_tab_ = add_state_tab(title, 12, "RadioTagState", [this, ctx](QWidget *holder) {
             if (NRFBeaconsStateWidget *tags = build_radio_tag_page(ctx)) {
                 fill_holder(holder, tag_scroll(tags));
                 radio_tag_widget = tags;
@@ -282,13 +300,13 @@ void MainWindow::assemble_pages(int device_type)
     SettingsPageContext settings_ctx;
     settings_ctx.data = &data_;
     settings_ctx.caps = caps;
-    settings_ctx.on_refresh = refresh_on(this, &MainWindow::update_set_views);
-    settings_ctx.add_key = [this] { add_key(); };
-    settings_ctx.add_temp_sensor = [this] { add_temp_sensor(); };
-    settings_ctx.update_can_fw = [this] { update_can_fw(); };
+    settings_ctx.on_refresh = hooks_.on_refresh;
+    settings_ctx.add_key = hooks_.add_key;
+    settings_ctx.add_temp_sensor = hooks_.add_temp_sensor;
+    settings_ctx.update_can_fw = hooks_.update_can_fw;
     settings_ctx.needs_device = [](QWidget *w) { w->setProperty(kNeedsDeviceProperty, true); };
     settings_ctx.model_owner = model_owner;
-    settings_ctx.language = language;
+    settings_ctx.language = hooks_.language();
     const struct {
         QWidget *page;
         QTreeView *view;
@@ -305,14 +323,14 @@ void MainWindow::assemble_pages(int device_type)
         auto build = f.build;
         pages_->add(f.page, [view, build, settings_ctx] { build(view, settings_ctx); });
     }
-    const quint8 lang = language;
+    const quint8 lang = settings_ctx.language;
     pages_->add(ui->tab, [this, lang, settings_ctx] {
         TranslationSettingsWidget::install(ui->TranslationScrollArea, &data_, lang, settings_ctx.on_refresh);
     });
 
     // Device-dependent settings tabs.
     QTabWidget *settings = ui->sysSettingsTabs;
-    can_->set_info_label(nullptr);
+    hooks_.can_info_label(nullptr);
     can_settings_tab_ = nullptr;
     radio_tag_settings_tab_ = nullptr;
     if (caps.has_can) {
@@ -325,13 +343,13 @@ void MainWindow::assemble_pages(int device_type)
             QLabel *info = nullptr;
             fill_holder(holder, settings_pages::build_can_page(settings_ctx, &info));
             // A language switch keeps what the co-processor said.
-            can_->set_info_label(info);
+            hooks_.can_info_label(info);
         });
     }
     if (caps.has_radio_tags) {
         QWidget *holder = page_holder();
         holder->setObjectName(QStringLiteral("RadioTagSettings"));
-        settings->addTab(holder, tr("Радиометки"));
+        settings->addTab(holder, QCoreApplication::translate("MainWindow", "Радиометки"));
         radio_tag_settings_tab_ = holder;
         device_tabs_ << holder;
         pages_->add(holder, [this, holder, settings_ctx] {
@@ -342,16 +360,15 @@ void MainWindow::assemble_pages(int device_type)
         });
     }
     pages_->release();
-    set_device_widgets_enabled();
-    marks_->schedule();
+    hooks_.offer_device_widgets();
+    hooks_.schedule_marks();
 }
 
-void MainWindow::if_dev_type_received()
+void PageAssembly::take_device_type()
 {
-    can_->forget_info();
     // The records kept follow the new type's, unless there is work to lose.
     const bool kept = !settings_.has_unsaved_changes();
-    discard_pages();
+    discard();
     // The image is not this device's until its settings are read, but it
     // still is its source's: changes count from what was read or loaded
     // (the title says whose values the pages show). Edits not saved yet are
@@ -361,14 +378,19 @@ void MainWindow::if_dev_type_received()
     // What is kept is brought into this type's ranges before its pages show it.
     data_.apply_device_type(data_.device_type());
     const SettingRecords shown = settings_.normalise().records;
-    assemble_pages(data_.device_type());
+    assemble(data_.device_type());
     if (kept)
         settings_.keep(shown);
-    if (data_.caps().has_can)
-        engine_->can_info_req = true;
 }
 
-void MainWindow::on_CurrentTabChanged(int)
+void PageAssembly::rebuild_in_language(int device_type, const std::function<void()> &switch_texts)
+{
+    discard();
+    switch_texts();
+    assemble(device_type);
+}
+
+void PageAssembly::state_tab_changed()
 {
     QWidget *page = ui->sysStateTabs->currentWidget();
     const int group = state_groups_.value(page, -1);
@@ -376,48 +398,4 @@ void MainWindow::on_CurrentTabChanged(int)
         engine_->current_state_group = group;
     if (radio_tag_widget)
         radio_tag_widget->SetCanBeUpdated(page && page == radio_tag_state_tab_);
-}
-
-void MainWindow::on_SystemState_clicked()
-{
-    ui->stackedWidget->setCurrentIndex(0);
-    emit start_update_state();
-    engine_->irq = false;
-}
-
-void MainWindow::on_SystemSettings_clicked()
-{
-    ui->stackedWidget->setCurrentIndex(1);
-    engine_->irq = true;
-    emit stop_update_state();
-}
-
-void MainWindow::on_SystemDiag_clicked()
-{
-    ui->stackedWidget->setCurrentIndex(2);
-    emit stop_update_state();
-    engine_->irq = true;
-}
-
-void MainWindow::change_language()
-{
-    discard_pages();
-    language = quint8(ui->LanguageCombo->currentData().toInt());
-    // Removed and installed again, so that every widget hears of the change.
-    QApplication::removeTranslator(texts_);
-    texts_->set_english(language == 1);
-    QApplication::installTranslator(texts_);
-    install_qt_translation();
-    ui->retranslateUi(this);
-    // The features retranslate themselves on the change, now rather than later.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
-    connect_window_->retranslate(language);
-    set_title();
-    ui->PexoLogo->setPixmap(QPixmap(tr(":/icons/Pexo_logo.png")));
-    // Before the pages are rebuilt: the CAN tables name their rows in the
-    // engine's language.
-    engine_->set_current_language(language);
-    assemble_pages(offline_->type() != 0 ? offline_->type() : data_.device_type());
-    ui->ConnectToDevice->setText(device_->online() ? tr("Отключиться") : tr("Соединиться"));
-    status_->retranslate();
 }
