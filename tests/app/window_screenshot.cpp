@@ -224,14 +224,16 @@ int main(int argc, char *argv[])
         QTest::qWait(1600);
 
         w.build_all_pages();
+        // Shown first: a click reaches only a box that is on the screen.
+        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
+        tabs->setCurrentWidget(w.findChild<QWidget *>(QStringLiteral("Track")));
+        QTest::qWait(100);
         for (check_edit_widget *c : w.findChildren<check_edit_widget *>())
             if (lang == 0 && (c->label_text() == QCoreApplication::translate("MainWindow", "Фильтровать трек при остановках")
                 || c->label_text() == QCoreApplication::translate("MainWindow", "Запоминать последние координаты"))) {
                 if (c->check_box())
                     QTest::mouseClick(c->check_box(), Qt::LeftButton);
             }
-        auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("sysSettingsTabs"));
-        tabs->setCurrentWidget(w.findChild<QWidget *>(QStringLiteral("Track")));
         QTest::qWait(300);
         ok = save_picture(with_title(&w), out.filePath(QStringLiteral("changes-marks-%1.png").arg(tag))) && ok;
         w.findChild<QPushButton *>(QStringLiteral("Changes"))->click();
