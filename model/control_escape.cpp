@@ -7,6 +7,8 @@ bool is_control(char16_t c)
     return c < 0x20 || (c >= 0x7f && c <= 0x9f);
 }
 
+} // namespace
+
 int hex_digit(QChar c)
 {
     const char16_t u = c.unicode();
@@ -18,8 +20,6 @@ int hex_digit(QChar c)
         return u - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 QString escape_controls(const QString &text)
 {

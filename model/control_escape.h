@@ -14,3 +14,5 @@ QString escape_controls(const QString &text);
 // its escapes stays as it is, so that a line written before, unescaped, reads
 // as it did.
 QString unescape_controls(const QString &text);
+// The value of a hexadecimal digit (either case); -1 for any other character.
+int hex_digit(QChar c);

@@ -1,5 +1,6 @@
 #include "field_text.h"
 
+#include "control_escape.h"
 #include "field_bytes.h"
 #include "param_dictionary.h"
 #include "text_codec.h"
@@ -9,18 +10,6 @@
 #include <cstring>
 
 namespace {
-
-int hex_digit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
 
 bool all_hex(const QString &text)
 {
