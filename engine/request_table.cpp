@@ -156,6 +156,17 @@ constexpr bool rows_in_order()
 }
 static_assert(rows_in_order(), "one row per request, in the order of ERequest");
 
+// A request kept for each number holds them as bits of its one-byte flag
+// (one kept for its latest number holds the number, which a quint8 bounds).
+constexpr bool numbers_fit_their_flag()
+{
+    for (const TRequest &r : kRows)
+        if (r.each_number && r.numbers > 8)
+            return false;
+    return true;
+}
+static_assert(numbers_fit_their_flag(), "a request's numbers do not fit its one-byte flag");
+
 } // namespace
 
 const TRequest *request_rows()
